@@ -1,5 +1,5 @@
 // Decode throughput: direct mode, evaluation with repeating elements, and distinct evaluations.
-#include "decoder/Decode.h"
+#include "core/decoder/Decode.h"
 
 #include <benchmark/benchmark.h>
 

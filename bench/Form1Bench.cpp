@@ -1,5 +1,5 @@
 // Pasting a long encoded line into Text1: it must stay usable at several megabytes.
-#include "app/Form1.h"
+#include "front/app/Form1.h"
 
 #include <benchmark/benchmark.h>
 

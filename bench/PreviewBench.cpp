@@ -1,5 +1,5 @@
 // Setting and painting the preview's caption: a huge caption should cost what a small one does.
-#include "app/PreviewLabel.h"
+#include "front/app/PreviewLabel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // Parse and evaluation speed of typical Decode equations, with the heap allocations per eval.
-#include "script/ScriptEngine.h"
+#include "base/engine/ScriptEngine.h"
 
 #include <benchmark/benchmark.h>
 

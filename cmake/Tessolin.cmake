@@ -16,11 +16,10 @@ function(tessolin_gtest name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()
 
-# tessolin_gtest_each(LIBS lib... [QT]) makes one test executable of every *Test.cpp in the folder.
-function(tessolin_gtest_each)
-  cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
-  foreach(source ${sources})
+# tessolin_gtests(LIBS lib... [QT] TESTS FooTest.cpp...) makes one test executable per named source.
+function(tessolin_gtests)
+  cmake_parse_arguments(ARG "QT" "" "LIBS;TESTS" ${ARGN})
+  foreach(source ${ARG_TESTS})
     get_filename_component(stem ${source} NAME_WE)
     if(ARG_QT)
       tessolin_gtest(${stem} ${source} LIBS ${ARG_LIBS} QT)

@@ -1,9 +1,9 @@
 // Fuzzes decode() with the real engine: the input is the encoded text, the separator and the
 // equation, and the result must not depend on the bulk scan or on reused evaluations.
-#include "decoder/Decode.h"
-#include "decoder/UpperCase.h"
+#include "core/decoder/Decode.h"
+#include "core/decoder/UpperCase.h"
 
-#include "../tests/decoder/ElementByElement.h"
+#include "tests/core/decoder/ElementByElement.h"
 
 #include <cstddef>
 #include <cstdint>

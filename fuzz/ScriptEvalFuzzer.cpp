@@ -1,7 +1,7 @@
 // Fuzz target: any bytes, as UTF-8 or as raw 16-bit units, evaluated by the script engine.
 // The first byte chooses: odd for 16-bit units, even for UTF-8.
-#include "script/Coerce.h"
-#include "script/ScriptEngine.h"
+#include "base/engine/Coerce.h"
+#include "base/engine/ScriptEngine.h"
 
 #include <cstddef>
 #include <cstdint>

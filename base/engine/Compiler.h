@@ -1,0 +1,21 @@
+// Compiles an expression text into a Program by precedence climbing.
+#pragma once
+
+#include "base/engine/Error.h"
+#include "base/engine/Program.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace script {
+
+// Nesting deeper than this (parentheses, operators, calls) fails with "Out of stack space".
+inline constexpr int kMaxNesting = 256;
+// Longer expressions fail with "Out of memory" instead of growing a huge compiled form.
+inline constexpr uint32_t kMaxTokens = 1u << 20;
+
+// Fills `program` (cleared first); an error when the text is no valid expression.
+std::optional<Error> compileExpression(std::u16string_view text, Program& program);
+
+} // namespace script

@@ -1,0 +1,66 @@
+// The engine's error numbers and the one place that turns them into error values.
+#pragma once
+
+#include "base/engine/Error.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace script {
+
+// The real numbers, as scripts and callers see them.
+enum class ErrorCode : int32_t {
+    InvalidCall = 5,
+    Overflow = 6,
+    OutOfMemory = 7,
+    SubscriptOutOfRange = 9,
+    DivisionByZero = 11,
+    TypeMismatch = 13,
+    OutOfStringSpace = 14,
+    CannotPerformOperation = 17,
+    OutOfStackSpace = 28,
+    UndefinedProcedure = 35,
+    InternalError = 51,
+    PermissionDenied = 70,
+    ObjectNotSet = 91,
+    InvalidUseOfNull = 94,
+    ObjectRequired = 424,
+    CannotCreateObject = 429,
+    NoSuchProperty = 438,
+    ArgumentNotOptional = 449,
+    WrongArgumentCount = 450,
+    UndefinedVariable = 500,
+    IllegalAssignment = 501,
+    // Compilation errors.
+    CompileOutOfMemory = 1001,
+    SyntaxError = 1002,
+    ExpectedColon = 1003,
+    ExpectedOpenParen = 1005,
+    ExpectedCloseParen = 1006,
+    ExpectedCloseBracket = 1007,
+    ExpectedIdentifier = 1010,
+    ExpectedEquals = 1011,
+    ExpectedExpression = 1023,
+    ExpectedStatement = 1024,
+    ExpectedEndOfStatement = 1025,
+    ExpectedIntegerConstant = 1026,
+    IdentifierTooLong = 1030,
+    InvalidNumber = 1031,
+    InvalidCharacter = 1032,
+    UnterminatedString = 1033,
+    UnterminatedComment = 1034,
+    InvalidUseOfMe = 1037,
+};
+
+// A runtime error with the language's standard description; `detail` is appended as ": 'detail'".
+Error runtimeError(ErrorCode code, std::u16string_view detail = {});
+// A compilation (syntax) error.
+Error syntaxError(ErrorCode code);
+
+// The standard description of a number, empty for an unknown one.
+std::u16string_view errorDescription(int32_t number);
+
+inline constexpr std::u16string_view runtimeErrorSource = u"Microsoft VBScript runtime error";
+inline constexpr std::u16string_view compileErrorSource = u"Microsoft VBScript compilation error";
+
+} // namespace script

@@ -1,0 +1,585 @@
+// The language's operators: arithmetic with subtype promotion, concatenation, comparison, logic.
+#include "base/engine/Operators.h"
+
+#include "base/engine/Coerce.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace script {
+
+namespace {
+
+// Numeric kinds in order of precision, as the language promotes them.
+enum class Kind : uint8_t { Byte, Integer, Long, Single, Double, Currency, Date };
+
+struct Num {
+    Kind kind;
+    int64_t i = 0;  // Byte, Integer, Long; Currency units
+    double d = 0;   // Single, Double, Date
+};
+
+bool fail(Error& error, ErrorCode code)
+{
+    error = runtimeError(code);
+    return false;
+}
+
+bool fail(Error& error, const Error& from)
+{
+    error = from;
+    return false;
+}
+
+// An operand of + - * / as a number; strings are read as Double.
+bool toNum(const Context& ctx, const Value& v, Num& n, Error& error)
+{
+    switch (v.type()) {
+    case Type::Empty: n = {Kind::Integer, 0, 0}; return true;
+    case Type::Boolean: n = {Kind::Integer, v.asBoolean() ? -1 : 0, 0}; return true;
+    case Type::Byte: n = {Kind::Byte, v.asByte(), 0}; return true;
+    case Type::Integer: n = {Kind::Integer, v.asInteger(), 0}; return true;
+    case Type::Long: n = {Kind::Long, v.asLong(), 0}; return true;
+    case Type::Single: n = {Kind::Single, 0, double(v.asSingle())}; return true;
+    case Type::Double: n = {Kind::Double, 0, v.asDouble()}; return true;
+    case Type::Currency: n = {Kind::Currency, v.asCurrencyUnits(), 0}; return true;
+    case Type::Date: n = {Kind::Date, 0, v.asDate()}; return true;
+    case Type::String: {
+        auto d = toDouble(ctx, v);
+        if (!d)
+            return fail(error, d.error());
+        n = {Kind::Double, 0, d.value()};
+        return true;
+    }
+    case Type::Object: return fail(error, ErrorCode::ObjectNotSet);
+    default: return fail(error, ErrorCode::TypeMismatch);
+    }
+}
+
+double asDouble(const Num& n)
+{
+    switch (n.kind) {
+    case Kind::Byte: case Kind::Integer: case Kind::Long: return double(n.i);
+    case Kind::Currency: return double(n.i) / 10000.0;
+    default: return n.d;
+    }
+}
+
+bool isIntegral(Kind k) { return k == Kind::Byte || k == Kind::Integer || k == Kind::Long; }
+
+// An integer result in the narrowest subtype at or above `kind` that holds it.
+bool storeInteger(Value& out, Kind kind, int64_t r, bool overflowToDouble, Error& error)
+{
+    if (kind == Kind::Byte && r >= 0 && r <= 255) {
+        out = Value::byte(uint8_t(r));
+        return true;
+    }
+    if (kind <= Kind::Integer && r >= -32768 && r <= 32767) {
+        out = Value::integer(int16_t(r));
+        return true;
+    }
+    if (r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()) {
+        out = Value::longValue(int32_t(r));
+        return true;
+    }
+    if (!overflowToDouble)
+        return fail(error, ErrorCode::Overflow);
+    out = Value::doubleValue(double(r));
+    return true;
+}
+
+bool storeDouble(Value& out, double r, Error& error)
+{
+    if (std::isnan(r))
+        return fail(error, ErrorCode::InvalidCall);
+    if (!std::isfinite(r))
+        return fail(error, ErrorCode::Overflow);
+    out = Value::doubleValue(r);
+    return true;
+}
+
+// A Single result; one that leaves the Single range becomes a Double.
+bool storeSingle(Value& out, double r, Error& error)
+{
+    if (std::isfinite(r) && std::fabs(r) <= double(std::numeric_limits<float>::max())) {
+        out = Value::single(float(r));
+        return true;
+    }
+    return storeDouble(out, r, error);
+}
+
+bool storeDate(Value& out, double serial, Error& error)
+{
+    if (!isValidDateSerial(serial))
+        return fail(error, ErrorCode::Overflow);
+    out = Value::date(serial);
+    return true;
+}
+
+bool toCurrency(const Num& n, int64_t& units, Error& error)
+{
+    if (n.kind == Kind::Currency) {
+        units = n.i;
+        return true;
+    }
+    if (isIntegral(n.kind)) {
+        units = n.i * 10000;
+        return true;
+    }
+    auto r = doubleToCurrencyUnits(n.d);
+    if (!r)
+        return fail(error, r.error());
+    units = r.value();
+    return true;
+}
+
+bool arithmetic(BinaryOp op, Context& ctx, Value& a, const Value& b, Error& error)
+{
+    if (a.is(Type::Null) || b.is(Type::Null)) {
+        if (a.is(Type::Array) || b.is(Type::Array))
+            return fail(error, ErrorCode::TypeMismatch);
+        a = Value::null();
+        return true;
+    }
+    if (op == BinaryOp::Add) {
+        if (a.is(Type::String) && b.is(Type::String)) {
+            if (!ctx.charge(a.asString().size() + b.asString().size()))
+                return fail(error, ErrorCode::OutOfStringSpace);
+            std::u16string s;
+            s.reserve(a.asString().size() + b.asString().size());
+            s += a.asString();
+            s += b.asString();
+            a = Value::string(std::move(s));
+            return true;
+        }
+        // One Empty operand leaves the other unchanged.
+        if (a.is(Type::Empty) && !b.is(Type::Empty) && !b.is(Type::Array) && !b.is(Type::Object) && !b.is(Type::Error)) {
+            a = b;
+            return true;
+        }
+        if (b.is(Type::Empty) && !a.is(Type::Empty) && !a.is(Type::Array) && !a.is(Type::Object) && !a.is(Type::Error))
+            return true;
+    }
+    Num x, y;
+    if (!toNum(ctx, a, x, error) || !toNum(ctx, b, y, error))
+        return false;
+
+    if (x.kind == Kind::Date || y.kind == Kind::Date) {
+        double r;
+        switch (op) {
+        case BinaryOp::Add: return storeDate(a, asDouble(x) + asDouble(y), error);
+        case BinaryOp::Sub:
+            r = asDouble(x) - asDouble(y);
+            if (x.kind == Kind::Date && y.kind == Kind::Date)
+                return storeDouble(a, r, error);
+            return storeDate(a, r, error);
+        default:
+            // Multiplication treats a Date as its serial.
+            if (x.kind == Kind::Date)
+                x = {Kind::Double, 0, x.d};
+            if (y.kind == Kind::Date)
+                y = {Kind::Double, 0, y.d};
+            break;
+        }
+    }
+
+    Kind k = std::max(x.kind, y.kind);
+    if ((x.kind == Kind::Single && y.kind == Kind::Long) || (x.kind == Kind::Long && y.kind == Kind::Single))
+        k = Kind::Double;
+
+    if (isIntegral(k)) {
+        int64_t r = op == BinaryOp::Add ? x.i + y.i : op == BinaryOp::Sub ? x.i - y.i : x.i * y.i;
+        return storeInteger(a, k, r, true, error);
+    }
+    if (k == Kind::Currency) {
+        int64_t cx, cy, r;
+        if (op == BinaryOp::Mul) {
+            if ((x.kind != Kind::Currency && !isIntegral(x.kind)) || (y.kind != Kind::Currency && !isIntegral(y.kind))) {
+                // A floating factor: the product is computed in Double, then stored as Currency.
+                if (!toCurrency({Kind::Double, 0, asDouble(x) * asDouble(y)}, r, error))
+                    return false;
+                a = Value::currency(r);
+                return true;
+            }
+            __int128 p = __int128(x.i) * __int128(y.i);
+            if (x.kind == Kind::Currency && y.kind == Kind::Currency) {
+                __int128 q = p / 10000, rem = p % 10000;
+                if (rem > 5000 || (rem == 5000 && (q & 1)))
+                    ++q;
+                else if (rem < -5000 || (rem == -5000 && (q & 1)))
+                    --q;
+                p = q;
+            }
+            if (p > std::numeric_limits<int64_t>::max() || p < std::numeric_limits<int64_t>::min())
+                return fail(error, ErrorCode::Overflow);
+            a = Value::currency(int64_t(p));
+            return true;
+        }
+        if (!toCurrency(x, cx, error) || !toCurrency(y, cy, error))
+            return false;
+        bool over = op == BinaryOp::Add ? __builtin_add_overflow(cx, cy, &r) : __builtin_sub_overflow(cx, cy, &r);
+        if (over)
+            return fail(error, ErrorCode::Overflow);
+        a = Value::currency(r);
+        return true;
+    }
+    double dx = asDouble(x), dy = asDouble(y);
+    double r = op == BinaryOp::Add ? dx + dy : op == BinaryOp::Sub ? dx - dy : dx * dy;
+    if (k == Kind::Single)
+        return storeSingle(a, r, error);
+    return storeDouble(a, r, error);
+}
+
+bool divide(const Context& ctx, Value& a, const Value& b, Error& error)
+{
+    if (a.is(Type::Null) || b.is(Type::Null)) {
+        a = Value::null();
+        return true;
+    }
+    Num x, y;
+    if (!toNum(ctx, a, x, error) || !toNum(ctx, b, y, error))
+        return false;
+    double dx = asDouble(x), dy = asDouble(y);
+    if (dy == 0)
+        return fail(error, dx == 0 ? ErrorCode::Overflow : ErrorCode::DivisionByZero);
+    double r = dx / dy;
+    auto small = [](Kind k) { return k == Kind::Byte || k == Kind::Integer || k == Kind::Single; };
+    if ((x.kind == Kind::Single || y.kind == Kind::Single) && small(x.kind) && small(y.kind))
+        return storeSingle(a, r, error);
+    return storeDouble(a, r, error);
+}
+
+// An operand of \, Mod and the logical operators, rounded to an integer subtype.
+bool toIntegral(const Context& ctx, const Value& v, Kind& kind, int64_t& n, bool& boolean, Error& error)
+{
+    boolean = false;
+    switch (v.type()) {
+    case Type::Empty: kind = Kind::Integer; n = 0; return true;
+    case Type::Boolean: kind = Kind::Integer; n = v.asBoolean() ? -1 : 0; boolean = true; return true;
+    case Type::Byte: kind = Kind::Byte; n = v.asByte(); return true;
+    case Type::Integer: kind = Kind::Integer; n = v.asInteger(); return true;
+    case Type::Long: kind = Kind::Long; n = v.asLong(); return true;
+    case Type::Object: return fail(error, ErrorCode::ObjectNotSet);
+    case Type::Array: case Type::Error: return fail(error, ErrorCode::TypeMismatch);
+    default: {
+        auto l = toLong(ctx, v);
+        if (!l)
+            return fail(error, l.error());
+        kind = Kind::Long;
+        n = l.value();
+        return true;
+    }
+    }
+}
+
+bool integerDivision(BinaryOp op, const Context& ctx, Value& a, const Value& b, Error& error)
+{
+    if (a.is(Type::Null) || b.is(Type::Null)) {
+        a = Value::null();
+        return true;
+    }
+    Kind kx, ky;
+    int64_t x, y;
+    bool bx, by;
+    if (!toIntegral(ctx, a, kx, x, bx, error) || !toIntegral(ctx, b, ky, y, by, error))
+        return false;
+    if (y == 0)
+        return fail(error, ErrorCode::DivisionByZero);
+    Kind k = std::max(kx, ky);
+    int64_t r = op == BinaryOp::IntDiv ? x / y : x % y;
+    // Only Integer \ -1 can leave its subtype; it grows to a Long, a Long overflows.
+    return storeInteger(a, k == Kind::Long ? Kind::Long : k, r, false, error);
+}
+
+bool power(const Context& ctx, Value& a, const Value& b, Error& error)
+{
+    if (a.is(Type::Null) || b.is(Type::Null)) {
+        a = Value::null();
+        return true;
+    }
+    Num x, y;
+    if (!toNum(ctx, a, x, error) || !toNum(ctx, b, y, error))
+        return false;
+    double dx = asDouble(x), dy = asDouble(y);
+    if (dx == 0 && dy < 0)
+        return fail(error, ErrorCode::DivisionByZero);
+    return storeDouble(a, std::pow(dx, dy), error);
+}
+
+bool concat(Context& ctx, Value& a, const Value& b, Error& error)
+{
+    if (a.is(Type::Null) && b.is(Type::Null))
+        return true;
+    std::u16string left, right;
+    if (!a.is(Type::Null)) {
+        auto t = toText(ctx, a);
+        if (!t)
+            return fail(error, t.error());
+        left = std::move(t).value();
+    }
+    if (!b.is(Type::Null)) {
+        if (b.is(Type::String)) {
+            if (!ctx.charge(left.size() + b.asString().size()))
+                return fail(error, ErrorCode::OutOfStringSpace);
+            left += b.asString();
+            a = Value::string(std::move(left));
+            return true;
+        }
+        auto t = toText(ctx, b);
+        if (!t)
+            return fail(error, t.error());
+        right = std::move(t).value();
+    }
+    if (!ctx.charge(left.size() + right.size()))
+        return fail(error, ErrorCode::OutOfStringSpace);
+    left += right;
+    a = Value::string(std::move(left));
+    return true;
+}
+
+int compareNumbers(const Value& a, const Value& b, const Context& ctx)
+{
+    if (a.is(Type::Currency) && b.is(Type::Currency))
+        return a.asCurrencyUnits() < b.asCurrencyUnits() ? -1 : a.asCurrencyUnits() > b.asCurrencyUnits() ? 1 : 0;
+    double x = a.is(Type::Empty) ? 0 : toDouble(ctx, a).value();
+    double y = b.is(Type::Empty) ? 0 : toDouble(ctx, b).value();
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+int compareTexts(std::u16string_view x, std::u16string_view y)
+{
+    int c = x.compare(y);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+bool compare(BinaryOp op, const Context& ctx, Value& a, const Value& b, uint8_t literals, Error& error)
+{
+    if (a.is(Type::Array) || b.is(Type::Array) || a.is(Type::Error) || b.is(Type::Error))
+        return fail(error, ErrorCode::TypeMismatch);
+    if (a.is(Type::Object) || b.is(Type::Object))
+        return fail(error, ErrorCode::ObjectNotSet);
+    if (a.is(Type::Null) || b.is(Type::Null)) {
+        a = Value::null();
+        return true;
+    }
+    const bool sa = a.is(Type::String), sb = b.is(Type::String);
+    int c;
+    if (sa && sb) {
+        c = compareTexts(a.asString(), b.asString());
+    } else if (!sa && !sb) {
+        c = compareNumbers(a, b, ctx);
+    } else {
+        const Value& str = sa ? a : b;
+        const Value& num = sa ? b : a;
+        const bool strLiteral = literals & (sa ? LeftLiteral : RightLiteral);
+        const bool numLiteral = literals & (sa ? RightLiteral : LeftLiteral);
+        if (num.is(Type::Empty)) {
+            c = compareTexts(a.is(Type::Empty) ? std::u16string_view() : a.asString(),
+                b.is(Type::Empty) ? std::u16string_view() : b.asString());
+        } else if (numLiteral) {
+            // The text takes the literal's own kind: True compares with "true", a date with a date text.
+            Result<double> d = 0.0;
+            if (num.is(Type::Boolean)) {
+                auto b = toBoolean(ctx, str);
+                if (!b)
+                    return fail(error, b.error());
+                d = b.value() ? -1.0 : 0.0;
+            } else if (num.is(Type::Date)) {
+                d = toDateSerial(ctx, str);
+            } else {
+                d = toDouble(ctx, str);
+            }
+            if (!d)
+                return fail(error, d.error());
+            Value converted = Value::doubleValue(d.value());
+            c = sa ? compareNumbers(converted, num, ctx) : compareNumbers(num, converted, ctx);
+        } else if (strLiteral) {
+            auto t = toText(ctx, num);
+            if (!t)
+                return fail(error, t.error());
+            c = sa ? compareTexts(str.asString(), t.value()) : compareTexts(t.value(), str.asString());
+        } else {
+            // A number is less than any text.
+            c = sa ? 1 : -1;
+        }
+    }
+    bool r = false;
+    switch (op) {
+    case BinaryOp::Eq: r = c == 0; break;
+    case BinaryOp::Ne: r = c != 0; break;
+    case BinaryOp::Lt: r = c < 0; break;
+    case BinaryOp::Gt: r = c > 0; break;
+    case BinaryOp::Le: r = c <= 0; break;
+    case BinaryOp::Ge: r = c >= 0; break;
+    default: break;
+    }
+    a = Value::boolean(r);
+    return true;
+}
+
+// A logical operand; "True" and "False" texts count as Booleans.
+bool toLogical(const Context& ctx, const Value& v, Kind& kind, int64_t& n, bool& boolean, Error& error)
+{
+    if (v.is(Type::String)) {
+        auto b = toBoolean(ctx, v);
+        if (!b)
+            return fail(error, b.error());
+        if (!parseNumber(v.asString(), ctx.settings().decimalSeparator)) {
+            kind = Kind::Integer;
+            n = b.value() ? -1 : 0;
+            boolean = true;
+            return true;
+        }
+    }
+    return toIntegral(ctx, v, kind, n, boolean, error);
+}
+
+void storeLogical(Value& out, Kind kind, bool boolean, int64_t r)
+{
+    if (boolean)
+        out = Value::boolean(r != 0);
+    else if (kind == Kind::Byte)
+        out = Value::byte(uint8_t(r & 0xFF));
+    else if (kind == Kind::Integer)
+        out = Value::integer(int16_t(r));
+    else
+        out = Value::longValue(int32_t(r));
+}
+
+bool allOnes(Kind kind, bool boolean, int64_t n)
+{
+    if (kind == Kind::Byte && !boolean)
+        return n == 255;
+    return n == -1;
+}
+
+bool logical(BinaryOp op, const Context& ctx, Value& a, const Value& b, Error& error)
+{
+    const bool na = a.is(Type::Null), nb = b.is(Type::Null);
+    Kind kx = Kind::Integer, ky = Kind::Integer;
+    int64_t x = 0, y = 0;
+    bool bx = false, by = false;
+    if (!na && !toLogical(ctx, a, kx, x, bx, error))
+        return false;
+    if (!nb && !toLogical(ctx, b, ky, y, by, error))
+        return false;
+    if (na || nb) {
+        if (na && nb) {
+            a = Value::null();
+            return true;
+        }
+        // The known operand decides where it can: False And Null is False, True Or Null is True.
+        const Kind k = na ? ky : kx;
+        const bool bo = na ? by : bx;
+        const int64_t known = na ? y : x;
+        switch (op) {
+        case BinaryOp::And:
+            if (known == 0) {
+                storeLogical(a, k, bo, 0);
+                return true;
+            }
+            break;
+        case BinaryOp::Or:
+            if (allOnes(k, bo, known)) {
+                storeLogical(a, k, bo, known);
+                return true;
+            }
+            break;
+        case BinaryOp::Imp:
+            if (na && allOnes(k, bo, known)) {
+                storeLogical(a, k, bo, known);
+                return true;
+            }
+            if (nb && known == 0) {
+                storeLogical(a, k, bo, -1);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        a = Value::null();
+        return true;
+    }
+    int64_t r = 0;
+    switch (op) {
+    case BinaryOp::And: r = x & y; break;
+    case BinaryOp::Or: r = x | y; break;
+    case BinaryOp::Xor: r = x ^ y; break;
+    case BinaryOp::Eqv: r = ~(x ^ y); break;
+    case BinaryOp::Imp: r = ~x | y; break;
+    default: break;
+    }
+    storeLogical(a, std::max(kx, ky), bx && by, r);
+    return true;
+}
+
+} // namespace
+
+bool applyBinary(BinaryOp op, Context& ctx, Value& a, const Value& b, uint8_t literals, Error& error)
+{
+    switch (op) {
+    case BinaryOp::Add: case BinaryOp::Sub: case BinaryOp::Mul:
+        return arithmetic(op, ctx, a, b, error);
+    case BinaryOp::Div: return divide(ctx, a, b, error);
+    case BinaryOp::IntDiv: case BinaryOp::Mod: return integerDivision(op, ctx, a, b, error);
+    case BinaryOp::Pow: return power(ctx, a, b, error);
+    case BinaryOp::Concat: return concat(ctx, a, b, error);
+    case BinaryOp::Eq: case BinaryOp::Ne: case BinaryOp::Lt: case BinaryOp::Gt:
+    case BinaryOp::Le: case BinaryOp::Ge:
+        return compare(op, ctx, a, b, literals, error);
+    case BinaryOp::Is:
+        if (!a.is(Type::Object) || !b.is(Type::Object))
+            return fail(error, ErrorCode::ObjectRequired);
+        a = Value::boolean(true);
+        return true;
+    case BinaryOp::And: case BinaryOp::Or: case BinaryOp::Xor: case BinaryOp::Eqv: case BinaryOp::Imp:
+        return logical(op, ctx, a, b, error);
+    }
+    return fail(error, ErrorCode::InternalError);
+}
+
+bool applyNegate(Context& ctx, Value& a, Error& error)
+{
+    switch (a.type()) {
+    case Type::Null: return true;
+    case Type::Empty: a = Value::integer(0); return true;
+    case Type::Boolean: a = Value::integer(a.asBoolean() ? 1 : 0); return true;
+    case Type::Byte: a = Value::integer(int16_t(-int(a.asByte()))); return true;
+    case Type::Integer: return storeInteger(a, Kind::Integer, -int64_t(a.asInteger()), true, error);
+    case Type::Long: return storeInteger(a, Kind::Long, -int64_t(a.asLong()), true, error);
+    case Type::Single: a = Value::single(-a.asSingle()); return true;
+    case Type::Double: a = Value::doubleValue(-a.asDouble()); return true;
+    case Type::Currency:
+        if (a.asCurrencyUnits() == std::numeric_limits<int64_t>::min())
+            return fail(error, ErrorCode::Overflow);
+        a = Value::currency(-a.asCurrencyUnits());
+        return true;
+    case Type::Date: return storeDate(a, -a.asDate(), error);
+    case Type::String: {
+        auto d = toDouble(ctx, a);
+        if (!d)
+            return fail(error, d.error());
+        a = Value::doubleValue(-d.value());
+        return true;
+    }
+    case Type::Object: return fail(error, ErrorCode::ObjectNotSet);
+    default: return fail(error, ErrorCode::TypeMismatch);
+    }
+}
+
+bool applyNot(Context& ctx, Value& a, Error& error)
+{
+    if (a.is(Type::Null))
+        return true;
+    Kind k;
+    int64_t n;
+    bool boolean;
+    if (!toLogical(ctx, a, k, n, boolean, error))
+        return false;
+    storeLogical(a, k, boolean, ~n);
+    return true;
+}
+
+} // namespace script

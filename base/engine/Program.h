@@ -1,0 +1,56 @@
+// The compiled form of one expression: a flat list of stack-machine instructions.
+#pragma once
+
+#include "base/engine/builtins/Builtins.h"
+#include "base/engine/Errors.h"
+#include "base/engine/Value.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace script {
+
+enum class OpCode : uint8_t {
+    PushConst,   // operand: constant index
+    PushEmpty,   // an undeclared variable
+    PushMissing, // an omitted argument
+    Negate,
+    Not,
+    Binary,      // flags: BinaryOp, small: literal flags
+    Call,        // small: builtin index, operand: argument count
+    Index,       // operand: argument count; indexes the value below the arguments
+    Fail,        // fails with fails[operand]
+};
+
+struct Instr {
+    OpCode op;
+    uint8_t flags = 0;
+    uint16_t small = 0;
+    uint32_t operand = 0;
+};
+
+// A use that always fails at run time, once its operands have been evaluated.
+struct FailInfo {
+    ErrorCode code;
+    std::u16string detail;
+};
+
+struct Program {
+    std::vector<Instr> code;
+    std::vector<Value> constants;
+    std::vector<const Builtin*> builtins;
+    std::vector<FailInfo> fails;
+    uint32_t maxStack = 0;
+
+    void clear()
+    {
+        code.clear();
+        constants.clear();
+        builtins.clear();
+        fails.clear();
+        maxStack = 0;
+    }
+};
+
+} // namespace script

@@ -1,0 +1,247 @@
+// Built-in functions: FormatNumber, FormatCurrency, FormatPercent and FormatDateTime, US English.
+#include "base/engine/builtins/Builtins.h"
+#include "base/engine/Coerce.h"
+#include "base/engine/Dates.h"
+#include "base/engine/Errors.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace script {
+namespace {
+
+using Args = std::span<const Value>;
+
+bool given(Args args, size_t i) { return i < args.size() && !args[i].is(Type::Error); }
+
+Error invalidCall() { return runtimeError(ErrorCode::InvalidCall); }
+
+// A decimal number: the digits, and how many of them stand before the decimal point (may be
+// negative or exceed the digits, for 0.001 or 1E+20).
+struct Decimal {
+    std::string digits;
+    int point = 0;
+    bool negative = false;
+};
+
+// A number with the significant digits that CStr shows (15, or 7 for a Single); the formatting
+// rounds that text, so 1.005 rounds to 1.01 as the user reads it, not as the binary value lies.
+Decimal decimalOf(double x, int significant)
+{
+    Decimal d;
+    d.negative = x < 0;
+    if (x == 0)
+        return d;
+    if (!std::isfinite(x))
+        return d;
+    char buf[64];
+    auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
+        significant - 1).ptr;
+    const char* p = buf;
+    for (; p != end && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            d.digits.push_back(*p);
+    int exponent = 0;
+    if (p != end)
+        std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+    d.point = exponent + 1;
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+    return d;
+}
+
+Decimal decimalOfCurrency(int64_t units)
+{
+    Decimal d;
+    d.negative = units < 0;
+    uint64_t mag = d.negative ? uint64_t(0) - uint64_t(units) : uint64_t(units);
+    if (mag == 0)
+        return d;
+    d.digits = std::to_string(mag);
+    d.point = int(d.digits.size()) - 4;
+    return d;
+}
+
+// Half away from zero, to `places` digits after the point.
+void roundTo(Decimal& d, int places)
+{
+    const long keep = long(d.point) + places;
+    if (keep >= long(d.digits.size()))
+        return;
+    if (keep < 0) {
+        d.digits.clear();
+        return;
+    }
+    bool up = d.digits[size_t(keep)] >= '5';
+    d.digits.resize(size_t(keep));
+    if (up) {
+        size_t i = d.digits.size();
+        while (i > 0 && d.digits[i - 1] == '9')
+            d.digits[--i] = '0';
+        if (i == 0) {
+            d.digits.insert(d.digits.begin(), '1');
+            ++d.point;
+        } else {
+            ++d.digits[i - 1];
+        }
+    }
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+}
+
+enum class Style { Number, Currency, Percent };
+
+struct Options {
+    int places = 2;
+    bool leadingDigit = true;
+    bool parentheses = false;
+    bool groupDigits = true;
+};
+
+// A tristate: -2 (or omitted) keeps the regional default, 0 is False, anything else True.
+Result<bool> tristate(const Context& ctx, Args args, size_t i, bool regional)
+{
+    if (!given(args, i))
+        return regional;
+    auto n = toLong(ctx, args[i]);
+    if (!n)
+        return n.error();
+    if (n.value() == -2)
+        return regional;
+    return n.value() != 0;
+}
+
+Result<Options> options(const Context& ctx, Args args, Style style)
+{
+    Options o;
+    o.parentheses = style == Style::Currency; // US English shows negative amounts as ($1.00)
+    if (given(args, 1)) {
+        auto n = toLong(ctx, args[1]);
+        if (!n)
+            return n.error();
+        if (n.value() < -1)
+            return invalidCall();
+        if (n.value() >= 0)
+            o.places = int(n.value());
+    }
+    auto leading = tristate(ctx, args, 2, o.leadingDigit);
+    if (!leading)
+        return leading.error();
+    auto parens = tristate(ctx, args, 3, o.parentheses);
+    if (!parens)
+        return parens.error();
+    auto group = tristate(ctx, args, 4, o.groupDigits);
+    if (!group)
+        return group.error();
+    o.leadingDigit = leading.value();
+    o.parentheses = parens.value();
+    o.groupDigits = group.value();
+    return o;
+}
+
+Result<Decimal> numberArgument(const Context& ctx, const Value& v)
+{
+    if (v.is(Type::Currency))
+        return decimalOfCurrency(v.asCurrencyUnits());
+    if (v.is(Type::Single))
+        return decimalOf(double(v.asSingle()), 7);
+    auto x = toDouble(ctx, v);
+    if (!x)
+        return x.error();
+    return decimalOf(x.value(), 15);
+}
+
+Result<Value> formatFn(Context& ctx, Args args, Style style)
+{
+    auto number = numberArgument(ctx, args[0]);
+    if (!number)
+        return number.error();
+    auto opts = options(ctx, args, style);
+    if (!opts)
+        return opts.error();
+    Decimal d = std::move(number.value());
+    const Options& o = opts.value();
+    if (style == Style::Percent && !d.digits.empty())
+        d.point += 2;
+    roundTo(d, o.places);
+
+    const uint64_t intDigits = d.point > 0 ? uint64_t(d.point) : 1;
+    if (!ctx.charge(intDigits + intDigits / 3 + uint64_t(o.places) + 8))
+        return runtimeError(ErrorCode::OutOfStringSpace);
+
+    const char16_t sep = ctx.settings().decimalSeparator;
+    const char16_t group = sep == u',' ? u'.' : u',';
+    auto digitAt = [&](long i) {
+        return i >= 0 && i < long(d.digits.size()) ? char16_t(d.digits[size_t(i)]) : u'0';
+    };
+    std::u16string body;
+    body.reserve(size_t(intDigits + intDigits / 3 + uint64_t(o.places) + 8));
+    if (d.point > 0) {
+        for (long i = 0; i < d.point; ++i) {
+            if (o.groupDigits && i > 0 && (d.point - i) % 3 == 0)
+                body.push_back(group);
+            body.push_back(digitAt(i));
+        }
+    } else if (o.leadingDigit || o.places == 0) {
+        body.push_back(u'0');
+    }
+    if (o.places > 0) {
+        body.push_back(sep);
+        for (long i = 0; i < o.places; ++i)
+            body.push_back(digitAt(long(d.point) + i));
+    }
+    if (style == Style::Currency)
+        body.insert(body.begin(), u'$');
+    else if (style == Style::Percent)
+        body.push_back(u'%');
+
+    // What rounds to zero shows no sign.
+    if (!d.negative || d.digits.empty())
+        return Value::string(std::move(body));
+    if (o.parentheses)
+        return Value::string(u'(' + body + u')');
+    return Value::string(u'-' + body);
+}
+
+template <Style style>
+Result<Value> formatStyleFn(Context& ctx, Args args)
+{
+    return formatFn(ctx, args, style);
+}
+
+Result<Value> formatDateTimeFn(Context& ctx, Args args)
+{
+    auto serial = toDateSerial(ctx, args[0]);
+    if (!serial)
+        return serial.error();
+    int32_t named = 0;
+    if (given(args, 1)) {
+        auto n = toLong(ctx, args[1]);
+        if (!n)
+            return n.error();
+        named = n.value();
+    }
+    DayAndSeconds ds = splitSerial(serial.value());
+    switch (named) {
+    case 0: return Value::string(formatDateDefault(serial.value())); // vbGeneralDate
+    case 1: return Value::string(formatLongDate(ds.day));             // vbLongDate
+    case 2: return Value::string(formatShortDate(ds.day));            // vbShortDate
+    case 3: return Value::string(formatLongTime(ds.seconds));         // vbLongTime
+    case 4: return Value::string(formatShortTime(ds.seconds));        // vbShortTime
+    default: return invalidCall();
+    }
+}
+
+constexpr Builtin kFormatBuiltins[] = {
+    {u"FormatCurrency", 1, 5, formatStyleFn<Style::Currency>},
+    {u"FormatDateTime", 1, 2, formatDateTimeFn},
+    {u"FormatNumber", 1, 5, formatStyleFn<Style::Number>},
+    {u"FormatPercent", 1, 5, formatStyleFn<Style::Percent>},
+};
+
+} // namespace
+
+std::span<const Builtin> formatBuiltins() { return kFormatBuiltins; }
+
+} // namespace script

@@ -1,0 +1,86 @@
+// Built-in functions: the inspection family (IsNumeric, TypeName, VarType, UBound ...).
+#include "base/engine/builtins/Builtins.h"
+#include "base/engine/Coerce.h"
+#include "base/engine/Dates.h"
+#include "base/engine/Errors.h"
+
+namespace script {
+namespace {
+
+using Args = std::span<const Value>;
+
+Result<Value> isArrayFn(Context&, Args args) { return Value::boolean(args[0].is(Type::Array)); }
+Result<Value> isEmptyFn(Context&, Args args) { return Value::boolean(args[0].is(Type::Empty)); }
+Result<Value> isNullFn(Context&, Args args) { return Value::boolean(args[0].is(Type::Null)); }
+Result<Value> isObjectFn(Context&, Args args) { return Value::boolean(args[0].is(Type::Object)); }
+
+Result<Value> isDateFn(Context&, Args args)
+{
+    const Value& v = args[0];
+    if (v.is(Type::Date))
+        return Value::boolean(true);
+    return Value::boolean(v.is(Type::String) && parseDateText(v.asString()).has_value());
+}
+
+// A Date is not numeric here, though it converts to a number; Empty is.
+Result<Value> isNumericFn(Context& ctx, Args args)
+{
+    const Value& v = args[0];
+    switch (v.type()) {
+    case Type::Empty: case Type::Boolean: case Type::Byte: case Type::Integer: case Type::Long:
+    case Type::Single: case Type::Double: case Type::Currency:
+        return Value::boolean(true);
+    case Type::String:
+        return Value::boolean(
+            parseNumber(v.asString(), ctx.settings().decimalSeparator).has_value());
+    default:
+        return Value::boolean(false);
+    }
+}
+
+Result<Value> typeNameFn(Context&, Args args)
+{
+    return Value::string(std::u16string(typeName(args[0].type())));
+}
+
+Result<Value> varTypeFn(Context&, Args args)
+{
+    return Value::integer(int16_t(args[0].type()));
+}
+
+// Every array here is one-dimensional and zero-based, so only dimension 1 exists.
+template <bool Upper>
+Result<Value> boundFn(Context& ctx, Args args)
+{
+    if (!args[0].is(Type::Array))
+        return runtimeError(ErrorCode::TypeMismatch);
+    if (args.size() > 1 && !args[1].is(Type::Error)) {
+        if (args[1].is(Type::Null))
+            return runtimeError(ErrorCode::InvalidUseOfNull);
+        auto dimension = toLong(ctx, args[1]);
+        if (!dimension)
+            return dimension.error();
+        if (dimension.value() != 1)
+            return runtimeError(ErrorCode::SubscriptOutOfRange);
+    }
+    return Value::longValue(Upper ? int32_t(args[0].asArray().size()) - 1 : 0);
+}
+
+constexpr Builtin kInspectionBuiltins[] = {
+    {u"IsArray", 1, 1, isArrayFn},
+    {u"IsDate", 1, 1, isDateFn},
+    {u"IsEmpty", 1, 1, isEmptyFn},
+    {u"IsNull", 1, 1, isNullFn},
+    {u"IsNumeric", 1, 1, isNumericFn},
+    {u"IsObject", 1, 1, isObjectFn},
+    {u"LBound", 1, 2, boundFn<false>},
+    {u"TypeName", 1, 1, typeNameFn},
+    {u"UBound", 1, 2, boundFn<true>},
+    {u"VarType", 1, 1, varTypeFn},
+};
+
+} // namespace
+
+std::span<const Builtin> inspectionBuiltins() { return kInspectionBuiltins; }
+
+} // namespace script

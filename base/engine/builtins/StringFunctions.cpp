@@ -1,0 +1,857 @@
+// Built-in functions: the string family (Len, Mid, InStr, Replace, Split, Chr, Asc ...).
+#include "base/engine/builtins/Builtins.h"
+#include "base/engine/CaseMapping.h"
+#include "base/engine/Coerce.h"
+#include "base/engine/Errors.h"
+
+#include "base/codepage/Windows1252.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace script {
+namespace {
+
+using Args = std::span<const Value>;
+using Text = std::u16string;
+using TextView = std::u16string_view;
+
+constexpr size_t npos = Text::npos;
+
+bool given(Args args, size_t i) { return i < args.size() && !args[i].is(Type::Error); }
+
+Error fail(ErrorCode code) { return runtimeError(code); }
+
+// A number argument (position, length, count, code): Null is an error.
+Result<int32_t> wholeArgument(const Context& ctx, const Value& v)
+{
+    if (v.is(Type::Null))
+        return fail(ErrorCode::InvalidUseOfNull);
+    return toLong(ctx, v);
+}
+
+// The text of an argument: a String is read in place, anything else converted into `storage`.
+Result<TextView> textOf(const Context& ctx, const Value& v, Text& storage)
+{
+    if (v.is(Type::String))
+        return TextView(v.asString());
+    auto t = toText(ctx, v);
+    if (!t)
+        return t.error();
+    storage = std::move(t.value());
+    return TextView(storage);
+}
+
+// A text argument that may not be Null.
+Result<TextView> textArgument(const Context& ctx, const Value& v, Text& storage)
+{
+    if (v.is(Type::Null))
+        return fail(ErrorCode::InvalidUseOfNull);
+    return textOf(ctx, v, storage);
+}
+
+// The compare argument at `i`: false for vbBinaryCompare (the default), true for vbTextCompare.
+Result<bool> textCompareArgument(const Context& ctx, Args args, size_t i)
+{
+    if (!given(args, i))
+        return false;
+    auto mode = wholeArgument(ctx, args[i]);
+    if (!mode)
+        return mode.error();
+    if (mode.value() == 0 || mode.value() == 1)
+        return mode.value() == 1;
+    return fail(ErrorCode::InvalidCall);
+}
+
+// The count argument at `i` of Replace and Split: -1 (every match, the default) or more.
+Result<int64_t> countArgument(const Context& ctx, Args args, size_t i)
+{
+    if (!given(args, i))
+        return int64_t(-1);
+    auto count = wholeArgument(ctx, args[i]);
+    if (!count)
+        return count.error();
+    if (count.value() < -1)
+        return fail(ErrorCode::InvalidCall);
+    return int64_t(count.value());
+}
+
+// Asks the evaluation's budget for a string of `length` characters before it is built.
+std::optional<Error> reserveText(Context& ctx, uint64_t length)
+{
+    if (length > uint64_t(std::numeric_limits<int32_t>::max()) || !ctx.charge(length))
+        return fail(ErrorCode::OutOfStringSpace);
+    return std::nullopt;
+}
+
+// What an array item costs of the evaluation's budget: the characters its memory would hold.
+constexpr uint64_t kArrayItemCost = sizeof(Value) / sizeof(char16_t);
+
+// A searched-for text, found in linear time: a plain search for a long needle in a long text can
+// take hours, and the text comes from whoever wrote the equation. In text mode both sides are
+// case-folded first.
+class Pattern {
+public:
+    Pattern(TextView needle, bool textMode) : m_textMode(textMode)
+    {
+        if (textMode) {
+            m_folded = foldText(needle);
+            m_needle = m_folded;
+        } else {
+            m_needle = needle;
+        }
+        if (m_needle.size() <= kShortNeedle)
+            return;
+        m_fail.assign(m_needle.size(), 0);
+        for (size_t i = 1, k = 0; i < m_needle.size(); ++i) {
+            while (k > 0 && m_needle[i] != m_needle[k])
+                k = m_fail[k - 1];
+            if (m_needle[i] == m_needle[k])
+                ++k;
+            m_fail[i] = k;
+        }
+    }
+    Pattern(const Pattern&) = delete;
+    Pattern& operator=(const Pattern&) = delete;
+
+    size_t size() const { return m_needle.size(); }
+
+    // The text to search in: folded into `storage` in text mode, as given otherwise.
+    TextView prepare(TextView hay, Text& storage) const
+    {
+        if (!m_textMode)
+            return hay;
+        storage = foldText(hay);
+        return storage;
+    }
+
+    // 0-based position of the first match at or after `from` in a prepared text; npos if none.
+    size_t find(TextView hay, size_t from) const
+    {
+        if (m_fail.empty())
+            return hay.find(m_needle, from);
+        for (size_t i = from, k = 0; i < hay.size(); ++i) {
+            k = step(k, hay[i]);
+            if (k == m_needle.size())
+                return i + 1 - k;
+        }
+        return npos;
+    }
+
+    // 0-based position of the last match in a prepared text; npos if none.
+    size_t findLast(TextView hay) const
+    {
+        if (m_fail.empty())
+            return hay.rfind(m_needle);
+        size_t last = npos;
+        for (size_t i = 0, k = 0; i < hay.size(); ++i) {
+            k = step(k, hay[i]);
+            if (k == m_needle.size()) {
+                last = i + 1 - k;
+                k = m_fail[k - 1];
+            }
+        }
+        return last;
+    }
+
+private:
+    // Needles this short are searched plainly: their worst case stays linear.
+    static constexpr size_t kShortNeedle = 16;
+
+    size_t step(size_t k, char16_t c) const
+    {
+        while (k > 0 && c != m_needle[k])
+            k = m_fail[k - 1];
+        return c == m_needle[k] ? k + 1 : k;
+    }
+
+    bool m_textMode;
+    Text m_folded;
+    TextView m_needle;
+    std::vector<size_t> m_fail;
+};
+
+// The B functions see a string as its bytes, low byte first. A byte string is held here as one
+// code unit per byte; turning it back pairs the bytes, and an odd last byte becomes a character
+// of its own.
+Text bytesOf(TextView s)
+{
+    Text bytes;
+    bytes.reserve(s.size() * 2);
+    for (char16_t c : s) {
+        bytes.push_back(char16_t(c & 0xFF));
+        bytes.push_back(char16_t(c >> 8));
+    }
+    return bytes;
+}
+
+// The string made of bytes [from, from + count) of `s`; the range lies within its bytes.
+Text byteRange(TextView s, size_t from, size_t count)
+{
+    auto byteAt = [&](size_t i) { return char16_t((s[i / 2] >> (i % 2 * 8)) & 0xFF); };
+    Text out;
+    out.reserve((count + 1) / 2);
+    for (size_t i = from; i < from + count; i += 2) {
+        const char16_t high = i + 1 < from + count ? byteAt(i + 1) : 0;
+        out.push_back(char16_t(byteAt(i) | (high << 8)));
+    }
+    return out;
+}
+
+Value longValue(size_t n) { return Value::longValue(int32_t(n)); }
+
+// The first character of a non-empty text; Null is an error.
+Result<char16_t> firstCharacter(const Context& ctx, const Value& v)
+{
+    Text storage;
+    auto s = textArgument(ctx, v, storage);
+    if (!s)
+        return s.error();
+    if (s.value().empty())
+        return fail(ErrorCode::InvalidCall);
+    return s.value()[0];
+}
+
+Result<Value> ascFn(Context& ctx, Args args)
+{
+    auto c = firstCharacter(ctx, args[0]);
+    if (!c)
+        return c.error();
+    const uint8_t byte = codepage::unicodeToWindows1252(c.value()).value_or(uint8_t('?'));
+    return Value::integer(int16_t(byte));
+}
+
+Result<Value> ascBFn(Context& ctx, Args args)
+{
+    auto c = firstCharacter(ctx, args[0]);
+    if (!c)
+        return c.error();
+    return Value::integer(int16_t(c.value() & 0xFF));
+}
+
+Result<Value> ascWFn(Context& ctx, Args args)
+{
+    auto c = firstCharacter(ctx, args[0]);
+    if (!c)
+        return c.error();
+    return Value::integer(int16_t(c.value()));
+}
+
+Result<Value> characterOf(Context& ctx, const Value& v, int32_t low, int32_t high, bool ansi)
+{
+    auto code = wholeArgument(ctx, v);
+    if (!code)
+        return code.error();
+    if (code.value() < low || code.value() > high)
+        return fail(ErrorCode::InvalidCall);
+    const char16_t c = ansi ? codepage::windows1252ToUnicode(uint8_t(code.value()))
+                            : char16_t(uint16_t(code.value()));
+    return Value::string(Text(1, c));
+}
+
+Result<Value> chrFn(Context& ctx, Args args) { return characterOf(ctx, args[0], 0, 255, true); }
+Result<Value> chrBFn(Context& ctx, Args args) { return characterOf(ctx, args[0], 0, 255, false); }
+Result<Value> chrWFn(Context& ctx, Args args)
+{
+    return characterOf(ctx, args[0], -32768, 65535, false);
+}
+
+template <size_t UnitsPerCharacter>
+Result<Value> lengthOf(Context& ctx, Args args)
+{
+    if (args[0].is(Type::Null))
+        return Value::null();
+    Text storage;
+    auto s = textOf(ctx, args[0], storage);
+    if (!s)
+        return s.error();
+    return longValue(s.value().size() * UnitsPerCharacter);
+}
+
+enum class Side { Left, Right };
+
+template <Side side, bool Bytes>
+Result<Value> endPart(Context& ctx, Args args)
+{
+    auto n = wholeArgument(ctx, args[1]);
+    if (!n)
+        return n.error();
+    if (n.value() < 0)
+        return fail(ErrorCode::InvalidCall);
+    if (args[0].is(Type::Null))
+        return Value::null();
+    Text storage;
+    auto s = textOf(ctx, args[0], storage);
+    if (!s)
+        return s.error();
+    const TextView text = s.value();
+    const size_t units = Bytes ? text.size() * 2 : text.size();
+    const size_t keep = std::min(units, size_t(n.value()));
+    const size_t from = side == Side::Left ? 0 : units - keep;
+    return Value::string(Bytes ? byteRange(text, from, keep) : Text(text.substr(from, keep)));
+}
+
+template <bool Bytes>
+Result<Value> midFn(Context& ctx, Args args)
+{
+    auto start = wholeArgument(ctx, args[1]);
+    if (!start)
+        return start.error();
+    if (start.value() < 1)
+        return fail(ErrorCode::InvalidCall);
+    size_t length = npos;
+    if (given(args, 2)) {
+        auto n = wholeArgument(ctx, args[2]);
+        if (!n)
+            return n.error();
+        if (n.value() < 0)
+            return fail(ErrorCode::InvalidCall);
+        length = size_t(n.value());
+    }
+    if (args[0].is(Type::Null))
+        return Value::null();
+    Text storage;
+    auto s = textOf(ctx, args[0], storage);
+    if (!s)
+        return s.error();
+    const TextView text = s.value();
+    const size_t units = Bytes ? text.size() * 2 : text.size();
+    const size_t from = size_t(start.value()) - 1;
+    if (from >= units)
+        return Value::string(Text());
+    const size_t count = std::min(length, units - from);
+    return Value::string(Bytes ? byteRange(text, from, count) : Text(text.substr(from, count)));
+}
+
+enum class TrimEnds { Leading, Trailing, Both };
+
+template <TrimEnds ends>
+Result<Value> trimFn(Context& ctx, Args args)
+{
+    if (args[0].is(Type::Null))
+        return Value::null();
+    Text storage;
+    auto s = textOf(ctx, args[0], storage);
+    if (!s)
+        return s.error();
+    TextView view = s.value();
+    // Only the space character: tabs and line breaks stay.
+    if (ends != TrimEnds::Trailing) {
+        const size_t first = view.find_first_not_of(u' ');
+        view.remove_prefix(first == npos ? view.size() : first);
+    }
+    if (ends != TrimEnds::Leading) {
+        const size_t last = view.find_last_not_of(u' ');
+        view = view.substr(0, last == npos ? 0 : last + 1);
+    }
+    return Value::string(Text(view));
+}
+
+// InStr([start, ]string1, string2[, compare]): the start comes first only when three or four
+// arguments are given.
+template <bool Bytes>
+Result<Value> inStrFn(Context& ctx, Args args)
+{
+    const bool hasStart = args.size() >= 3;
+    int64_t start = 1;
+    if (hasStart && given(args, 0)) {
+        auto s = wholeArgument(ctx, args[0]);
+        if (!s)
+            return s.error();
+        if (s.value() < 1)
+            return fail(ErrorCode::InvalidCall);
+        start = s.value();
+    }
+    auto textMode = textCompareArgument(ctx, args, 3);
+    if (!textMode)
+        return textMode.error();
+    const Value& first = args[hasStart ? 1 : 0];
+    const Value& second = args[hasStart ? 2 : 1];
+    if (first.is(Type::Null) || second.is(Type::Null))
+        return Value::null();
+    Text hayStorage, needleStorage;
+    auto hay = textOf(ctx, first, hayStorage);
+    if (!hay)
+        return hay.error();
+    auto needle = textOf(ctx, second, needleStorage);
+    if (!needle)
+        return needle.error();
+    if (Bytes) {
+        hayStorage = bytesOf(hay.value());
+        needleStorage = bytesOf(needle.value());
+    }
+    const TextView h = Bytes ? TextView(hayStorage) : hay.value();
+    const TextView n = Bytes ? TextView(needleStorage) : needle.value();
+    if (h.empty())
+        return Value::longValue(0);
+    if (n.empty())
+        return Value::longValue(int32_t(start));
+    if (size_t(start) > h.size())
+        return Value::longValue(0);
+    const Pattern pattern(n, textMode.value());
+    Text folded;
+    const size_t at = pattern.find(pattern.prepare(h, folded), size_t(start) - 1);
+    return Value::longValue(at == npos ? 0 : int32_t(at + 1));
+}
+
+// InStrRev(string1, string2[, start[, compare]]): the match must end at or before start.
+Result<Value> inStrRevFn(Context& ctx, Args args)
+{
+    int64_t start = -1;
+    if (given(args, 2)) {
+        auto s = wholeArgument(ctx, args[2]);
+        if (!s)
+            return s.error();
+        if (s.value() == 0 || s.value() < -1)
+            return fail(ErrorCode::InvalidCall);
+        start = s.value();
+    }
+    auto textMode = textCompareArgument(ctx, args, 3);
+    if (!textMode)
+        return textMode.error();
+    if (args[0].is(Type::Null) || args[1].is(Type::Null))
+        return Value::null();
+    Text hayStorage, needleStorage;
+    auto hay = textOf(ctx, args[0], hayStorage);
+    if (!hay)
+        return hay.error();
+    auto needle = textOf(ctx, args[1], needleStorage);
+    if (!needle)
+        return needle.error();
+    const TextView h = hay.value();
+    const TextView n = needle.value();
+    if (h.empty())
+        return Value::longValue(0);
+    if (start == -1)
+        start = int64_t(h.size());
+    if (n.empty())
+        return Value::longValue(int32_t(start));
+    if (size_t(start) > h.size())
+        return Value::longValue(0);
+    const TextView within = h.substr(0, size_t(start));
+    const Pattern pattern(n, textMode.value());
+    Text folded;
+    const size_t at = pattern.findLast(pattern.prepare(within, folded));
+    return Value::longValue(at == npos ? 0 : int32_t(at + 1));
+}
+
+Result<Value> strCompFn(Context& ctx, Args args)
+{
+    auto textMode = textCompareArgument(ctx, args, 2);
+    if (!textMode)
+        return textMode.error();
+    if (args[0].is(Type::Null) || args[1].is(Type::Null))
+        return Value::null();
+    Text aStorage, bStorage;
+    auto a = textOf(ctx, args[0], aStorage);
+    if (!a)
+        return a.error();
+    auto b = textOf(ctx, args[1], bStorage);
+    if (!b)
+        return b.error();
+    const int order = textMode.value() ? foldText(a.value()).compare(foldText(b.value()))
+                                       : a.value().compare(b.value());
+    return Value::integer(int16_t(order < 0 ? -1 : order > 0 ? 1 : 0));
+}
+
+Result<Value> spaceFn(Context& ctx, Args args)
+{
+    auto n = wholeArgument(ctx, args[0]);
+    if (!n)
+        return n.error();
+    if (n.value() < 0)
+        return fail(ErrorCode::InvalidCall);
+    if (auto refused = reserveText(ctx, uint64_t(n.value())))
+        return *refused;
+    return Value::string(Text(size_t(n.value()), u' '));
+}
+
+// String(number, character): a character code is taken modulo 256 and read as Chr reads it.
+Result<Value> stringFn(Context& ctx, Args args)
+{
+    if (args[0].is(Type::Null) || args[1].is(Type::Null))
+        return Value::null();
+    auto n = toLong(ctx, args[0]);
+    if (!n)
+        return n.error();
+    if (n.value() < 0)
+        return fail(ErrorCode::InvalidCall);
+    char16_t c;
+    if (args[1].is(Type::String)) {
+        if (args[1].asString().empty())
+            return fail(ErrorCode::InvalidCall);
+        c = args[1].asString()[0];
+    } else {
+        auto code = toLong(ctx, args[1]);
+        if (!code)
+            return code.error();
+        c = codepage::windows1252ToUnicode(uint8_t(((code.value() % 256) + 256) % 256));
+    }
+    if (auto refused = reserveText(ctx, uint64_t(n.value())))
+        return *refused;
+    return Value::string(Text(size_t(n.value()), c));
+}
+
+Result<Value> strReverseFn(Context& ctx, Args args)
+{
+    Text storage;
+    auto s = textArgument(ctx, args[0], storage);
+    if (!s)
+        return s.error();
+    Text reversed(s.value());
+    std::reverse(reversed.begin(), reversed.end());
+    return Value::string(std::move(reversed));
+}
+
+template <Text (*Map)(TextView)>
+Result<Value> caseFn(Context& ctx, Args args)
+{
+    if (args[0].is(Type::Null))
+        return Value::null();
+    Text storage;
+    auto s = textOf(ctx, args[0], storage);
+    if (!s)
+        return s.error();
+    return Value::string(Map(s.value()));
+}
+
+// Replace(expression, find, replacewith[, start[, count[, compare]]]): the result begins at start.
+Result<Value> replaceFn(Context& ctx, Args args)
+{
+    int64_t start = 1;
+    if (given(args, 3)) {
+        auto s = wholeArgument(ctx, args[3]);
+        if (!s)
+            return s.error();
+        if (s.value() < 1)
+            return fail(ErrorCode::InvalidCall);
+        start = s.value();
+    }
+    auto countGiven = countArgument(ctx, args, 4);
+    if (!countGiven)
+        return countGiven.error();
+    const int64_t count = countGiven.value();
+    auto textMode = textCompareArgument(ctx, args, 5);
+    if (!textMode)
+        return textMode.error();
+    Text expressionStorage, findStorage, replacementStorage;
+    auto expression = textArgument(ctx, args[0], expressionStorage);
+    if (!expression)
+        return expression.error();
+    auto find = textArgument(ctx, args[1], findStorage);
+    if (!find)
+        return find.error();
+    auto replacement = textArgument(ctx, args[2], replacementStorage);
+    if (!replacement)
+        return replacement.error();
+
+    const TextView whole = expression.value();
+    if (size_t(start) > whole.size())
+        return Value::string(Text());
+    const TextView rest = whole.substr(size_t(start) - 1);
+    const TextView f = find.value();
+    const TextView r = replacement.value();
+    if (f.empty() || count == 0)
+        return Value::string(Text(rest));
+
+    const Pattern pattern(f, textMode.value());
+    Text folded;
+    const TextView hay = pattern.prepare(rest, folded);
+    // Counted first, so that the length is charged before anything is built.
+    auto forEachMatch = [&](auto&& onMatch) {
+        int64_t found = 0;
+        for (size_t at = pattern.find(hay, 0); at != npos && (count < 0 || found < count);
+             at = pattern.find(hay, at + f.size())) {
+            onMatch(at);
+            ++found;
+        }
+    };
+    uint64_t matches = 0;
+    forEachMatch([&](size_t) { ++matches; });
+    const uint64_t length = rest.size() + matches * uint64_t(r.size()) - matches * f.size();
+    if (auto refused = reserveText(ctx, length))
+        return *refused;
+    Text out;
+    out.reserve(size_t(length));
+    size_t copied = 0;
+    forEachMatch([&](size_t at) {
+        out.append(rest.substr(copied, at - copied));
+        out.append(r);
+        copied = at + f.size();
+    });
+    out.append(rest.substr(copied));
+    return Value::string(std::move(out));
+}
+
+Result<Value> splitFn(Context& ctx, Args args)
+{
+    Text delimiterStorage;
+    TextView delimiter = u" ";
+    if (given(args, 1)) {
+        auto d = textArgument(ctx, args[1], delimiterStorage);
+        if (!d)
+            return d.error();
+        delimiter = d.value();
+    }
+    auto countGiven = countArgument(ctx, args, 2);
+    if (!countGiven)
+        return countGiven.error();
+    const int64_t count = countGiven.value();
+    auto textMode = textCompareArgument(ctx, args, 3);
+    if (!textMode)
+        return textMode.error();
+    Text expressionStorage;
+    auto expression = textArgument(ctx, args[0], expressionStorage);
+    if (!expression)
+        return expression.error();
+    const TextView whole = expression.value();
+    if (whole.empty() || count == 0)
+        return Value::array({});
+    if (delimiter.empty())
+        return Value::array({Value::string(Text(whole))});
+
+    const Pattern pattern(delimiter, textMode.value());
+    Text folded;
+    const TextView hay = pattern.prepare(whole, folded);
+    // The pieces are counted first and charged as array items before any is built.
+    auto forEachPiece = [&](auto&& onPiece) {
+        int64_t pieces = 0;
+        size_t from = 0;
+        for (; count < 0 || pieces + 1 < count; ++pieces) {
+            const size_t at = pattern.find(hay, from);
+            if (at == npos)
+                break;
+            onPiece(from, at);
+            from = at + delimiter.size();
+        }
+        onPiece(from, whole.size());
+    };
+    uint64_t pieces = 0;
+    forEachPiece([&](size_t, size_t) { ++pieces; });
+    if (!ctx.charge(whole.size() + pieces * kArrayItemCost))
+        return fail(ErrorCode::OutOfMemory);
+    Array items;
+    items.reserve(size_t(pieces));
+    forEachPiece([&](size_t from, size_t to) {
+        items.push_back(Value::string(Text(whole.substr(from, to - from))));
+    });
+    return Value::array(std::move(items));
+}
+
+Result<Value> joinFn(Context& ctx, Args args)
+{
+    if (!args[0].is(Type::Array))
+        return fail(ErrorCode::TypeMismatch);
+    Text delimiterStorage;
+    TextView delimiter = u" ";
+    if (given(args, 1)) {
+        auto d = textArgument(ctx, args[1], delimiterStorage);
+        if (!d)
+            return d.error();
+        delimiter = d.value();
+    }
+    const Array& items = args[0].asArray();
+    std::vector<TextView> texts;
+    texts.reserve(items.size());
+    std::deque<Text> converted; // a deque, so that the views into it stay valid
+    uint64_t length = 0;
+    for (const Value& item : items) {
+        Text storage;
+        auto t = textOf(ctx, item, storage);
+        if (!t)
+            return t.error();
+        TextView text = t.value();
+        if (!item.is(Type::String))
+            text = converted.emplace_back(std::move(storage));
+        length += text.size();
+        texts.push_back(text);
+    }
+    if (!texts.empty())
+        length += uint64_t(delimiter.size()) * (texts.size() - 1);
+    if (auto refused = reserveText(ctx, length))
+        return *refused;
+    Text out;
+    out.reserve(size_t(length));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out.append(delimiter);
+        out.append(texts[i]);
+    }
+    return Value::string(std::move(out));
+}
+
+Result<Value> filterFn(Context& ctx, Args args)
+{
+    if (args[0].is(Type::Null))
+        return fail(ErrorCode::InvalidUseOfNull);
+    if (!args[0].is(Type::Array))
+        return fail(ErrorCode::TypeMismatch);
+    Text valueStorage;
+    auto value = textArgument(ctx, args[1], valueStorage);
+    if (!value)
+        return value.error();
+    bool include = true;
+    if (given(args, 2)) {
+        if (args[2].is(Type::Null))
+            return fail(ErrorCode::InvalidUseOfNull);
+        auto b = toBoolean(ctx, args[2]);
+        if (!b)
+            return b.error();
+        include = b.value();
+    }
+    auto textMode = textCompareArgument(ctx, args, 3);
+    if (!textMode)
+        return textMode.error();
+    const Pattern pattern(value.value(), textMode.value());
+    Array kept;
+    for (const Value& item : args[0].asArray()) {
+        Text storage;
+        auto t = textOf(ctx, item, storage);
+        if (!t)
+            return t.error();
+        Text folded;
+        if ((pattern.find(pattern.prepare(t.value(), folded), 0) != npos) == include)
+            kept.push_back(Value::string(Text(t.value())));
+    }
+    return Value::array(std::move(kept));
+}
+
+bool passesUnescaped(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')
+        || TextView(u"@*_+-./").find(c) != npos;
+}
+
+constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+
+Result<Value> escapeFn(Context& ctx, Args args)
+{
+    if (args[0].is(Type::Null))
+        return Value::null();
+    Text storage;
+    auto s = textOf(ctx, args[0], storage);
+    if (!s)
+        return s.error();
+    uint64_t length = 0;
+    for (char16_t c : s.value())
+        length += passesUnescaped(c) ? 1 : c < 256 ? 3 : 6;
+    if (auto refused = reserveText(ctx, length))
+        return *refused;
+    Text out;
+    out.reserve(size_t(length));
+    for (char16_t c : s.value()) {
+        if (passesUnescaped(c)) {
+            out.push_back(c);
+        } else if (c < 256) {
+            out.append({u'%', kHexDigits[c >> 4], kHexDigits[c & 0xF]});
+        } else {
+            out.append({u'%', u'u', kHexDigits[c >> 12], kHexDigits[(c >> 8) & 0xF],
+                        kHexDigits[(c >> 4) & 0xF], kHexDigits[c & 0xF]});
+        }
+    }
+    return Value::string(std::move(out));
+}
+
+int hexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
+// The code of `digits` hexadecimal digits at `at`, or -1 when they are not all there.
+int32_t hexAt(TextView s, size_t at, size_t digits)
+{
+    if (at + digits > s.size())
+        return -1;
+    int32_t code = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        const int d = hexValue(s[at + i]);
+        if (d < 0)
+            return -1;
+        code = code * 16 + d;
+    }
+    return code;
+}
+
+// A % that starts no complete escape stays as it is.
+Result<Value> unescapeFn(Context& ctx, Args args)
+{
+    if (args[0].is(Type::Null))
+        return Value::null();
+    Text storage;
+    auto s = textOf(ctx, args[0], storage);
+    if (!s)
+        return s.error();
+    const TextView in = s.value();
+    Text out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == u'%') {
+            if (i + 1 < in.size() && in[i + 1] == u'u') {
+                if (const int32_t code = hexAt(in, i + 2, 4); code >= 0) {
+                    out.push_back(char16_t(code));
+                    i += 5;
+                    continue;
+                }
+            } else if (const int32_t code = hexAt(in, i + 1, 2); code >= 0) {
+                out.push_back(char16_t(code));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(in[i]);
+    }
+    return Value::string(std::move(out));
+}
+
+constexpr Builtin kStringBuiltins[] = {
+    {u"Asc", 1, 1, ascFn},
+    {u"AscB", 1, 1, ascBFn},
+    {u"AscW", 1, 1, ascWFn},
+    {u"Chr", 1, 1, chrFn},
+    {u"ChrB", 1, 1, chrBFn},
+    {u"ChrW", 1, 1, chrWFn},
+    {u"Escape", 1, 1, escapeFn},
+    {u"Filter", 2, 4, filterFn},
+    {u"InStr", 2, 4, inStrFn<false>},
+    {u"InStrB", 2, 4, inStrFn<true>},
+    {u"InStrRev", 2, 4, inStrRevFn},
+    {u"Join", 1, 2, joinFn},
+    {u"LCase", 1, 1, caseFn<toLowerText>},
+    {u"Left", 2, 2, endPart<Side::Left, false>},
+    {u"LeftB", 2, 2, endPart<Side::Left, true>},
+    {u"Len", 1, 1, lengthOf<1>},
+    {u"LenB", 1, 1, lengthOf<2>},
+    {u"LTrim", 1, 1, trimFn<TrimEnds::Leading>},
+    {u"Mid", 2, 3, midFn<false>},
+    {u"MidB", 2, 3, midFn<true>},
+    {u"Replace", 3, 6, replaceFn},
+    {u"Right", 2, 2, endPart<Side::Right, false>},
+    {u"RightB", 2, 2, endPart<Side::Right, true>},
+    {u"RTrim", 1, 1, trimFn<TrimEnds::Trailing>},
+    {u"Space", 1, 1, spaceFn},
+    {u"Split", 1, 4, splitFn},
+    {u"StrComp", 2, 3, strCompFn},
+    {u"String", 2, 2, stringFn},
+    {u"StrReverse", 1, 1, strReverseFn},
+    {u"Trim", 1, 1, trimFn<TrimEnds::Both>},
+    {u"UCase", 1, 1, caseFn<toUpperText>},
+    {u"Unescape", 1, 1, unescapeFn},
+};
+
+} // namespace
+
+std::span<const Builtin> stringBuiltins() { return kStringBuiltins; }
+
+} // namespace script

@@ -1,0 +1,129 @@
+// One click's decoding, one element at a time: the working equation, the engine and the cache.
+#pragma once
+
+#include "core/decoder/CharacterConversion.h"
+#include "core/decoder/CodeCache.h"
+#include "core/decoder/IntegerConversion.h"
+#include "base/engine/ScriptEngine.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace decoder {
+
+inline constexpr std::u16string_view kToken = u"%CHARCODE%";
+
+// Decided once per click from the working equation.
+enum class Mode : uint8_t {
+    Direct,     // empty, or just the token: each element's own number
+    Evaluate,   // the token and more: each non-empty element through the engine
+    NeedsToken, // no token: the first non-empty element stops with the equation message
+};
+
+Mode modeOf(std::u16string_view workingEquation);
+
+enum class ElementStatus : uint8_t {
+    Appended,
+    Empty,       // an empty element, skipped (or, in direct mode, no number)
+    NotANumber,  // the text or the value is no number
+    OutOfRange,  // a code outside 0 to 255 (or outside 32 bits)
+    EngineError, // the evaluation failed
+    TooLong,     // the substituted equation would be too large to build
+    Stop,        // the equation lacks the token
+};
+
+struct ElementOutcome {
+    ElementOutcome() = default;
+    ElementOutcome(ElementStatus s, char16_t c = 0, int32_t number = 0,
+                   std::u16string_view description = {})
+        : status(s), character(c), errorNumber(number), errorDescription(description)
+    {
+    }
+
+    ElementStatus status = ElementStatus::Empty;
+    char16_t character = 0;
+    // EngineError only; the description stays valid until the next element.
+    int32_t errorNumber = 0;
+    std::u16string_view errorDescription;
+};
+
+// The click's engine, created and set to the language, or why that failed.
+script::Result<std::unique_ptr<script::Engine>> createEngine(const script::EngineFactory& engines);
+
+class Decoder {
+public:
+    // Longest equation text handed to the engine; a longer substitution fails as its element.
+    static constexpr size_t kMaxExpressionLength = size_t(1) << 24;
+
+    Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine> engine,
+            char16_t decimalSeparator);
+
+    Mode mode() const { return m_mode; }
+
+    ElementOutcome handle(std::u16string_view element)
+    {
+        switch (m_mode) {
+        case Mode::Direct:
+            return handleDirect(element);
+        case Mode::Evaluate:
+            return handleEvaluate(element);
+        case Mode::NeedsToken:
+            break;
+        }
+        return {element.empty() ? ElementStatus::Empty : ElementStatus::Stop};
+    }
+
+    ElementOutcome handleDirect(std::u16string_view element) const
+    {
+        const CodeResult code = textToCode(element, m_decimalSeparator);
+        return toCharacter(code, element.empty());
+    }
+
+    ElementOutcome handleEvaluate(std::u16string_view element);
+
+    // Evaluations actually run (cache hits not counted).
+    uint64_t evaluations() const { return m_evaluations; }
+
+private:
+    struct Cached {
+        ElementStatus status = ElementStatus::Empty;
+        char16_t character = 0;
+        int32_t errorNumber = 0;
+        uint32_t description = 0;
+    };
+
+    static ElementOutcome toCharacter(const CodeResult& code, bool empty)
+    {
+        if (!code.ok()) {
+            if (empty)
+                return {ElementStatus::Empty};
+            return {code.status == CodeStatus::OutOfRange ? ElementStatus::OutOfRange
+                                                          : ElementStatus::NotANumber};
+        }
+        const std::optional<char16_t> c = codeToCharacter(code.code);
+        if (!c)
+            return {ElementStatus::OutOfRange};
+        return {ElementStatus::Appended, *c};
+    }
+
+    ElementOutcome evaluate(std::u16string_view element);
+    uint32_t keepDescription(const std::u16string& description);
+
+    std::u16string m_equation;
+    Mode m_mode;
+    std::unique_ptr<script::Engine> m_engine;
+    char16_t m_decimalSeparator;
+    std::vector<std::u16string_view> m_pieces; // the equation's text between the tokens
+    size_t m_piecesLength = 0;
+    std::u16string m_expression;
+    std::u16string m_lastDescription;
+    std::vector<std::u16string> m_descriptions;
+    CodeCache<Cached> m_cache;
+    uint64_t m_evaluations = 0;
+    bool m_lastDeterministic = true;
+};
+
+} // namespace decoder

@@ -1,0 +1,104 @@
+// Direct mode's inner loop for a one-character separator: short plain elements in bulk.
+#include "core/decoder/DirectScan.h"
+
+#include "core/decoder/CharacterConversion.h"
+
+#include <array>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace decoder {
+
+namespace {
+
+// Eight code units at a time; the branches that remain are the same for every typical element.
+constexpr size_t kLanes = 8;
+
+struct CharacterTable {
+    std::array<char16_t, 256> characters{};
+    constexpr CharacterTable()
+    {
+        for (int code = 0; code < 256; ++code)
+            characters[size_t(code)] = *codeToCharacter(code);
+    }
+};
+constexpr CharacterTable kCharacters;
+
+} // namespace
+
+#if defined(__SSE2__)
+
+size_t scanDirect(std::u16string_view text, size_t pos, char16_t separator, std::u16string& out,
+                  size_t maxElements, size_t& elements)
+{
+    // Digit weights by the lanes the digits occupy: kWeights[first][end], for up to four digits.
+    struct Weights {
+        alignas(16) int16_t lanes[kLanes + 1][kLanes + 1][kLanes]{};
+        Weights()
+        {
+            for (size_t first = 0; first < kLanes; ++first) {
+                for (size_t end = first + 1; end <= kLanes && end - first <= 4; ++end) {
+                    int16_t weight = 1;
+                    for (size_t lane = end; lane-- > first;) {
+                        lanes[first][end][lane] = weight;
+                        weight = int16_t(weight * 10);
+                    }
+                }
+            }
+        }
+    };
+    static const Weights kWeights;
+    const __m128i sep = _mm_set1_epi16(int16_t(separator));
+    const __m128i space = _mm_set1_epi16(u' ');
+    const __m128i zero = _mm_set1_epi16(u'0');
+    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+    const __m128i tenFlipped = _mm_set1_epi16(int16_t(0x8000 + 10));
+    const char16_t* data = text.data();
+    const size_t n = text.size();
+    size_t count = 0;
+    while (count < maxElements && pos + kLanes <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const unsigned sepMask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, sep)));
+        const unsigned spaceMask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, space)));
+        const __m128i digit = _mm_sub_epi16(v, zero);
+        // Unsigned digit < 10, with the signed compare SSE2 has.
+        const unsigned digitMask = unsigned(
+            _mm_movemask_epi8(_mm_cmplt_epi16(_mm_xor_si128(digit, flip), tenFlipped)));
+        if (sepMask == 0)
+            break;
+        // Leading spaces, then one to four digits, then the separator.
+        const unsigned end = unsigned(__builtin_ctz(sepMask)) / 2;
+        const unsigned first = unsigned(__builtin_ctz(~spaceMask)) / 2;
+        if (first >= end || end - first > 4)
+            break;
+        const unsigned wanted = ((1u << (2 * end)) - 1) & ~((1u << (2 * first)) - 1);
+        if ((digitMask & wanted) != wanted)
+            break;
+        __m128i sum = _mm_madd_epi16(
+            digit, _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights.lanes[first][end])));
+        sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 8));
+        sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
+        const int value = _mm_cvtsi128_si32(sum);
+        if (value < 256)
+            out.push_back(kCharacters.characters[size_t(value)]);
+        pos += end + 1;
+        ++count;
+    }
+    elements = count;
+    return pos;
+}
+
+#else
+
+size_t scanDirect(std::u16string_view, size_t pos, char16_t, std::u16string&, size_t, size_t& elements)
+{
+    elements = 0;
+    return pos;
+}
+
+#endif
+
+} // namespace decoder

@@ -1,0 +1,30 @@
+// Conversions from the component's UTF-16 texts to bytes.
+#include "core/output/textfile/Encoding.h"
+
+#include "base/codepage/Windows1252.h"
+
+namespace textfile {
+
+namespace {
+
+bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+} // namespace
+
+std::string toWindows1252(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (std::optional<uint8_t> byte = codepage::unicodeToWindows1252(text[i])) {
+            out.push_back(char(*byte));
+            continue;
+        }
+        if (isHigh(text[i]) && i + 1 < text.size() && isLow(text[i + 1]))
+            ++i;
+        out.push_back('?');
+    }
+    return out;
+}
+} // namespace textfile

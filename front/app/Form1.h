@@ -1,0 +1,96 @@
+// The one window: its controls as created, their wiring, the More-info link and the resize layout.
+#pragma once
+
+#include "front/app/Form1Services.h"
+#include "front/app/Layout.h"
+#include "core/dialogs/Error.h"
+#include "core/output/LogData.h"
+
+#include <QList>
+#include <QMessageBox>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class LinkLabel;
+class PreviewLabel;
+
+// The address of the tool's information page, opened by Label5.
+inline constexpr char InfoPageAddress[] = "http://tessolin.example/info.html";
+
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Form1(Form1Services services, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    QPlainTextEdit* Text1() const { return m_Text1; }
+    QLineEdit* Text2() const { return m_Text2; }
+    QLineEdit* Text4() const { return m_Text4; }
+    QPushButton* Command1() const { return m_Command1; }
+    QPushButton* Command2() const { return m_Command2; }
+    PreviewLabel* lblOutput() const { return m_lblOutput; }
+    QLabel* Label1() const { return m_Label1; }
+    QLabel* Label2() const { return m_Label2; }
+    QLabel* Label3() const { return m_Label3; }
+    QLabel* Label4() const { return m_Label4; }
+    LinkLabel* Label5() const { return m_Label5; }
+    const Form1Services& services() const { return m_services; }
+
+    // The modal "Tessolin" box with the OK button only.
+    void showMessage(const QString& text, QMessageBox::Icon icon = QMessageBox::Information);
+
+    // Decode (Form1Decode.cpp).
+    void Command1_Click();
+    // Save Output and its two form procedures (Form1SaveOutput.cpp).
+    void Command2_Click();
+    dialogs::Result<QString> MyDialogSaveCode();
+    std::optional<output::SaveFailure> LogData(const QString& TextFileName, const QString& TextToWrite);
+
+    void Label5_Click();
+
+    // The window's outer size in twips: the client area plus the nominal frame.
+    double outerWidthTwips() const;
+    double outerHeightTwips() const;
+    void setOuterWidthTwips(double twips);
+    void setOuterHeightTwips(double twips);
+    layout::WindowState layoutState() const;
+
+    // A control's geometry as the layout last set it, fractions of a twip included.
+    layout::Rect geometryTwips(layout::Control control) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Form_Resize();
+    void apply(const std::vector<layout::Assignment>& assignments);
+    void place(layout::Control control);
+    QWidget* widget(layout::Control control) const;
+    int toPixelsX(double twips) const;
+    int toPixelsY(double twips) const;
+    int toPixelsCeilX(double twips) const;
+    int toPixelsCeilY(double twips) const;
+
+    Form1Services m_services;
+    QPushButton* m_Command2;
+    QLineEdit* m_Text4;
+    QLineEdit* m_Text2;
+    QPlainTextEdit* m_Text1;
+    QPushButton* m_Command1;
+    LinkLabel* m_Label5;
+    PreviewLabel* m_lblOutput;
+    QLabel* m_Label4;
+    QLabel* m_Label3;
+    QLabel* m_Label2;
+    QLabel* m_Label1;
+    std::array<layout::Rect, layout::ControlCount> m_geometry;
+    QList<QSize> m_correctedFrom; // sizes below the minimum that a pass has corrected
+};

@@ -1,0 +1,104 @@
+// The engine's interface: language choice, instance reuse, settings, determinism and limits.
+#include "tests/base/engine/EvalSupport.h"
+
+#include <string>
+
+using evalsupport::makeEngine;
+using evalsupport::render;
+
+namespace {
+
+std::u16string repeated(std::u16string_view piece, int times)
+{
+    std::u16string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// Eval("Eval(""...1..."")") nested `levels` deep, with the quotes doubled at each level.
+std::u16string nestedEval(int levels)
+{
+    std::u16string text = u"1";
+    for (int i = 0; i < levels; ++i) {
+        std::u16string quoted;
+        for (char16_t c : text) {
+            quoted.push_back(c);
+            if (c == u'"')
+                quoted.push_back(c);
+        }
+        text = u"Eval(\"" + quoted + u"\")";
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(Engine, AcceptsOnlyVBScriptInAnyCase)
+{
+    auto engine = std::move(script::defaultEngineFactory()()).value();
+    EXPECT_FALSE(engine->eval(u"1").result.ok()) << "evaluates before a language is set";
+    EXPECT_TRUE(engine->setLanguage(u"JScript").has_value());
+    EXPECT_TRUE(engine->setLanguage(u"").has_value());
+    EXPECT_FALSE(engine->setLanguage(u"vbSCRIPT").has_value());
+    EXPECT_EQ(render(engine->eval(u"73-1").result), "Integer 72");
+}
+
+TEST(Engine, ReusedInstanceAnswersEachTextAfresh)
+{
+    auto engine = makeEngine();
+    const std::pair<std::u16string_view, const char*> sequence[] = {
+        {u"73-1", "Integer 72"}, {u"73-1", "Integer 72"}, {u"106-1", "Integer 105"},
+        {u"1/0", "Error 11"}, {u"1/0", "Error 11"}, {u"1 +", "Error 1002"}, {u"1 +", "Error 1002"},
+        {u"73-1", "Integer 72"}, {u"\"a\" & 1", "String a1"}, {u"\"a\" & 1", "String a1"},
+    };
+    for (const auto& [text, want] : sequence)
+        EXPECT_EQ(render(engine->eval(text).result), want) << evalsupport::narrow(text);
+}
+
+TEST(Engine, DecimalSeparatorSettingGovernsTextsNotLiterals)
+{
+    script::EngineSettings comma;
+    comma.decimalSeparator = u',';
+    const evalsupport::Row rows[] = {
+        {"literal keeps the point", u"1.5 * 2", "Double 3"},
+        {"text read with the comma", u"CDbl(\"1,5\") * 2", "Double 3"},
+        {"text rendered with the comma", u"CStr(1.5)", "String 1,5"},
+        {"text arithmetic with the comma", u"\"0,5\" + 1", "Double 1,5"},
+    };
+    evalsupport::checkRows(rows, comma);
+}
+
+TEST(Engine, ReportsNondeterministicEvaluations)
+{
+    auto engine = makeEngine();
+    EXPECT_TRUE(engine->eval(u"72 Xor 7").deterministic);
+    EXPECT_FALSE(engine->eval(u"Now").deterministic);
+    EXPECT_FALSE(engine->eval(u"Eval(\"Now\") > 0").deterministic);
+    EXPECT_TRUE(engine->eval(u"1 + 1").deterministic) << "the flag is reset for each evaluation";
+    EXPECT_FALSE(engine->eval(u"Timer - Timer + 1 / 0").deterministic) << "also when it fails";
+}
+
+TEST(Engine, BoundsNestingLengthAndWork)
+{
+    auto engine = makeEngine();
+    struct Row { const char* name; std::u16string text; const char* want; };
+    const Row rows[] = {
+        {"a thousand parentheses", repeated(u"(", 1000) + u"1" + repeated(u")", 1000), "Error 28"},
+        {"a thousand negations", repeated(u"-", 1000) + u"1", "Error 28"},
+        {"a thousand Nots", repeated(u"Not ", 1000) + u"1", "Error 28"},
+        {"a thousand nested calls", repeated(u"CInt(", 1000) + u"1" + repeated(u")", 1000), "Error 28"},
+        {"moderate nesting is fine", repeated(u"(", 100) + u"1" + repeated(u")", 100), "Integer 1"},
+        {"a long flat sum is fine", u"0" + repeated(u"+1", 100000), "Long 100000"},
+        {"a million terms are too many", u"0" + repeated(u"+1", 600000), "Error 7"},
+        {"so is a built text of a million terms", u"Eval(\"0\" & Replace(Space(600000), \" \", \"+1\"))", "Error 7"},
+        {"Eval nesting itself ends", nestedEval(12), "Error 28"},
+        {"a few nested Evals work", nestedEval(3), "Integer 1"},
+        {"huge String", u"String(2000000000, \"A\")", "Error 14"},
+        {"huge Space", u"Len(Space(100000000))", "Error 14"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(render(engine->eval(r.text).result), r.want) << r.name;
+    // The budget belongs to one evaluation: the next one may build large texts again.
+    EXPECT_EQ(render(engine->eval(u"Len(String(1000000, \"A\") & String(1000000, \"B\"))").result), "Long 2000000");
+}

@@ -1,0 +1,182 @@
+// Each operator's subtype promotion, overflow, Null and Empty rules, through the engine.
+#include "tests/base/engine/EvalSupport.h"
+
+using evalsupport::checkRows;
+using evalsupport::Row;
+
+TEST(Operator, AdditionSubtractionMultiplicationPromote)
+{
+    const Row rows[] = {
+        {"Integer sum", u"1 + 2", "Integer 3"},
+        {"Integer overflows to Long", u"32767 + 1", "Long 32768"},
+        {"Integer product overflows to Long", u"300 * 300", "Long 90000"},
+        {"Long overflows to Double", u"2147483647 + 1", "Double 2147483648"},
+        {"Long difference overflows to Double", u"-2147483647 - 2", "Double -2147483649"},
+        {"Byte stays Byte", u"CByte(200) + CByte(55)", "Byte 255"},
+        {"Byte overflows to Integer", u"CByte(200) + CByte(100)", "Integer 300"},
+        {"Byte below zero is Integer", u"CByte(2) - CByte(3)", "Integer -1"},
+        {"Boolean sum is Integer", u"True + True", "Integer -2"},
+        {"Single and Integer give Single", u"CSng(1.5) + 1", "Single 2.5"},
+        {"Single and Long give Double", u"CSng(1.5) + CLng(1)", "Double 2.5"},
+        {"Single overflowing becomes Double", u"CSng(3E38) * 10", "Double 3.00000000549776E+39"},
+        {"Double overflow is an error", u"1E308 * 10", "Error 6"},
+        {"Currency wins over Double", u"CCur(1) + 1.5", "Currency 2.5"},
+        {"Currency product", u"CCur(1.5) * CCur(2.5)", "Currency 3.75"},
+        {"Currency overflow", u"CCur(900000000000000) * 100", "Error 6"},
+        {"Date plus number is Date", u"#1/1/2000# + 1", "Date 1/2/2000"},
+        {"Date minus Date is Double", u"#1/2/2000# - #1/1/2000#", "Double 1"},
+        {"Date minus number is Date", u"#1/1/2000# - 1", "Date 12/31/1999"},
+        {"two texts concatenate", u"\"1\" + \"2\"", "String 12"},
+        {"text and number add as Double", u"\"1\" + 2", "Double 3"},
+        {"text that is no number", u"\"a\" + 2", "Error 13"},
+        {"text in subtraction", u"\"5\" - 2", "Double 3"},
+        {"text times text", u"\"5\" * \"2\"", "Double 10"},
+        {"Empty plus Empty", u"Empty + Empty", "Integer 0"},
+        {"Empty leaves the other operand", u"Empty + CByte(5)", "Byte 5"},
+        {"Empty plus text", u"Empty + \"a\"", "String a"},
+        {"Empty in subtraction is zero", u"Empty - 1", "Integer -1"},
+        {"Null propagates", u"Null + 1", "Null"},
+        {"Null in product", u"2 * Null", "Null"},
+        {"array in arithmetic", u"Array(1) + 1", "Error 13"},
+        {"object in arithmetic", u"Nothing + 1", "Error 91"},
+    };
+    checkRows(rows);
+}
+
+TEST(Operator, DivisionsAndPower)
+{
+    const Row rows[] = {
+        {"division gives Double", u"720 / 10", "Double 72"},
+        {"half", u"131 / 2", "Double 65.5"},
+        {"Single division stays Single", u"CSng(1.5) / 2", "Single 0.75"},
+        {"Long and Single divide as Double", u"CLng(3) / CSng(2)", "Double 1.5"},
+        {"division by zero", u"1 / 0", "Error 11"},
+        {"zero by zero overflows", u"0 / 0", "Error 6"},
+        {"Null divided", u"Null / 0", "Null"},
+        {"Empty divided by Empty", u"Empty / Empty", "Error 6"},
+        {"integer division truncates", u"7 \\ 2", "Integer 3"},
+        {"integer division of negatives", u"-7 \\ 2", "Integer -3"},
+        {"operands round half to even first", u"5.5 \\ 2", "Long 3"},
+        {"2.5 rounds to 2", u"2.5 \\ 1", "Long 2"},
+        {"integer division of Bytes", u"CByte(9) \\ CByte(2)", "Byte 4"},
+        {"Integer by minus one grows to Long", u"-32768 \\ -1", "Long 32768"},
+        {"Long by minus one overflows", u"CLng(-2147483647 - 1) \\ -1", "Error 6"},
+        {"integer division by zero", u"1 \\ 0", "Error 11"},
+        {"divisor rounds to zero", u"1 \\ 0.4", "Error 11"},
+        {"too large for Long", u"3E10 \\ 2", "Error 6"},
+        {"Mod keeps the dividend's sign", u"-7 Mod 3", "Integer -1"},
+        {"Mod of negative divisor", u"7 Mod -3", "Integer 1"},
+        {"Mod rounds its operands", u"7.5 Mod 3", "Long 2"},
+        {"Mod by zero", u"5 Mod 0", "Error 11"},
+        {"Mod with Null", u"Null Mod 0", "Null"},
+        {"Mod of text", u"\"7\" Mod 4", "Long 3"},
+        {"power gives Double", u"2 ^ 10", "Double 1024"},
+        {"square root by power", u"2 ^ 0.5", "Double 1.4142135623731"},
+        {"root of a negative number", u"(-8) ^ (1 / 3)", "Error 5"},
+        {"zero to a negative power", u"0 ^ -1", "Error 11"},
+        {"power overflow", u"10 ^ 400", "Error 6"},
+        {"power with Null", u"Null ^ 2", "Null"},
+    };
+    checkRows(rows);
+}
+
+TEST(Operator, ConcatenationTreatsNullAsEmptyText)
+{
+    const Row rows[] = {
+        {"numbers", u"1 & 2", "String 12"},
+        {"Null on one side", u"\"a\" & Null", "String a"},
+        {"Null on both sides", u"Null & Null", "Null"},
+        {"Empty", u"Empty & 1", "String 1"},
+        {"Boolean", u"True & \"\"", "String True"},
+        {"Double as CStr renders it", u"1E20 & \"\"", "String 1E+20"},
+        {"small Double", u"0.00001 & \"\"", "String 1E-05"},
+        {"array", u"Array(1) & \"\"", "Error 13"},
+        {"date", u"#1/2/2003# & \"\"", "String 1/2/2003"},
+    };
+    checkRows(rows);
+}
+
+TEST(Operator, ComparisonsFollowTheOperandKinds)
+{
+    const Row rows[] = {
+        {"numbers", u"2 < 10", "Boolean True"},
+        {"mixed numeric subtypes", u"CByte(1) = 1.0", "Boolean True"},
+        {"texts compare binary", u"\"B\" < \"a\"", "Boolean True"},
+        {"texts are case sensitive", u"\"a\" = \"A\"", "Boolean False"},
+        {"text order is not numeric", u"\"10\" < \"9\"", "Boolean True"},
+        {"number literal and computed text compare as numbers", u"CStr(10) > 9", "Boolean True"},
+        {"text literal and computed number compare as texts", u"Len(\"abcdefghij\") < \"9\"", "Boolean True"},
+        {"literal against literal converts the text", u"1 = \"1\"", "Boolean True"},
+        {"literal text that is no number", u"1 = \"a\"", "Error 13"},
+        {"Boolean literal reads the text as a Boolean", u"True = CStr(True)", "Boolean True"},
+        {"date literal reads the text as a date", u"#1/2/2003# = CStr(#1/2/2003#)", "Boolean True"},
+        {"computed number is less than computed text", u"CLng(5) < CStr(1)", "Boolean True"},
+        {"computed number never equals computed text", u"CLng(1) = CStr(1)", "Boolean False"},
+        {"Empty equals zero", u"Empty = 0", "Boolean True"},
+        {"Empty equals empty text", u"Empty = \"\"", "Boolean True"},
+        {"Empty equals Empty", u"Empty = Empty", "Boolean True"},
+        {"Null compared", u"Null = Null", "Null"},
+        {"Null against a number", u"1 < Null", "Null"},
+        {"not equal", u"1 <> 2", "Boolean True"},
+        {"less or equal", u"2 <= 2", "Boolean True"},
+        {"greater or equal", u"1 >= 2", "Boolean False"},
+        {"Boolean is numeric", u"True = -1", "Boolean True"},
+        {"dates compare by serial", u"#1/2/2000# > #1/1/2000#", "Boolean True"},
+        {"Nothing Is Nothing", u"Nothing Is Nothing", "Boolean True"},
+        {"Is needs objects", u"1 Is Nothing", "Error 424"},
+        {"array compared", u"Array(1) = 1", "Error 13"},
+    };
+    checkRows(rows);
+}
+
+TEST(Operator, LogicalOperatorsAreBitwiseWithNullTables)
+{
+    const Row rows[] = {
+        {"Xor of Integers", u"72 Xor 7", "Integer 79"},
+        {"And of Integers", u"255 And 15", "Integer 15"},
+        {"Or of Long and Integer", u"65536 Or 1", "Long 65537"},
+        {"Eqv bitwise", u"0 Eqv 0", "Integer -1"},
+        {"Imp bitwise", u"5 Imp 3", "Integer -5"},
+        {"Booleans stay Boolean", u"True And False", "Boolean False"},
+        {"Boolean with Integer", u"True And 5", "Integer 5"},
+        {"Bytes stay Byte", u"CByte(12) Or CByte(3)", "Byte 15"},
+        {"Doubles round to Long", u"2.5 Or 0", "Long 2"},
+        {"too large for Long", u"3E10 And 1", "Error 6"},
+        {"text number", u"\"6\" And 3", "Long 2"},
+        {"text True", u"\"True\" And True", "Boolean True"},
+        {"text that is neither", u"\"x\" And 1", "Error 13"},
+        {"Not Integer", u"Not 0", "Integer -1"},
+        {"Not Boolean", u"Not True", "Boolean False"},
+        {"Not Byte", u"Not CByte(1)", "Byte 254"},
+        {"Not Empty", u"Not Empty", "Integer -1"},
+        {"Not Null", u"Not Null", "Null"},
+        {"Null And False", u"Null And False", "Boolean False"},
+        {"Null And True", u"Null And True", "Null"},
+        {"Null And zero", u"Null And 0", "Integer 0"},
+        {"Null Or True", u"Null Or True", "Boolean True"},
+        {"Null Or False", u"Null Or False", "Null"},
+        {"Null Xor True", u"Null Xor True", "Null"},
+        {"Null Eqv False", u"Null Eqv False", "Null"},
+        {"False Imp Null", u"False Imp Null", "Boolean True"},
+        {"True Imp Null", u"True Imp Null", "Null"},
+        {"Null Imp True", u"Null Imp True", "Boolean True"},
+        {"Null Imp False", u"Null Imp False", "Null"},
+        {"Null And Null", u"Null And Null", "Null"},
+    };
+    checkRows(rows);
+}
+
+TEST(Operator, NegationPromotesAtTheEdges)
+{
+    const Row rows[] = {
+        {"negated Integer minimum is Long", u"-CInt(-32768)", "Long 32768"},
+        {"negated Long minimum is Double", u"-CLng(-2147483647 - 1)", "Double 2147483648"},
+        {"negated Byte is Integer", u"-CByte(5)", "Integer -5"},
+        {"negated Boolean is Integer", u"-True", "Integer 1"},
+        {"negated Empty", u"-Empty", "Integer 0"},
+        {"negated text is Double", u"-\"2\"", "Double -2"},
+        {"negated Null", u"-Null", "Null"},
+        {"negated Currency", u"-CCur(1.5)", "Currency -1.5"},
+    };
+    checkRows(rows);
+}

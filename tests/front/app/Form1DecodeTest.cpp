@@ -1,0 +1,241 @@
+// Decode in the real window: the two messages, the focus moves, the preview, the progress dialog.
+#include "front/app/Form1.h"
+#include "front/app/PreviewLabel.h"
+#include "core/decoder/Decode.h"
+
+#include "tests/core/decoder/DecodeCases.h"
+#include "tests/core/decoder/FakeEngine.h"
+#include "tests/front/app/ModalBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+
+namespace dt = decoder::testing;
+
+namespace {
+
+QString qs(std::u16string_view text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+}
+
+Form1Services servicesWith(script::EngineFactory engines)
+{
+    Form1Services services;
+    services.engineFactory = std::move(engines);
+    return services;
+}
+
+std::map<std::u16string, script::Value> answers()
+{
+    return {{u"73-1", script::Value::longValue(72)}, {u"106-1", script::Value::longValue(105)}};
+}
+
+// What the window looked like while its message box was open. Fires before the capture that
+// closes the box, since it is armed after it with a shorter interval.
+struct WhileOpen {
+    bool seen = false;
+    QString caption;
+    QWidget* focus = nullptr;
+};
+
+std::shared_ptr<WhileOpen> observeWhileOpen(Form1& form)
+{
+    auto seen = std::make_shared<WhileOpen>();
+    auto* timer = new QTimer(&form);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, seen, &form] {
+        if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            return;
+        seen->seen = true;
+        seen->caption = form.lblOutput()->caption();
+        seen->focus = form.focusWidget();
+        timer->stop();
+    });
+    timer->start();
+    return seen;
+}
+
+void fill(Form1& form, const QString& text, const QString& separator, const QString& equation)
+{
+    form.Text1()->setPlainText(text);
+    form.Text2()->setText(separator);
+    form.Text4()->setText(equation);
+}
+
+TEST(Form1Decode, MessagesMoveTheFocusAndThePreviewChangesOnlyAfterwards)
+{
+    auto text2 = [](const Form1& f) -> QWidget* { return f.Text2(); };
+    auto text4 = [](const Form1& f) -> QWidget* { return f.Text4(); };
+    struct Case {
+        const char* name;
+        QString text, separator, equation, message;
+        QWidget* (*focus)(const Form1&);
+        QString captionAfter;
+    };
+    const Case cases[] = {
+        {"missing separator keeps the preview", "72,105", "", "%CHARCODE%",
+         qs(decoder::missingSeparatorMessage()), text2, "before"},
+        {"equation without the token empties it", "65,66", ",", "x", qs(decoder::missingTokenMessage()),
+         text4, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnexpectedModalBoxGuard guard;
+        Form1 form(servicesWith(dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()})));
+        form.show();
+        fill(form, c.text, c.separator, c.equation);
+        form.lblOutput()->setCaption("before");
+        form.Text1()->setFocus();
+
+        auto box = captureNextMessageBox();
+        auto during = observeWhileOpen(form);
+        form.Command1()->click();
+
+        ASSERT_TRUE(box->shown);
+        EXPECT_EQ(box->title, "Tessolin");
+        EXPECT_EQ(box->text, c.message);
+        EXPECT_EQ(box->icon, QMessageBox::Information);
+        EXPECT_EQ(box->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        ASSERT_TRUE(during->seen);
+        EXPECT_EQ(during->caption, "before");
+        EXPECT_EQ(during->focus, c.focus(form));
+        EXPECT_EQ(form.lblOutput()->caption(), c.captionAfter);
+        EXPECT_EQ(form.focusWidget(), c.focus(form));
+    }
+}
+
+TEST(Form1Decode, DecodesIntoThePreviewTheSameOnEveryClick)
+{
+    UnexpectedModalBoxGuard guard;
+    auto log = std::make_shared<dt::EngineLog>();
+    Form1 form(servicesWith(dt::fakeEngines(log, {answers()})));
+    form.show();
+    fill(form, "73,106", ",", "%charcode%-1");
+    form.Text1()->setFocus();
+    form.Command1()->click();
+    EXPECT_EQ(form.lblOutput()->caption(), "Hi");
+    form.Command1()->click();
+    EXPECT_EQ(form.lblOutput()->caption(), "Hi");
+    EXPECT_EQ(log->created, 2);
+    EXPECT_EQ(form.focusWidget(), form.Text1());
+    EXPECT_EQ(form.Text4()->text(), "%charcode%-1");
+
+    fill(form, "0,128,255", ",", "%CHARCODE%");
+    form.Command1()->click();
+    EXPECT_EQ(form.lblOutput()->caption(), QString(QChar(0)) + QChar(0x20AC) + QChar(0xFF));
+}
+
+TEST(Form1Decode, RealEngineEvaluatesTheEquation)
+{
+    UnexpectedModalBoxGuard guard;
+    Form1 form(servicesWith(script::defaultEngineFactory()));
+    form.show();
+    fill(form, "79, 110, 38", ",", "%charcode% xor 7");
+    form.Command1()->click();
+    EXPECT_EQ(form.lblOutput()->caption(), "Hi!");
+}
+
+// The window answers every decode case as the decoder does, with the real engine.
+TEST(Form1Decode, EveryDecodeCaseInTheWindow)
+{
+    using decoder::testing::Message;
+    for (const decoder::testing::DecodeCase& row : decoder::testing::kDecodeCases) {
+        // A line edit holds one line, and the text box gives line breaks back as LF alone.
+        const auto hasLineBreak = [](std::u16string_view t) { return t.find_first_of(u"\r\n") != t.npos; };
+        if (hasLineBreak(row.separator) || hasLineBreak(row.equation) || row.text.find(u'\r') != row.text.npos)
+            continue;
+        SCOPED_TRACE(row.name);
+        UnexpectedModalBoxGuard guard;
+        Form1 form(servicesWith(script::defaultEngineFactory()));
+        form.show();
+        fill(form, qs(row.text), qs(row.separator), qs(row.equation));
+        form.lblOutput()->setCaption("before");
+        form.Text1()->setFocus();
+        std::shared_ptr<CapturedMessageBox> box;
+        if (row.message != Message::None)
+            box = captureNextMessageBox();
+        form.Command1()->click();
+
+        if (box) {
+            ASSERT_TRUE(box->shown);
+            EXPECT_EQ(box->text, qs(row.message == Message::Separator ? decoder::missingSeparatorMessage()
+                                                                       : decoder::missingTokenMessage()));
+        }
+        EXPECT_EQ(form.lblOutput()->caption(), row.caption ? qs(*row.caption) : QString("before"));
+        QWidget* focus = row.focus == decoder::FocusTarget::Text2   ? static_cast<QWidget*>(form.Text2())
+                         : row.focus == decoder::FocusTarget::Text4 ? static_cast<QWidget*>(form.Text4())
+                                                                    : static_cast<QWidget*>(form.Text1());
+        EXPECT_EQ(form.focusWidget(), focus);
+    }
+}
+
+TEST(Form1Decode, EngineUnavailableIsToldAndThePreviewKept)
+{
+    UnexpectedModalBoxGuard guard;
+    dt::FakeEngineOptions failing;
+    failing.creationFailure = script::Error{429, u"fake", u"ActiveX component can't create object"};
+    Form1 form(servicesWith(dt::fakeEngines(std::make_shared<dt::EngineLog>(), failing)));
+    form.show();
+    fill(form, "72,105", ",", "%CHARCODE%");
+    form.lblOutput()->setCaption("before");
+    auto box = captureNextMessageBox();
+    form.Command1()->click();
+    ASSERT_TRUE(box->shown);
+    EXPECT_EQ(box->title, "Tessolin");
+    EXPECT_TRUE(box->text.contains("unavailable"));
+    EXPECT_TRUE(box->text.contains("ActiveX component can't create object"));
+    EXPECT_EQ(form.lblOutput()->caption(), "before");
+}
+
+// An engine slow enough that the decode outlasts the progress dialog's delay.
+class SlowEngine : public script::Engine {
+public:
+    std::optional<script::Error> setLanguage(std::u16string_view) override { return std::nullopt; }
+    script::EvalOutcome eval(std::u16string_view) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return {script::Value::longValue(65), false};
+    }
+};
+
+TEST(Form1Decode, CancelInTheProgressDialogKeepsThePreview)
+{
+    testApplication();
+    Form1 form(servicesWith([]() -> script::Result<std::unique_ptr<script::Engine>> {
+        return std::unique_ptr<script::Engine>(std::make_unique<SlowEngine>());
+    }));
+    form.show();
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += "1,";
+    fill(form, text, ",", "%CHARCODE%+0");
+    form.lblOutput()->setCaption("before");
+
+    bool cancelled = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+            cancelled = true;
+            dialog->cancel();
+        }
+    });
+    timer.start();
+    form.Command1()->click();
+    timer.stop();
+
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(form.lblOutput()->caption(), "before");
+    EXPECT_FALSE(QApplication::activeModalWidget());
+}
+
+} // namespace

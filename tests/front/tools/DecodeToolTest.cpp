@@ -1,0 +1,284 @@
+// tessolin-decode run as a program: arguments and input in; bytes, exit status and messages out.
+#include "tests/core/decoder/DecodeCases.h"
+#include "tests/core/output/textfile/TempFolder.h"
+#include "base/codepage/Utf8.h"
+#include "core/output/textfile/Encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using namespace std::literals;
+using testing_support::readBytes;
+using testing_support::TempFolder;
+using testing_support::writeBytes;
+
+namespace {
+
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+enum class Input { File, Pipe };
+
+// Runs the program with `input` on standard input; "{dir}" in an argument stands for `dir`.
+Ran run(std::vector<std::string> args, const std::string& input, const TempFolder& dir,
+        const std::string& standardOutput = {}, Input how = Input::File)
+{
+    const std::string in = (dir / "stdin").string();
+    const std::string out = standardOutput.empty() ? (dir / "stdout").string() : standardOutput;
+    const std::string err = (dir / "stderr").string();
+    writeBytes(in, input);
+    for (std::string& arg : args) {
+        for (size_t at; (at = arg.find("{dir}")) != std::string::npos;)
+            arg.replace(at, 5, dir.path().string());
+    }
+    args.insert(args.begin(), TESSOLIN_DECODE);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    int pipeEnds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (how == Input::Pipe && pipe2(pipeEnds, O_CLOEXEC) == 0)
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Ran ran;
+    if (posix_spawn(&pid, TESSOLIN_DECODE, &actions, nullptr, argv.data(), environ) == 0) {
+        if (pipeEnds[1] >= 0) {
+            close(pipeEnds[0]);
+            for (size_t done = 0; done < input.size();) {
+                const ssize_t written = write(pipeEnds[1], input.data() + done, input.size() - done);
+                if (written <= 0)
+                    break;
+                done += size_t(written);
+            }
+            close(pipeEnds[1]);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (standardOutput.empty())
+        ran.out = readBytes(out);
+    ran.err = readBytes(err);
+    return ran;
+}
+
+const std::string kMissingSeparator =
+    "No split character specified.  Please enter a split character.  Example:  \", \"\n";
+const std::string kMissingToken =
+    "Equation must either be empty or contain \"%CHARCODE%\" somewhere in the text box\n";
+
+struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+    int status = 0;
+    std::string err = {};
+};
+
+const Row kRows[] = {
+    // Bytes out.
+    {"one Windows-1252 byte per code", {"-s", ","}, "128,0,255,129,159", "\x80\0\xFF\x81\x9F"s},
+    {"bytes above 127 amid long ASCII runs", {"-s", ","},
+     "65,65,65,65,65,65,65,65,65,65,65,65,65,65,65,65,65,65,128,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,"
+     "66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66",
+     "AAAAAAAAAAAAAAAAAA\x80" "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"},
+    {"UTF-8 on request", {"-s", ",", "--utf8"}, "128,0,255,129", "\xE2\x82\xAC\0\xC3\xBF\xC2\x81"s},
+
+    // Separators and input text.
+    {"line break escape", {"-s", "\\r\\n"}, "72\r\n105\r\n", "Hi"},
+    {"tab escape", {"--separator", "\\t"}, "72\t105", "Hi"},
+    {"backslash escape", {"--separator=\\\\"}, "72\\105", "Hi"},
+    {"unknown escape is a usage error", {"-s", "\\x"}, "72\\x105", "", 2},
+    {"separator in UTF-8", {"-s", "\xE2\x82\xAC"}, "72\xE2\x82\xAC" "105", "Hi"},
+    {"invalid UTF-8 is one element that fails", {"-s", ","}, "72,\xFF\xFE,105", "Hi"},
+    {"separator made of a replacement character", {"-s", "\xEF\xBF\xBD"}, "72\xC3" "105", "Hi"},
+    {"separator starting with a dash", {"-s", "-"}, "72-105", "Hi"},
+
+    // Exit statuses and messages.
+    {"no separator option", {}, "72,105", "", 2, kMissingSeparator},
+    {"empty separator", {"-s", ""}, "72,105", "", 2, kMissingSeparator},
+    {"equation message once for many inputs", {"-s", ",", "-e", "x", "-", "-"}, "1,2", "", 3,
+     kMissingToken},
+    {"append to a name that is not UTF-8", {"-s", ",", "--append", "{dir}/\xFF.txt"}, "72,105", "", 2,
+     "tessolin-decode: --append needs a file name in UTF-8\nTry 'tessolin-decode --help' for more information.\n"},
+    {"unknown option", {"-s", ",", "--frobnicate"}, "72,105", "", 2,
+     "tessolin-decode: unknown option '--frobnicate'\nTry 'tessolin-decode --help' for more information.\n"},
+    {"option without its value", {"-s"}, "", "", 2,
+     "tessolin-decode: option '-s' needs a value\nTry 'tessolin-decode --help' for more information.\n"},
+    {"missing input file", {"-s", ",", "{dir}/none.txt", "-"}, "72,105", "Hi", 1,
+     "tessolin-decode: {dir}/none.txt: No such file or directory\n"},
+    {"input that cannot be read", {"-s", ",", "{dir}"}, "", "", 1, "tessolin-decode: {dir}: Is a directory\n"},
+
+    // What was dropped.
+    {"report", {"-s", ",", "--report"}, "72,300,x,,105,\"a\tb\"", "Hi", 0,
+     "(standard input): 6 elements, 2 characters, 3 skipped, 1 empty\n"
+     "  element 1 \"300\": outside 0 to 255\n"
+     "  element 2 \"x\": not a number\n"
+     "  element 5 \"\\\"a\\tb\\\"\": not a number\n"},
+    {"report of an engine error", {"-s", ",", "--report", "-e", "720/%CHARCODE%"}, "10,0", "H", 0,
+     "(standard input): 2 elements, 1 characters, 1 skipped, 0 empty\n"
+     "  element 1 \"0\": error 11: Division by zero\n"},
+    {"report without a separator", {"-s", ";", "--report"}, "72,105", "", 0,
+     "(standard input): separator not found, nothing decoded\n"},
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class Golden : public testing::TestWithParam<Row> {};
+
+TEST_P(Golden, BytesStatusAndMessages)
+{
+    const Row& row = GetParam();
+    TempFolder dir;
+    const Ran ran = run(row.args, row.input, dir);
+    std::string err = row.err;
+    for (size_t at; (at = err.find("{dir}")) != std::string::npos;)
+        err.replace(at, 5, dir.path().string());
+    EXPECT_EQ(ran.out, row.out);
+    EXPECT_EQ(ran.status, row.status);
+    if (row.status != 2 || !row.err.empty()) {
+        EXPECT_EQ(ran.err, err);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+// The command line answers every case of the window's decoder alike: the preview's text as the
+// bytes Save Output would write, and the window's messages as errors.
+TEST(DecodeTool, SameAsTheWindowForEveryDecodeCase)
+{
+    using decoder::testing::Message;
+    for (const decoder::testing::DecodeCase& row : decoder::testing::kDecodeCases) {
+        // An argument cannot carry a NUL.
+        if (row.separator.find(u'\0') != std::u16string_view::npos)
+            continue;
+        SCOPED_TRACE(row.name);
+        TempFolder dir;
+        const Ran ran = run({"-s", codepage::toUtf8(row.separator), "-e", codepage::toUtf8(row.equation)},
+                            codepage::toUtf8(row.text), dir);
+        switch (row.message) {
+        case Message::None:
+            EXPECT_EQ(ran.status, 0);
+            EXPECT_EQ(ran.err, "");
+            break;
+        case Message::Separator:
+            EXPECT_EQ(ran.status, 2);
+            EXPECT_EQ(ran.err, kMissingSeparator);
+            break;
+        case Message::Token:
+            EXPECT_EQ(ran.status, 3);
+            EXPECT_EQ(ran.err, kMissingToken);
+            break;
+        }
+        EXPECT_EQ(ran.out, textfile::toWindows1252(row.caption.value_or(u"")));
+    }
+}
+
+TEST(DecodeTool, FilesAndStandardInputInOrder)
+{
+    TempFolder dir;
+    writeBytes(dir / "a.txt", "72,105");
+    writeBytes(dir / "b.txt", "no separator here");
+    const Ran ran = run({"-s", ",", "{dir}/a.txt", "{dir}/b.txt", "-", "{dir}/a.txt"}, ",33", dir);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "Hi!Hi");
+}
+
+TEST(DecodeTool, AppendAddsOneRecordPerInputEachTime)
+{
+    TempFolder dir;
+    writeBytes(dir / "a.txt", "72,105");
+    writeBytes(dir / "b.txt", "128;255");
+    writeBytes(dir / "results.txt", "old");
+    const std::vector<std::string> args = {"-s", ",", "--append", "{dir}/results.txt", "{dir}/a.txt", "-"};
+
+    for (int i = 0; i < 2; ++i) {
+        const Ran ran = run(args, "7", dir);
+        EXPECT_EQ(ran.status, 0);
+        EXPECT_EQ(ran.out, "");
+    }
+    // Standard input had no separator: its record is empty, as saving an empty preview is.
+    EXPECT_EQ(readBytes(dir / "results.txt"), "oldHi\r\n\r\nHi\r\n\r\n");
+
+    const Ran bytes = run({"-s", ";", "--utf8", "--append", "{dir}/new.txt", "{dir}/b.txt"}, "", dir);
+    EXPECT_EQ(bytes.status, 0);
+    EXPECT_EQ(readBytes(dir / "new.txt"), "\x80\xFF\r\n");
+}
+
+TEST(DecodeTool, AppendFailureIsReported)
+{
+    TempFolder dir;
+    const Ran ran = run({"-s", ",", "--append", "{dir}/no/such/folder.txt"}, "72,105", dir);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find("could not be created"), std::string::npos) << ran.err;
+}
+
+TEST(DecodeTool, FullDiskIsAFailure)
+{
+    TempFolder dir;
+    const Ran ran = run({"-s", ","}, "72,105", dir, "/dev/full");
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "tessolin-decode: writing the output failed: No space left on device\n");
+}
+
+// Several chunks and mapped windows, or reads from a pipe, with a three-byte separator and
+// multi-byte characters falling across chunk ends at shifting places.
+TEST(DecodeTool, LargeInputAcrossChunks)
+{
+    TempFolder dir;
+    std::string input;
+    std::string want;
+    for (int i = 0; input.size() < (size_t(5) << 20); ++i) {
+        const int code = 32 + i % 200;
+        input += std::to_string(code) + (i % 7 == 0 ? " \xC3\xA9" : "") + "\xE2\x82\xAC";
+        if (i % 7 != 0)
+            want.push_back(char(code));
+    }
+    input += "65";
+    want += "A";
+    writeBytes(dir / "big.txt", input);
+    const Ran file = run({"-s", "\xE2\x82\xAC", "{dir}/big.txt"}, "", dir);
+    EXPECT_EQ(file.status, 0);
+    EXPECT_TRUE(file.out == want) << "sizes " << file.out.size() << " and " << want.size();
+
+    const Ran piped = run({"-s", "\xE2\x82\xAC"}, input, dir, {}, Input::Pipe);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_TRUE(piped.out == want) << "sizes " << piped.out.size() << " and " << want.size();
+}
+
+TEST(DecodeTool, HelpGoesToStandardOutput)
+{
+    TempFolder dir;
+    const Ran ran = run({"--help"}, "", dir);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out.rfind("Usage: tessolin-decode", 0), 0u);
+    EXPECT_EQ(ran.err, "");
+}
+
+} // namespace
