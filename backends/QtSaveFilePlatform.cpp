@@ -76,7 +76,8 @@ int32_t QtSaveFilePlatform::GetSaveFileNameA(dialogs::OPENFILENAME& record)
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, !(record.Flags & dialogs::OFN_OVERWRITEPROMPT));
+    dialog->setOption(
+        QFileDialog::DontConfirmOverwrite, !(record.Flags & dialogs::OFN_OVERWRITEPROMPT));
     dialog->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     if (record.lpstrTitle)
         dialog->setWindowTitle(toQString(*record.lpstrTitle));
@@ -90,7 +91,9 @@ int32_t QtSaveFilePlatform::GetSaveFileNameA(dialogs::OPENFILENAME& record)
         // Shows the descriptions alone, as they were given.
         dialog->setOption(QFileDialog::HideNameFilterDetails);
         dialog->setNameFilters(filters);
-        int32_t index = record.nFilterIndex >= 1 && record.nFilterIndex <= filters.size() ? record.nFilterIndex : 1;
+        int32_t index = record.nFilterIndex >= 1 && record.nFilterIndex <= filters.size()
+            ? record.nFilterIndex
+            : 1;
         dialog->selectNameFilter(filters[index - 1]);
     }
     QString initialName = toQString(dialogs::textOrEmpty(record.lpstrFile));
@@ -113,7 +116,8 @@ int32_t QtSaveFilePlatform::GetSaveFileNameA(dialogs::OPENFILENAME& record)
 
     QString path = closed->selectedFiles().constFirst();
     std::optional<std::u16string> file = intoBuffer(path, record.nMaxFile);
-    std::optional<std::u16string> title = intoBuffer(QFileInfo(path).fileName(), record.nMaxFileTitle);
+    std::optional<std::u16string> title =
+        intoBuffer(QFileInfo(path).fileName(), record.nMaxFileTitle);
     if (!file || !title) {
         m_extendedError = dialogs::FNERR_BUFFERTOOSMALL;
         return dialogs::SaveFileFailed;

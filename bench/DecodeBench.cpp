@@ -54,7 +54,8 @@ double peakRssMegabytes()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-bool checked(benchmark::State& state, const decoder::DecodeResult& result, const std::u16string& want)
+bool checked(
+    benchmark::State& state, const decoder::DecodeResult& result, const std::u16string& want)
 {
     if (result.caption == want)
         return true;
@@ -63,7 +64,7 @@ bool checked(benchmark::State& state, const decoder::DecodeResult& result, const
 }
 
 void runDecode(benchmark::State& state, const std::u16string& text, std::u16string_view equation,
-               const script::EngineFactory& engines, const std::u16string& want)
+    const script::EngineFactory& engines, const std::u16string& want)
 {
     if (!checked(state, decoder::decode(text, u",", equation, engines), want))
         return;
@@ -113,7 +114,8 @@ void evaluateXor(benchmark::State& state)
 {
     const size_t codes = size_t(state.range(0));
     const std::u16string text = encodedText(codes, 0, 7);
-    runDecode(state, text, u"%CHARCODE% Xor 7", script::defaultEngineFactory(), expectedText(codes));
+    runDecode(
+        state, text, u"%CHARCODE% Xor 7", script::defaultEngineFactory(), expectedText(codes));
 }
 BENCHMARK(evaluateXor)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
@@ -127,7 +129,7 @@ void evaluateDistinct(benchmark::State& state)
             text += u',';
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%d.%06zu", int(kMessage[i % kMessage.size()]) + 1,
-                      i % 400000 + 1);
+            i % 400000 + 1);
         for (const char* p = buffer; *p; ++p)
             text.push_back(char16_t(*p));
     }

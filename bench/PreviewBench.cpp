@@ -24,7 +24,8 @@ QApplication& application()
 
 QString caption(qsizetype bytes, bool spaces)
 {
-    const QString unit = spaces ? QStringLiteral("72,101 108,108 111,33 ") : QStringLiteral("72,101,108,108,111,33,");
+    const QString unit = spaces ? QStringLiteral("72,101 108,108 111,33 ")
+                                : QStringLiteral("72,101,108,108,111,33,");
     return unit.repeated(bytes / unit.size());
 }
 
@@ -58,5 +59,15 @@ void BM_PreviewWithoutSpaces(benchmark::State& state) { setAndPaint(state, false
 
 } // namespace
 
-BENCHMARK(BM_PreviewWithSpaces)->Arg(16)->Arg(1 << 10)->Arg(5 << 10)->Arg(10 << 10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreviewWithoutSpaces)->Arg(16)->Arg(1 << 10)->Arg(5 << 10)->Arg(10 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewWithSpaces)
+    ->Arg(16)
+    ->Arg(1 << 10)
+    ->Arg(5 << 10)
+    ->Arg(10 << 10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewWithoutSpaces)
+    ->Arg(16)
+    ->Arg(1 << 10)
+    ->Arg(5 << 10)
+    ->Arg(10 << 10)
+    ->Unit(benchmark::kMillisecond);

@@ -37,7 +37,8 @@ std::unique_ptr<script::Engine> makeEngine()
 }
 
 // Fails the run unless the text evaluates to the expected number.
-bool checkOnce(benchmark::State& state, script::Engine& engine, std::u16string_view text, double want)
+bool checkOnce(
+    benchmark::State& state, script::Engine& engine, std::u16string_view text, double want)
 {
     auto r = engine.eval(text).result;
     if (!r || !r.value().isNumeric()) {
@@ -45,8 +46,10 @@ bool checkOnce(benchmark::State& state, script::Engine& engine, std::u16string_v
         return false;
     }
     const script::Value& v = r.value();
-    double got = v.is(script::Type::Integer) ? v.asInteger() : v.is(script::Type::Long) ? v.asLong()
-        : v.is(script::Type::Double) ? v.asDouble() : -1e300;
+    double got = v.is(script::Type::Integer) ? v.asInteger()
+        : v.is(script::Type::Long)           ? v.asLong()
+        : v.is(script::Type::Double)         ? v.asDouble()
+                                             : -1e300;
     if (got != want) {
         state.SkipWithError("wrong answer");
         return false;
@@ -63,8 +66,8 @@ void sameText(benchmark::State& state, std::u16string_view text, double want)
     uint64_t before = g_allocations.load();
     for (auto _ : state)
         benchmark::DoNotOptimize(engine->eval(text));
-    state.counters["allocs/eval"] = benchmark::Counter(double(g_allocations.load() - before),
-        benchmark::Counter::kAvgIterations);
+    state.counters["allocs/eval"] = benchmark::Counter(
+        double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 
 // A different text at each call, as Decode substitutes each element: compiled every time.
@@ -90,8 +93,8 @@ void changingText(benchmark::State& state, std::u16string_view pattern, double f
         if (++i == texts.size())
             i = 0;
     }
-    state.counters["allocs/eval"] = benchmark::Counter(double(g_allocations.load() - before),
-        benchmark::Counter::kAvgIterations);
+    state.counters["allocs/eval"] = benchmark::Counter(
+        double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 
 } // namespace

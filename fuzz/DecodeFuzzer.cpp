@@ -44,8 +44,8 @@ Inputs parse(const uint8_t* data, size_t size)
 // every result is, so that the decoder keeps nothing.
 class Wrapped : public script::Engine {
 public:
-    Wrapped(std::unique_ptr<script::Engine> inner, bool hideResults, bool& sawNondeterministic)
-        : m_inner(std::move(inner)), m_hide(hideResults), m_saw(sawNondeterministic)
+    Wrapped(std::unique_ptr<script::Engine> inner, bool hideResults, bool& sawNondeterministic) :
+        m_inner(std::move(inner)), m_hide(hideResults), m_saw(sawNondeterministic)
     {
     }
     std::optional<script::Error> setLanguage(std::u16string_view language) override
@@ -70,7 +70,8 @@ private:
 
 script::EngineFactory wrapped(bool hideResults, bool& sawNondeterministic)
 {
-    return [hideResults, &sawNondeterministic]() -> script::Result<std::unique_ptr<script::Engine>> {
+    return [hideResults,
+               &sawNondeterministic]() -> script::Result<std::unique_ptr<script::Engine>> {
         static const script::EngineFactory real = script::defaultEngineFactory();
         auto engine = real();
         if (!engine)
@@ -99,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         options.decimalSeparator = in.texts[3].front();
 
     bool saw = false;
-    const decoder::DecodeResult result = decode(encoded, separator, equation, wrapped(false, saw), options);
+    const decoder::DecodeResult result =
+        decode(encoded, separator, equation, wrapped(false, saw), options);
     check(result.message.has_value() || result.caption.has_value());
     if (separator.empty()) {
         check(result.focus == decoder::FocusTarget::Text2 && !result.caption);
@@ -109,11 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0; // the engine is not available
     const decoder::Mode mode = decoder::modeOf(decoder::upperCase(equation));
     if (mode == decoder::Mode::Direct && encoded.find(separator) != std::u16string::npos)
-        check(*result.caption
-              == decoder::testing::elementByElement(encoded, separator, options.decimalSeparator));
+        check(*result.caption ==
+            decoder::testing::elementByElement(encoded, separator, options.decimalSeparator));
     if (mode == decoder::Mode::Evaluate && !saw) {
         bool ignored = false;
-        const decoder::DecodeResult fresh = decode(encoded, separator, equation, wrapped(true, ignored), options);
+        const decoder::DecodeResult fresh =
+            decode(encoded, separator, equation, wrapped(true, ignored), options);
         check(fresh.caption == result.caption);
     }
     return 0;

@@ -38,7 +38,11 @@ std::u16string decode(const uint8_t* data, size_t size)
     // UTF-8; a byte that starts no valid sequence stands for itself, as in Latin-1.
     for (size_t i = 1; i < size;) {
         const uint8_t c = data[i];
-        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        size_t len = c < 0x80    ? 1
+            : (c & 0xE0) == 0xC0 ? 2
+            : (c & 0xF0) == 0xE0 ? 3
+            : (c & 0xF8) == 0xF0 ? 4
+                                 : 0;
         char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
         bool ok = len > 0 && i + len <= size;
         for (size_t k = 1; ok && k < len; ++k) {

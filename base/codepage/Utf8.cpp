@@ -18,7 +18,8 @@ size_t appendAscii(std::string_view bytes, size_t from, std::u16string& out)
     size_t end = from;
 #if defined(__SSE2__)
     for (; end + 16 <= n; end += 16) {
-        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + end)));
+        const int high =
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + end)));
         if (high != 0) {
             end += size_t(__builtin_ctz(unsigned(high)));
             break;

@@ -18,7 +18,7 @@ private:
     void append(char32_t c, std::u16string& out);
 
     char32_t m_code = 0;
-    int m_needed = 0;     // continuation bytes still expected
+    int m_needed = 0;                       // continuation bytes still expected
     uint8_t m_lower = 0x80, m_upper = 0xBF; // range of the next continuation byte
 };
 

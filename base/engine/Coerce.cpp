@@ -377,7 +377,8 @@ Result<int64_t> toCurrencyUnits(const Context& ctx, const Value& v)
 {
     if (v.is(Type::String) && parseNumber(v.asString(), ctx.settings().decimalSeparator)) {
         if (auto exact = exactCurrencyUnits(v.asString(), ctx.settings().decimalSeparator)) {
-            if (*exact > std::numeric_limits<int64_t>::max() || *exact < std::numeric_limits<int64_t>::min())
+            if (*exact > std::numeric_limits<int64_t>::max() ||
+                *exact < std::numeric_limits<int64_t>::min())
                 return overflow();
             return int64_t(*exact);
         }

@@ -19,15 +19,15 @@ std::optional<double> parseNumber(std::u16string_view text, char16_t decimalSepa
 // Half to even, as the language rounds.
 double roundHalfEven(double x);
 
-Result<double> toDouble(const Context& ctx, const Value& v);     // CDbl
-Result<int32_t> toLong(const Context& ctx, const Value& v);      // CLng
-Result<int16_t> toInteger(const Context& ctx, const Value& v);   // CInt
-Result<bool> toBoolean(const Context& ctx, const Value& v);      // CBool
-Result<std::u16string> toText(const Context& ctx, const Value& v); // CStr
-Result<uint8_t> toByte(const Context& ctx, const Value& v);      // CByte
-Result<float> toSingle(const Context& ctx, const Value& v);      // CSng
+Result<double> toDouble(const Context& ctx, const Value& v);         // CDbl
+Result<int32_t> toLong(const Context& ctx, const Value& v);          // CLng
+Result<int16_t> toInteger(const Context& ctx, const Value& v);       // CInt
+Result<bool> toBoolean(const Context& ctx, const Value& v);          // CBool
+Result<std::u16string> toText(const Context& ctx, const Value& v);   // CStr
+Result<uint8_t> toByte(const Context& ctx, const Value& v);          // CByte
+Result<float> toSingle(const Context& ctx, const Value& v);          // CSng
 Result<int64_t> toCurrencyUnits(const Context& ctx, const Value& v); // CCur, times 10,000
-Result<double> toDateSerial(const Context& ctx, const Value& v); // CDate
+Result<double> toDateSerial(const Context& ctx, const Value& v);     // CDate
 
 // Range-checked narrowing of an already converted number, rounding half to even.
 Result<int32_t> doubleToLong(double x);

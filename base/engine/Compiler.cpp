@@ -1,11 +1,11 @@
 // Precedence-climbing compiler from expression text to stack-machine code.
 #include "base/engine/Compiler.h"
 
-#include "base/engine/builtins/BuiltinRegistry.h"
-#include "base/engine/builtins/Constants.h"
 #include "base/engine/Dates.h"
 #include "base/engine/Lexer.h"
 #include "base/engine/Operators.h"
+#include "base/engine/builtins/BuiltinRegistry.h"
+#include "base/engine/builtins/Constants.h"
 
 #include <limits>
 
@@ -15,8 +15,20 @@ namespace {
 
 // Binding powers, loosest first; unary minus binds tighter than ^, so -3^2 is 9.
 enum Prec : int {
-    PrecImp = 1, PrecEqv, PrecXor, PrecOr, PrecAnd, PrecNot, PrecCompare, PrecConcat,
-    PrecAdd, PrecMod, PrecIntDiv, PrecMul, PrecPow, PrecUnary,
+    PrecImp = 1,
+    PrecEqv,
+    PrecXor,
+    PrecOr,
+    PrecAnd,
+    PrecNot,
+    PrecCompare,
+    PrecConcat,
+    PrecAdd,
+    PrecMod,
+    PrecIntDiv,
+    PrecMul,
+    PrecPow,
+    PrecUnary,
 };
 
 struct InfixRule {
@@ -133,7 +145,8 @@ private:
             // Every binary operator associates to the left, ^ included.
             if (!expression(rule.prec + 1, rightLiteral))
                 return false;
-            uint16_t flags = uint16_t((literal ? LeftLiteral : 0) | (rightLiteral ? RightLiteral : 0));
+            uint16_t flags =
+                uint16_t((literal ? LeftLiteral : 0) | (rightLiteral ? RightLiteral : 0));
             emit({OpCode::Binary, uint8_t(rule.op), flags, 0}, -1);
             literal = false;
         }
@@ -173,7 +186,8 @@ private:
             pushConstant(Value::date(*serial));
             return true;
         }
-        case TokenKind::KwTrue: case TokenKind::KwFalse:
+        case TokenKind::KwTrue:
+        case TokenKind::KwFalse:
             if (!advance())
                 return false;
             literal = true;
@@ -205,7 +219,8 @@ private:
                 return false;
             return postfix(literal);
         }
-        case TokenKind::Minus: case TokenKind::Plus: {
+        case TokenKind::Minus:
+        case TokenKind::Plus: {
             if (!advance() || !enter())
                 return false;
             // The operand of a sign: another sign or a primary, nothing looser.
@@ -218,7 +233,8 @@ private:
                 return true;
             }
             Instr& last = m_program.code.back();
-            if (operandLiteral && last.op == OpCode::PushConst && m_program.constants[last.operand].isNumeric()) {
+            if (operandLiteral && last.op == OpCode::PushConst &&
+                m_program.constants[last.operand].isNumeric()) {
                 Value& v = m_program.constants[last.operand];
                 PlainContext fold;
                 Error ignored;
@@ -239,10 +255,8 @@ private:
             emit({OpCode::Not}, 0);
             return true;
         }
-        case TokenKind::Name:
-            return name(literal);
-        default:
-            return failSyntax(ErrorCode::SyntaxError);
+        case TokenKind::Name: return name(literal);
+        default: return failSyntax(ErrorCode::SyntaxError);
         }
     }
 
@@ -293,7 +307,8 @@ private:
         while (m_token.kind == TokenKind::Dot) {
             if (!advance())
                 return false;
-            if (m_token.kind != TokenKind::Name && !(m_token.kind >= TokenKind::KwAnd && m_token.kind <= TokenKind::Reserved))
+            if (m_token.kind != TokenKind::Name &&
+                !(m_token.kind >= TokenKind::KwAnd && m_token.kind <= TokenKind::Reserved))
                 return failSyntax(ErrorCode::ExpectedIdentifier);
             if (!advance())
                 return false;

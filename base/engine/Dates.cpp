@@ -388,8 +388,8 @@ std::optional<double> parseDateText(std::u16string_view text)
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].used || tokens[i].kind != Token::Number)
             continue;
-        bool clock = i + 2 < tokens.size() && isTimeSeparator(tokens[i + 1])
-            && tokens[i + 2].kind == Token::Number;
+        bool clock = i + 2 < tokens.size() && isTimeSeparator(tokens[i + 1]) &&
+            tokens[i + 2].kind == Token::Number;
         bool bareHour = i + 1 < tokens.size() && isMeridiem(tokens[i + 1]);
         if (!clock && !bareHour)
             continue;
@@ -400,8 +400,8 @@ std::optional<double> parseDateText(std::u16string_view text)
         if (clock) {
             m = tokens[i + 2].value;
             j = i + 3;
-            if (j + 1 < tokens.size() && isTimeSeparator(tokens[j])
-                && tokens[j + 1].kind == Token::Number) {
+            if (j + 1 < tokens.size() && isTimeSeparator(tokens[j]) &&
+                tokens[j + 1].kind == Token::Number) {
                 s = tokens[j + 1].value;
                 j += 2;
             }

@@ -121,7 +121,8 @@ private:
         return execute(m_program, *this, m_stack);
     }
 
-    Result<Value> compileAndRun(std::u16string_view expression, Program& program, std::vector<Value>& stack)
+    Result<Value> compileAndRun(
+        std::u16string_view expression, Program& program, std::vector<Value>& stack)
     {
         if (auto error = compileExpression(expression, program))
             return *error;

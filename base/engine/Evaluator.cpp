@@ -90,15 +90,9 @@ Result<Value> execute(const Program& program, Context& ctx, std::vector<Value>& 
     Error error;
     for (const Instr& in : program.code) {
         switch (in.op) {
-        case OpCode::PushConst:
-            stack.push_back(program.constants[in.operand]);
-            break;
-        case OpCode::PushEmpty:
-            stack.emplace_back();
-            break;
-        case OpCode::PushMissing:
-            stack.push_back(Value::missing());
-            break;
+        case OpCode::PushConst: stack.push_back(program.constants[in.operand]); break;
+        case OpCode::PushEmpty: stack.emplace_back(); break;
+        case OpCode::PushMissing: stack.push_back(Value::missing()); break;
         case OpCode::Negate:
             if (!applyNegate(ctx, stack.back(), error))
                 return error;
@@ -134,7 +128,8 @@ Result<Value> execute(const Program& program, Context& ctx, std::vector<Value>& 
         }
         case OpCode::Index: {
             const size_t first = stack.size() - in.operand;
-            if (!index(ctx, stack[first - 1], std::span<const Value>(stack.data() + first, in.operand), error))
+            if (!index(ctx, stack[first - 1],
+                    std::span<const Value>(stack.data() + first, in.operand), error))
                 return error;
             stack.resize(first);
             break;

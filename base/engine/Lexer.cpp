@@ -13,7 +13,10 @@ constexpr uint32_t kMaxIdentifier = 255;
 
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\f' || c == u'\v' || c == 0xA0; }
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\f' || c == u'\v' || c == 0xA0;
+}
 bool isLineBreak(char16_t c) { return c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029; }
 char16_t lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 
@@ -23,26 +26,62 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {u"and", TokenKind::KwAnd}, {u"or", TokenKind::KwOr}, {u"not", TokenKind::KwNot},
-    {u"xor", TokenKind::KwXor}, {u"eqv", TokenKind::KwEqv}, {u"imp", TokenKind::KwImp},
-    {u"mod", TokenKind::KwMod}, {u"is", TokenKind::KwIs}, {u"true", TokenKind::KwTrue},
-    {u"false", TokenKind::KwFalse}, {u"empty", TokenKind::KwEmpty}, {u"null", TokenKind::KwNull},
+    {u"and", TokenKind::KwAnd},
+    {u"or", TokenKind::KwOr},
+    {u"not", TokenKind::KwNot},
+    {u"xor", TokenKind::KwXor},
+    {u"eqv", TokenKind::KwEqv},
+    {u"imp", TokenKind::KwImp},
+    {u"mod", TokenKind::KwMod},
+    {u"is", TokenKind::KwIs},
+    {u"true", TokenKind::KwTrue},
+    {u"false", TokenKind::KwFalse},
+    {u"empty", TokenKind::KwEmpty},
+    {u"null", TokenKind::KwNull},
     {u"nothing", TokenKind::KwNothing},
-    {u"call", TokenKind::Reserved}, {u"case", TokenKind::Reserved}, {u"class", TokenKind::Reserved},
-    {u"const", TokenKind::Reserved}, {u"dim", TokenKind::Reserved}, {u"do", TokenKind::Reserved},
-    {u"each", TokenKind::Reserved}, {u"else", TokenKind::Reserved}, {u"elseif", TokenKind::Reserved},
-    {u"end", TokenKind::Reserved}, {u"erase", TokenKind::Reserved}, {u"exit", TokenKind::Reserved},
-    {u"for", TokenKind::Reserved}, {u"function", TokenKind::Reserved}, {u"get", TokenKind::Reserved},
-    {u"goto", TokenKind::Reserved}, {u"if", TokenKind::Reserved}, {u"in", TokenKind::Reserved},
-    {u"let", TokenKind::Reserved}, {u"loop", TokenKind::Reserved}, {u"me", TokenKind::Reserved},
-    {u"new", TokenKind::Reserved}, {u"next", TokenKind::Reserved}, {u"on", TokenKind::Reserved},
-    {u"option", TokenKind::Reserved}, {u"preserve", TokenKind::Reserved},
-    {u"private", TokenKind::Reserved}, {u"property", TokenKind::Reserved},
-    {u"public", TokenKind::Reserved}, {u"redim", TokenKind::Reserved}, {u"rem", TokenKind::Reserved},
-    {u"resume", TokenKind::Reserved}, {u"select", TokenKind::Reserved}, {u"set", TokenKind::Reserved},
-    {u"step", TokenKind::Reserved}, {u"stop", TokenKind::Reserved}, {u"sub", TokenKind::Reserved},
-    {u"then", TokenKind::Reserved}, {u"to", TokenKind::Reserved}, {u"until", TokenKind::Reserved},
-    {u"wend", TokenKind::Reserved}, {u"while", TokenKind::Reserved}, {u"with", TokenKind::Reserved},
+    {u"call", TokenKind::Reserved},
+    {u"case", TokenKind::Reserved},
+    {u"class", TokenKind::Reserved},
+    {u"const", TokenKind::Reserved},
+    {u"dim", TokenKind::Reserved},
+    {u"do", TokenKind::Reserved},
+    {u"each", TokenKind::Reserved},
+    {u"else", TokenKind::Reserved},
+    {u"elseif", TokenKind::Reserved},
+    {u"end", TokenKind::Reserved},
+    {u"erase", TokenKind::Reserved},
+    {u"exit", TokenKind::Reserved},
+    {u"for", TokenKind::Reserved},
+    {u"function", TokenKind::Reserved},
+    {u"get", TokenKind::Reserved},
+    {u"goto", TokenKind::Reserved},
+    {u"if", TokenKind::Reserved},
+    {u"in", TokenKind::Reserved},
+    {u"let", TokenKind::Reserved},
+    {u"loop", TokenKind::Reserved},
+    {u"me", TokenKind::Reserved},
+    {u"new", TokenKind::Reserved},
+    {u"next", TokenKind::Reserved},
+    {u"on", TokenKind::Reserved},
+    {u"option", TokenKind::Reserved},
+    {u"preserve", TokenKind::Reserved},
+    {u"private", TokenKind::Reserved},
+    {u"property", TokenKind::Reserved},
+    {u"public", TokenKind::Reserved},
+    {u"redim", TokenKind::Reserved},
+    {u"rem", TokenKind::Reserved},
+    {u"resume", TokenKind::Reserved},
+    {u"select", TokenKind::Reserved},
+    {u"set", TokenKind::Reserved},
+    {u"step", TokenKind::Reserved},
+    {u"stop", TokenKind::Reserved},
+    {u"sub", TokenKind::Reserved},
+    {u"then", TokenKind::Reserved},
+    {u"to", TokenKind::Reserved},
+    {u"until", TokenKind::Reserved},
+    {u"wend", TokenKind::Reserved},
+    {u"while", TokenKind::Reserved},
+    {u"with", TokenKind::Reserved},
 };
 
 TokenKind keywordKind(std::u16string_view w)
@@ -193,8 +232,7 @@ Token Lexer::next()
         ++m_pos;
         return t;
     }
-    default:
-        return fail(ErrorCode::InvalidCharacter, start);
+    default: return fail(ErrorCode::InvalidCharacter, start);
     }
 }
 
@@ -303,7 +341,8 @@ Token Lexer::radixNumber(uint32_t start)
 Token Lexer::word(uint32_t start)
 {
     const uint32_t n = uint32_t(m_text.size());
-    while (m_pos < n && (isLetter(m_text[m_pos]) || isDigit(m_text[m_pos]) || m_text[m_pos] == u'_'))
+    while (
+        m_pos < n && (isLetter(m_text[m_pos]) || isDigit(m_text[m_pos]) || m_text[m_pos] == u'_'))
         ++m_pos;
     if (m_pos - start > kMaxIdentifier)
         return fail(ErrorCode::IdentifierTooLong, start);

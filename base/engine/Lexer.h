@@ -10,18 +10,43 @@
 namespace script {
 
 enum class TokenKind : uint8_t {
-    End,        // end of the text, or of the first line when more follows
+    End, // end of the text, or of the first line when more follows
     Number,
-    String,     // the text between the quotes, "" not yet folded
+    String, // the text between the quotes, "" not yet folded
     DateLiteral,
     Name,
-    LParen, RParen, Comma, Dot,
-    Plus, Minus, Star, Slash, Backslash, Caret, Ampersand,
-    Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual,
+    LParen,
+    RParen,
+    Comma,
+    Dot,
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Backslash,
+    Caret,
+    Ampersand,
+    Equal,
+    NotEqual,
+    Less,
+    Greater,
+    LessEqual,
+    GreaterEqual,
     // Keywords
-    KwAnd, KwOr, KwNot, KwXor, KwEqv, KwImp, KwMod, KwIs,
-    KwTrue, KwFalse, KwEmpty, KwNull, KwNothing,
-    Reserved,   // a statement keyword, which no expression may use
+    KwAnd,
+    KwOr,
+    KwNot,
+    KwXor,
+    KwEqv,
+    KwImp,
+    KwMod,
+    KwIs,
+    KwTrue,
+    KwFalse,
+    KwEmpty,
+    KwNull,
+    KwNothing,
+    Reserved, // a statement keyword, which no expression may use
     Error,
 };
 

@@ -16,8 +16,8 @@ enum class Kind : uint8_t { Byte, Integer, Long, Single, Double, Currency, Date 
 
 struct Num {
     Kind kind;
-    int64_t i = 0;  // Byte, Integer, Long; Currency units
-    double d = 0;   // Single, Double, Date
+    int64_t i = 0; // Byte, Integer, Long; Currency units
+    double d = 0;  // Single, Double, Date
 };
 
 bool fail(Error& error, ErrorCode code)
@@ -60,7 +60,9 @@ bool toNum(const Context& ctx, const Value& v, Num& n, Error& error)
 double asDouble(const Num& n)
 {
     switch (n.kind) {
-    case Kind::Byte: case Kind::Integer: case Kind::Long: return double(n.i);
+    case Kind::Byte:
+    case Kind::Integer:
+    case Kind::Long: return double(n.i);
     case Kind::Currency: return double(n.i) / 10000.0;
     default: return n.d;
     }
@@ -154,11 +156,13 @@ bool arithmetic(BinaryOp op, Context& ctx, Value& a, const Value& b, Error& erro
             return true;
         }
         // One Empty operand leaves the other unchanged.
-        if (a.is(Type::Empty) && !b.is(Type::Empty) && !b.is(Type::Array) && !b.is(Type::Object) && !b.is(Type::Error)) {
+        if (a.is(Type::Empty) && !b.is(Type::Empty) && !b.is(Type::Array) && !b.is(Type::Object) &&
+            !b.is(Type::Error)) {
             a = b;
             return true;
         }
-        if (b.is(Type::Empty) && !a.is(Type::Empty) && !a.is(Type::Array) && !a.is(Type::Object) && !a.is(Type::Error))
+        if (b.is(Type::Empty) && !a.is(Type::Empty) && !a.is(Type::Array) && !a.is(Type::Object) &&
+            !a.is(Type::Error))
             return true;
     }
     Num x, y;
@@ -185,7 +189,8 @@ bool arithmetic(BinaryOp op, Context& ctx, Value& a, const Value& b, Error& erro
     }
 
     Kind k = std::max(x.kind, y.kind);
-    if ((x.kind == Kind::Single && y.kind == Kind::Long) || (x.kind == Kind::Long && y.kind == Kind::Single))
+    if ((x.kind == Kind::Single && y.kind == Kind::Long) ||
+        (x.kind == Kind::Long && y.kind == Kind::Single))
         k = Kind::Double;
 
     if (isIntegral(k)) {
@@ -195,7 +200,8 @@ bool arithmetic(BinaryOp op, Context& ctx, Value& a, const Value& b, Error& erro
     if (k == Kind::Currency) {
         int64_t cx, cy, r;
         if (op == BinaryOp::Mul) {
-            if ((x.kind != Kind::Currency && !isIntegral(x.kind)) || (y.kind != Kind::Currency && !isIntegral(y.kind))) {
+            if ((x.kind != Kind::Currency && !isIntegral(x.kind)) ||
+                (y.kind != Kind::Currency && !isIntegral(y.kind))) {
                 // A floating factor: the product is computed in Double, then stored as Currency.
                 if (!toCurrency({Kind::Double, 0, asDouble(x) * asDouble(y)}, r, error))
                     return false;
@@ -218,7 +224,8 @@ bool arithmetic(BinaryOp op, Context& ctx, Value& a, const Value& b, Error& erro
         }
         if (!toCurrency(x, cx, error) || !toCurrency(y, cy, error))
             return false;
-        bool over = op == BinaryOp::Add ? __builtin_add_overflow(cx, cy, &r) : __builtin_sub_overflow(cx, cy, &r);
+        bool over = op == BinaryOp::Add ? __builtin_add_overflow(cx, cy, &r)
+                                        : __builtin_sub_overflow(cx, cy, &r);
         if (over)
             return fail(error, ErrorCode::Overflow);
         a = Value::currency(r);
@@ -251,17 +258,35 @@ bool divide(const Context& ctx, Value& a, const Value& b, Error& error)
 }
 
 // An operand of \, Mod and the logical operators, rounded to an integer subtype.
-bool toIntegral(const Context& ctx, const Value& v, Kind& kind, int64_t& n, bool& boolean, Error& error)
+bool toIntegral(
+    const Context& ctx, const Value& v, Kind& kind, int64_t& n, bool& boolean, Error& error)
 {
     boolean = false;
     switch (v.type()) {
-    case Type::Empty: kind = Kind::Integer; n = 0; return true;
-    case Type::Boolean: kind = Kind::Integer; n = v.asBoolean() ? -1 : 0; boolean = true; return true;
-    case Type::Byte: kind = Kind::Byte; n = v.asByte(); return true;
-    case Type::Integer: kind = Kind::Integer; n = v.asInteger(); return true;
-    case Type::Long: kind = Kind::Long; n = v.asLong(); return true;
+    case Type::Empty:
+        kind = Kind::Integer;
+        n = 0;
+        return true;
+    case Type::Boolean:
+        kind = Kind::Integer;
+        n = v.asBoolean() ? -1 : 0;
+        boolean = true;
+        return true;
+    case Type::Byte:
+        kind = Kind::Byte;
+        n = v.asByte();
+        return true;
+    case Type::Integer:
+        kind = Kind::Integer;
+        n = v.asInteger();
+        return true;
+    case Type::Long:
+        kind = Kind::Long;
+        n = v.asLong();
+        return true;
     case Type::Object: return fail(error, ErrorCode::ObjectNotSet);
-    case Type::Array: case Type::Error: return fail(error, ErrorCode::TypeMismatch);
+    case Type::Array:
+    case Type::Error: return fail(error, ErrorCode::TypeMismatch);
     default: {
         auto l = toLong(ctx, v);
         if (!l)
@@ -341,7 +366,9 @@ bool concat(Context& ctx, Value& a, const Value& b, Error& error)
 int compareNumbers(const Value& a, const Value& b, const Context& ctx)
 {
     if (a.is(Type::Currency) && b.is(Type::Currency))
-        return a.asCurrencyUnits() < b.asCurrencyUnits() ? -1 : a.asCurrencyUnits() > b.asCurrencyUnits() ? 1 : 0;
+        return a.asCurrencyUnits() < b.asCurrencyUnits() ? -1
+            : a.asCurrencyUnits() > b.asCurrencyUnits()  ? 1
+                                                         : 0;
     double x = a.is(Type::Empty) ? 0 : toDouble(ctx, a).value();
     double y = b.is(Type::Empty) ? 0 : toDouble(ctx, b).value();
     return x < y ? -1 : x > y ? 1 : 0;
@@ -353,7 +380,8 @@ int compareTexts(std::u16string_view x, std::u16string_view y)
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-bool compare(BinaryOp op, const Context& ctx, Value& a, const Value& b, uint8_t literals, Error& error)
+bool compare(
+    BinaryOp op, const Context& ctx, Value& a, const Value& b, uint8_t literals, Error& error)
 {
     if (a.is(Type::Array) || b.is(Type::Array) || a.is(Type::Error) || b.is(Type::Error))
         return fail(error, ErrorCode::TypeMismatch);
@@ -398,7 +426,8 @@ bool compare(BinaryOp op, const Context& ctx, Value& a, const Value& b, uint8_t 
             auto t = toText(ctx, num);
             if (!t)
                 return fail(error, t.error());
-            c = sa ? compareTexts(str.asString(), t.value()) : compareTexts(t.value(), str.asString());
+            c = sa ? compareTexts(str.asString(), t.value())
+                   : compareTexts(t.value(), str.asString());
         } else {
             // A number is less than any text.
             c = sa ? 1 : -1;
@@ -419,7 +448,8 @@ bool compare(BinaryOp op, const Context& ctx, Value& a, const Value& b, uint8_t 
 }
 
 // A logical operand; "True" and "False" texts count as Booleans.
-bool toLogical(const Context& ctx, const Value& v, Kind& kind, int64_t& n, bool& boolean, Error& error)
+bool toLogical(
+    const Context& ctx, const Value& v, Kind& kind, int64_t& n, bool& boolean, Error& error)
 {
     if (v.is(Type::String)) {
         auto b = toBoolean(ctx, v);
@@ -496,8 +526,7 @@ bool logical(BinaryOp op, const Context& ctx, Value& a, const Value& b, Error& e
                 return true;
             }
             break;
-        default:
-            break;
+        default: break;
         }
         a = Value::null();
         return true;
@@ -517,25 +546,34 @@ bool logical(BinaryOp op, const Context& ctx, Value& a, const Value& b, Error& e
 
 } // namespace
 
-bool applyBinary(BinaryOp op, Context& ctx, Value& a, const Value& b, uint8_t literals, Error& error)
+bool applyBinary(
+    BinaryOp op, Context& ctx, Value& a, const Value& b, uint8_t literals, Error& error)
 {
     switch (op) {
-    case BinaryOp::Add: case BinaryOp::Sub: case BinaryOp::Mul:
-        return arithmetic(op, ctx, a, b, error);
+    case BinaryOp::Add:
+    case BinaryOp::Sub:
+    case BinaryOp::Mul: return arithmetic(op, ctx, a, b, error);
     case BinaryOp::Div: return divide(ctx, a, b, error);
-    case BinaryOp::IntDiv: case BinaryOp::Mod: return integerDivision(op, ctx, a, b, error);
+    case BinaryOp::IntDiv:
+    case BinaryOp::Mod: return integerDivision(op, ctx, a, b, error);
     case BinaryOp::Pow: return power(ctx, a, b, error);
     case BinaryOp::Concat: return concat(ctx, a, b, error);
-    case BinaryOp::Eq: case BinaryOp::Ne: case BinaryOp::Lt: case BinaryOp::Gt:
-    case BinaryOp::Le: case BinaryOp::Ge:
-        return compare(op, ctx, a, b, literals, error);
+    case BinaryOp::Eq:
+    case BinaryOp::Ne:
+    case BinaryOp::Lt:
+    case BinaryOp::Gt:
+    case BinaryOp::Le:
+    case BinaryOp::Ge: return compare(op, ctx, a, b, literals, error);
     case BinaryOp::Is:
         if (!a.is(Type::Object) || !b.is(Type::Object))
             return fail(error, ErrorCode::ObjectRequired);
         a = Value::boolean(true);
         return true;
-    case BinaryOp::And: case BinaryOp::Or: case BinaryOp::Xor: case BinaryOp::Eqv: case BinaryOp::Imp:
-        return logical(op, ctx, a, b, error);
+    case BinaryOp::And:
+    case BinaryOp::Or:
+    case BinaryOp::Xor:
+    case BinaryOp::Eqv:
+    case BinaryOp::Imp: return logical(op, ctx, a, b, error);
     }
     return fail(error, ErrorCode::InternalError);
 }

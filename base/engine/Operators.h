@@ -10,9 +10,26 @@
 namespace script {
 
 enum class BinaryOp : uint8_t {
-    Pow, Mul, Div, IntDiv, Mod, Add, Sub, Concat,
-    Eq, Ne, Lt, Gt, Le, Ge, Is,
-    And, Or, Xor, Eqv, Imp,
+    Pow,
+    Mul,
+    Div,
+    IntDiv,
+    Mod,
+    Add,
+    Sub,
+    Concat,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    Is,
+    And,
+    Or,
+    Xor,
+    Eqv,
+    Imp,
 };
 
 // Which operands of a comparison are literals: the language compares a literal with a value of
@@ -20,7 +37,8 @@ enum class BinaryOp : uint8_t {
 enum LiteralFlags : uint8_t { LeftLiteral = 1, RightLiteral = 2 };
 
 // Each stores its result in `a`; false with `error` set when the operation fails.
-bool applyBinary(BinaryOp op, Context& ctx, Value& a, const Value& b, uint8_t literals, Error& error);
+bool applyBinary(
+    BinaryOp op, Context& ctx, Value& a, const Value& b, uint8_t literals, Error& error);
 bool applyNegate(Context& ctx, Value& a, Error& error);
 bool applyNot(Context& ctx, Value& a, Error& error);
 

@@ -1,9 +1,9 @@
 // The compiled form of one expression: a flat list of stack-machine instructions.
 #pragma once
 
-#include "base/engine/builtins/Builtins.h"
 #include "base/engine/Errors.h"
 #include "base/engine/Value.h"
+#include "base/engine/builtins/Builtins.h"
 
 #include <cstdint>
 #include <string>
@@ -17,10 +17,10 @@ enum class OpCode : uint8_t {
     PushMissing, // an omitted argument
     Negate,
     Not,
-    Binary,      // flags: BinaryOp, small: literal flags
-    Call,        // small: builtin index, operand: argument count
-    Index,       // operand: argument count; indexes the value below the arguments
-    Fail,        // fails with fails[operand]
+    Binary, // flags: BinaryOp, small: literal flags
+    Call,   // small: builtin index, operand: argument count
+    Index,  // operand: argument count; indexes the value below the arguments
+    Fail,   // fails with fails[operand]
 };
 
 struct Instr {

@@ -14,18 +14,18 @@ namespace script {
 enum class Type : uint16_t {
     Empty = 0,
     Null = 1,
-    Integer = 2,   // 16-bit
-    Long = 3,      // 32-bit
+    Integer = 2, // 16-bit
+    Long = 3,    // 32-bit
     Single = 4,
     Double = 5,
-    Currency = 6,  // 64-bit, scaled by 10,000
-    Date = 7,      // days since 30 December 1899, time as the fraction
+    Currency = 6, // 64-bit, scaled by 10,000
+    Date = 7,     // days since 30 December 1899, time as the fraction
     String = 8,
-    Object = 9,    // only Nothing: the engine creates no objects
-    Error = 10,    // only the marker of an omitted argument
+    Object = 9, // only Nothing: the engine creates no objects
+    Error = 10, // only the marker of an omitted argument
     Boolean = 11,
     Byte = 17,
-    Array = 8204,  // vbArray + vbVariant: every array holds Variants
+    Array = 8204, // vbArray + vbVariant: every array holds Variants
 };
 
 class Value;
@@ -39,16 +39,61 @@ public:
     static Value null() { return Value(Type::Null); }
     static Value nothing() { return Value(Type::Object); }
     static Value missing() { return Value(Type::Error); }
-    static Value boolean(bool b) { Value v(Type::Boolean); v.m_num.b = b; return v; }
-    static Value byte(uint8_t n) { Value v(Type::Byte); v.m_num.by = n; return v; }
-    static Value integer(int16_t n) { Value v(Type::Integer); v.m_num.i = n; return v; }
-    static Value longValue(int32_t n) { Value v(Type::Long); v.m_num.l = n; return v; }
-    static Value single(float x) { Value v(Type::Single); v.m_num.f = x; return v; }
-    static Value doubleValue(double x) { Value v(Type::Double); v.m_num.d = x; return v; }
+    static Value boolean(bool b)
+    {
+        Value v(Type::Boolean);
+        v.m_num.b = b;
+        return v;
+    }
+    static Value byte(uint8_t n)
+    {
+        Value v(Type::Byte);
+        v.m_num.by = n;
+        return v;
+    }
+    static Value integer(int16_t n)
+    {
+        Value v(Type::Integer);
+        v.m_num.i = n;
+        return v;
+    }
+    static Value longValue(int32_t n)
+    {
+        Value v(Type::Long);
+        v.m_num.l = n;
+        return v;
+    }
+    static Value single(float x)
+    {
+        Value v(Type::Single);
+        v.m_num.f = x;
+        return v;
+    }
+    static Value doubleValue(double x)
+    {
+        Value v(Type::Double);
+        v.m_num.d = x;
+        return v;
+    }
     // units: the amount times 10,000
-    static Value currency(int64_t units) { Value v(Type::Currency); v.m_num.c = units; return v; }
-    static Value date(double serial) { Value v(Type::Date); v.m_num.d = serial; return v; }
-    static Value string(std::u16string s) { Value v(Type::String); v.m_str = std::move(s); return v; }
+    static Value currency(int64_t units)
+    {
+        Value v(Type::Currency);
+        v.m_num.c = units;
+        return v;
+    }
+    static Value date(double serial)
+    {
+        Value v(Type::Date);
+        v.m_num.d = serial;
+        return v;
+    }
+    static Value string(std::u16string s)
+    {
+        Value v(Type::String);
+        v.m_str = std::move(s);
+        return v;
+    }
     static Value array(Array items)
     {
         Value v(Type::Array);
@@ -61,11 +106,15 @@ public:
     bool isNumeric() const
     {
         switch (m_type) {
-        case Type::Boolean: case Type::Byte: case Type::Integer: case Type::Long:
-        case Type::Single: case Type::Double: case Type::Currency: case Type::Date:
-            return true;
-        default:
-            return false;
+        case Type::Boolean:
+        case Type::Byte:
+        case Type::Integer:
+        case Type::Long:
+        case Type::Single:
+        case Type::Double:
+        case Type::Currency:
+        case Type::Date: return true;
+        default: return false;
         }
     }
 

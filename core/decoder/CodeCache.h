@@ -39,8 +39,8 @@ public:
             const Slot& slot = m_slots[i];
             if (!slot.used)
                 return nullptr;
-            if (slot.hash == h && slot.length == key.size()
-                && std::u16string_view(m_keys).substr(slot.offset, slot.length) == key)
+            if (slot.hash == h && slot.length == key.size() &&
+                std::u16string_view(m_keys).substr(slot.offset, slot.length) == key)
                 return &slot.payload;
         }
     }

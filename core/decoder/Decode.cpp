@@ -15,7 +15,7 @@ constexpr uint64_t kProgressEvaluations = 8;
 
 template <Mode M>
 bool run(Decoder& decoder, Splitter& split, std::u16string& out, size_t total,
-         const DecodeOptions& options, bool& stopped)
+    const DecodeOptions& options, bool& stopped)
 {
     std::u16string_view element;
     size_t untilProgress = kProgressElements;
@@ -52,7 +52,7 @@ bool run(Decoder& decoder, Splitter& split, std::u16string& out, size_t total,
 // Direct mode with a one-character separator: bulk scanning, with the ordinary per-element path
 // for whatever the scan leaves.
 bool runDirectSingle(const Decoder& decoder, std::u16string_view text, char16_t separator,
-                     std::u16string& out, const DecodeOptions& options)
+    std::u16string& out, const DecodeOptions& options)
 {
     size_t pos = 0;
     size_t untilProgress = kProgressElements;
@@ -62,8 +62,8 @@ bool runDirectSingle(const Decoder& decoder, std::u16string_view text, char16_t 
         untilProgress -= scanned;
         if (untilProgress > 0) {
             const size_t next = text.find(separator, pos);
-            const std::u16string_view element =
-                text.substr(pos, next == std::u16string_view::npos ? std::u16string_view::npos : next - pos);
+            const std::u16string_view element = text.substr(
+                pos, next == std::u16string_view::npos ? std::u16string_view::npos : next - pos);
             const ElementOutcome outcome = decoder.handleDirect(element);
             if (outcome.status == ElementStatus::Appended)
                 out.push_back(outcome.character);
@@ -84,14 +84,15 @@ bool runDirectSingle(const Decoder& decoder, std::u16string_view text, char16_t 
 
 std::u16string missingSeparatorMessage()
 {
-    return std::u16string(u"No split character specified.  Please enter a split character.  Example:  ")
-        + u'"' + u", " + u'"';
+    return std::u16string(
+               u"No split character specified.  Please enter a split character.  Example:  ") +
+        u'"' + u", " + u'"';
 }
 
 std::u16string missingTokenMessage()
 {
-    return std::u16string(u"Equation must either be empty or contain ") + u'"' + u"%CHARCODE%" + u'"'
-        + u" somewhere in the text box";
+    return std::u16string(u"Equation must either be empty or contain ") + u'"' + u"%CHARCODE%" +
+        u'"' + u" somewhere in the text box";
 }
 
 std::u16string engineUnavailableMessage(const script::Error& error)
@@ -103,8 +104,8 @@ std::u16string engineUnavailableMessage(const script::Error& error)
 }
 
 DecodeResult decode(std::u16string_view encoded, std::u16string_view separator,
-                    std::u16string_view equation, const script::EngineFactory& engines,
-                    const DecodeOptions& options)
+    std::u16string_view equation, const script::EngineFactory& engines,
+    const DecodeOptions& options)
 {
     std::u16string working = upperCase(equation);
     if (separator.empty())

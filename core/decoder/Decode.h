@@ -34,7 +34,7 @@ std::u16string missingTokenMessage();
 std::u16string engineUnavailableMessage(const script::Error& error);
 
 DecodeResult decode(std::u16string_view encoded, std::u16string_view separator,
-                    std::u16string_view equation, const script::EngineFactory& engines,
-                    const DecodeOptions& options = {});
+    std::u16string_view equation, const script::EngineFactory& engines,
+    const DecodeOptions& options = {});
 
 } // namespace decoder

@@ -30,9 +30,9 @@ script::Result<std::unique_ptr<script::Engine>> createEngine(const script::Engin
 }
 
 Decoder::Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine> engine,
-                 char16_t decimalSeparator)
-    : m_equation(std::move(workingEquation)), m_mode(modeOf(m_equation)),
-      m_engine(std::move(engine)), m_decimalSeparator(decimalSeparator)
+    char16_t decimalSeparator) :
+    m_equation(std::move(workingEquation)),
+    m_mode(modeOf(m_equation)), m_engine(std::move(engine)), m_decimalSeparator(decimalSeparator)
 {
     if (m_mode != Mode::Evaluate)
         return;
@@ -75,8 +75,8 @@ ElementOutcome Decoder::evaluate(std::u16string_view element)
 {
     m_lastDeterministic = true;
     const size_t tokens = m_pieces.size() - 1;
-    if (m_piecesLength > kMaxExpressionLength
-        || element.size() > (kMaxExpressionLength - m_piecesLength) / tokens)
+    if (m_piecesLength > kMaxExpressionLength ||
+        element.size() > (kMaxExpressionLength - m_piecesLength) / tokens)
         return {ElementStatus::TooLong};
     // Running out of memory is one more failure of this element alone.
     try {

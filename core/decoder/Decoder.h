@@ -1,10 +1,10 @@
 // One click's decoding, one element at a time: the working equation, the engine and the cache.
 #pragma once
 
+#include "base/engine/ScriptEngine.h"
 #include "core/decoder/CharacterConversion.h"
 #include "core/decoder/CodeCache.h"
 #include "core/decoder/IntegerConversion.h"
-#include "base/engine/ScriptEngine.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,9 +37,10 @@ enum class ElementStatus : uint8_t {
 
 struct ElementOutcome {
     ElementOutcome() = default;
-    ElementOutcome(ElementStatus s, char16_t c = 0, int32_t number = 0,
-                   std::u16string_view description = {})
-        : status(s), character(c), errorNumber(number), errorDescription(description)
+    ElementOutcome(
+        ElementStatus s, char16_t c = 0, int32_t number = 0, std::u16string_view description = {}) :
+        status(s),
+        character(c), errorNumber(number), errorDescription(description)
     {
     }
 
@@ -59,19 +60,16 @@ public:
     static constexpr size_t kMaxExpressionLength = size_t(1) << 24;
 
     Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine> engine,
-            char16_t decimalSeparator);
+        char16_t decimalSeparator);
 
     Mode mode() const { return m_mode; }
 
     ElementOutcome handle(std::u16string_view element)
     {
         switch (m_mode) {
-        case Mode::Direct:
-            return handleDirect(element);
-        case Mode::Evaluate:
-            return handleEvaluate(element);
-        case Mode::NeedsToken:
-            break;
+        case Mode::Direct: return handleDirect(element);
+        case Mode::Evaluate: return handleEvaluate(element);
+        case Mode::NeedsToken: break;
         }
         return {element.empty() ? ElementStatus::Empty : ElementStatus::Stop};
     }

@@ -32,7 +32,7 @@ constexpr CharacterTable kCharacters;
 #if defined(__SSE2__)
 
 size_t scanDirect(std::u16string_view text, size_t pos, char16_t separator, std::u16string& out,
-                  size_t maxElements, size_t& elements)
+    size_t maxElements, size_t& elements)
 {
     // Digit weights by the lanes the digits occupy: kWeights[first][end], for up to four digits.
     struct Weights {
@@ -65,8 +65,8 @@ size_t scanDirect(std::u16string_view text, size_t pos, char16_t separator, std:
         const unsigned spaceMask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, space)));
         const __m128i digit = _mm_sub_epi16(v, zero);
         // Unsigned digit < 10, with the signed compare SSE2 has.
-        const unsigned digitMask = unsigned(
-            _mm_movemask_epi8(_mm_cmplt_epi16(_mm_xor_si128(digit, flip), tenFlipped)));
+        const unsigned digitMask =
+            unsigned(_mm_movemask_epi8(_mm_cmplt_epi16(_mm_xor_si128(digit, flip), tenFlipped)));
         if (sepMask == 0)
             break;
         // Leading spaces, then one to four digits, then the separator.
@@ -93,7 +93,8 @@ size_t scanDirect(std::u16string_view text, size_t pos, char16_t separator, std:
 
 #else
 
-size_t scanDirect(std::u16string_view, size_t pos, char16_t, std::u16string&, size_t, size_t& elements)
+size_t scanDirect(
+    std::u16string_view, size_t pos, char16_t, std::u16string&, size_t, size_t& elements)
 {
     elements = 0;
     return pos;

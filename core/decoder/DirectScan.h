@@ -13,6 +13,6 @@ namespace decoder {
 // `maxElements`.
 // Returns the position after the last element taken and counts the elements in `elements`.
 size_t scanDirect(std::u16string_view text, size_t pos, char16_t separator, std::u16string& out,
-                  size_t maxElements, size_t& elements);
+    size_t maxElements, size_t& elements);
 
 } // namespace decoder

@@ -51,31 +51,20 @@ CodeResult valueToCode(const script::Value& value, char16_t decimalSeparator)
 {
     using script::Type;
     switch (value.type()) {
-    case Type::Empty:
-        return {CodeStatus::Ok, 0};
-    case Type::Boolean:
-        return {CodeStatus::Ok, value.asBoolean() ? -1 : 0};
-    case Type::Byte:
-        return {CodeStatus::Ok, value.asByte()};
-    case Type::Integer:
-        return {CodeStatus::Ok, value.asInteger()};
-    case Type::Long:
-        return {CodeStatus::Ok, value.asLong()};
-    case Type::Single:
-        return numberToCode(value.asSingle());
-    case Type::Double:
-        return numberToCode(value.asDouble());
-    case Type::Date:
-        return numberToCode(value.asDate());
-    case Type::Currency:
-        return currencyToCode(value.asCurrencyUnits());
-    case Type::String:
-        return textToCode(value.asString(), decimalSeparator);
+    case Type::Empty: return {CodeStatus::Ok, 0};
+    case Type::Boolean: return {CodeStatus::Ok, value.asBoolean() ? -1 : 0};
+    case Type::Byte: return {CodeStatus::Ok, value.asByte()};
+    case Type::Integer: return {CodeStatus::Ok, value.asInteger()};
+    case Type::Long: return {CodeStatus::Ok, value.asLong()};
+    case Type::Single: return numberToCode(value.asSingle());
+    case Type::Double: return numberToCode(value.asDouble());
+    case Type::Date: return numberToCode(value.asDate());
+    case Type::Currency: return currencyToCode(value.asCurrencyUnits());
+    case Type::String: return textToCode(value.asString(), decimalSeparator);
     case Type::Null:
     case Type::Object:
     case Type::Error:
-    case Type::Array:
-        break;
+    case Type::Array: break;
     }
     return {CodeStatus::NotANumber, 0};
 }

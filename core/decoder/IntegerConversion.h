@@ -20,10 +20,7 @@ struct CodeResult {
 };
 
 // Spaces, tabs and line breaks around a number; a paste often ends with a line break.
-inline bool isPadding(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
+inline bool isPadding(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 // The quick answer for padding, an optional sign and ASCII digits; nullopt for any other shape,
 // which textToCode then hands to the engine's number rules. Both always agree.

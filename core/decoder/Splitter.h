@@ -33,8 +33,8 @@ private:
 class Splitter {
 public:
     // `separator` must not be empty; both views must outlive the splitter.
-    Splitter(std::u16string_view text, std::u16string_view separator)
-        : m_text(text), m_search(separator), m_next(m_search.find(text, 0))
+    Splitter(std::u16string_view text, std::u16string_view separator) :
+        m_text(text), m_search(separator), m_next(m_search.find(text, 0))
     {
         m_hasSeparator = m_next != std::u16string_view::npos;
     }

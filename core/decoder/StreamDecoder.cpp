@@ -12,8 +12,10 @@ namespace {
 constexpr size_t kDescribedBatch = 64;
 }
 
-StreamDecoder::StreamDecoder(Decoder& decoder, std::u16string_view separator, StreamOptions options)
-    : m_decoder(decoder), m_separator(separator), m_search(m_separator), m_options(options)
+StreamDecoder::StreamDecoder(
+    Decoder& decoder, std::u16string_view separator, StreamOptions options) :
+    m_decoder(decoder),
+    m_separator(separator), m_search(m_separator), m_options(options)
 {
     m_stopped = m_separator.empty();
 }
@@ -58,7 +60,8 @@ void StreamDecoder::consume(bool last, std::u16string& out)
         if (at == std::u16string_view::npos)
             break;
         m_summary.separatorFound = true;
-        handleElement(std::u16string_view(m_pending).substr(start, at - start), m_droppedLength + (at - start), out);
+        handleElement(std::u16string_view(m_pending).substr(start, at - start),
+            m_droppedLength + (at - start), out);
         m_droppedLength = 0;
         if (m_stopped)
             return;
@@ -128,7 +131,8 @@ void StreamDecoder::handleElement(std::u16string_view element, size_t length, st
     std::u16string_view start = element.substr(0, kStartLength);
     if (length > m_options.maxElementLength) {
         // Too long to decode, yet still a non-empty element: without the token it stops.
-        outcome = ElementOutcome(m_decoder.mode() == Mode::NeedsToken ? ElementStatus::Stop : ElementStatus::TooLong);
+        outcome = ElementOutcome(
+            m_decoder.mode() == Mode::NeedsToken ? ElementStatus::Stop : ElementStatus::TooLong);
         if (length > element.size())
             start = m_droppedStart;
     } else {
@@ -139,9 +143,7 @@ void StreamDecoder::handleElement(std::u16string_view element, size_t length, st
         out.push_back(outcome.character);
         ++m_summary.characters;
         return;
-    case ElementStatus::Stop:
-        m_stopped = true;
-        return;
+    case ElementStatus::Stop: m_stopped = true; return;
     case ElementStatus::Empty:
         if (length == 0) {
             ++m_summary.empty;
@@ -149,14 +151,12 @@ void StreamDecoder::handleElement(std::u16string_view element, size_t length, st
         }
         outcome.status = ElementStatus::NotANumber;
         break;
-    default:
-        break;
+    default: break;
     }
     ++m_summary.skipped;
     if (m_summary.firstSkipped.size() < m_options.keepSkipped)
-        m_summary.firstSkipped.push_back(SkippedElement{index, std::u16string(start), length, outcome.status,
-                                                        outcome.errorNumber,
-                                                        std::u16string(outcome.errorDescription)});
+        m_summary.firstSkipped.push_back(SkippedElement{index, std::u16string(start), length,
+            outcome.status, outcome.errorNumber, std::u16string(outcome.errorDescription)});
 }
 
 } // namespace decoder

@@ -2,9 +2,9 @@
 // bounded memory, and says what it dropped.
 #pragma once
 
+#include "base/codepage/Utf8.h"
 #include "core/decoder/Decoder.h"
 #include "core/decoder/Splitter.h"
-#include "base/codepage/Utf8.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,11 +22,11 @@ struct StreamOptions {
 };
 
 struct SkippedElement {
-    uint64_t index = 0;          // from 0, in text order
-    std::u16string start;        // its first characters
-    size_t length = 0;           // its whole length
+    uint64_t index = 0;   // from 0, in text order
+    std::u16string start; // its first characters
+    size_t length = 0;    // its whole length
     ElementStatus status = ElementStatus::NotANumber;
-    int32_t errorNumber = 0;     // EngineError only
+    int32_t errorNumber = 0; // EngineError only
     std::u16string errorDescription;
 };
 

@@ -19,19 +19,16 @@ Error runtimeError(int32_t number, const char16_t* description)
 
 } // namespace
 
-GCommonDialog::GCommonDialog(std::shared_ptr<SaveFilePlatform> platform)
-    : m_platform(std::move(platform))
+GCommonDialog::GCommonDialog(std::shared_ptr<SaveFilePlatform> platform) :
+    m_platform(std::move(platform))
 {
     Class_Initialize();
 }
 
 Result<bool> GCommonDialog::VBGetSaveFileName2(NullableText& Filename, NullableText& FileTitle,
-                                               bool& OverWritePrompt, NullableText& Filter,
-                                               int32_t& FilterIndex, NullableText& InitDir,
-                                               NullableText& DlgTitle, NullableText& DefaultExt,
-                                               int32_t& Owner, int32_t& flags, bool& Hook,
-                                               int32_t& hInstance, int32_t& TemplateName,
-                                               cCommonDialog* EventSink)
+    bool& OverWritePrompt, NullableText& Filter, int32_t& FilterIndex, NullableText& InitDir,
+    NullableText& DlgTitle, NullableText& DefaultExt, int32_t& Owner, int32_t& flags, bool& Hook,
+    int32_t& hInstance, int32_t& TemplateName, cCommonDialog* EventSink)
 {
     m_apiReturn = 0;
     OPENFILENAME ofn;
@@ -132,7 +129,8 @@ std::u16string GCommonDialog::GetFilterEntry(std::u16string_view list, int32_t k
         size_t second = list.find(u'\0', first + 1);
         bool toEnd = second == std::u16string_view::npos;
         if (k == 1)
-            return std::u16string(list.substr(start, toEnd ? std::u16string_view::npos : second - start));
+            return std::u16string(
+                list.substr(start, toEnd ? std::u16string_view::npos : second - start));
         if (toEnd)
             return {};
         start = second + 1;

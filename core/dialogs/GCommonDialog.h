@@ -23,12 +23,9 @@ public:
     // True when the user chose a name. Writes back into Filename, FileTitle, Filter, FilterIndex
     // and flags only; a raised error leaves every argument as it was.
     Result<bool> VBGetSaveFileName2(NullableText& Filename, NullableText& FileTitle,
-                                    bool& OverWritePrompt, NullableText& Filter,
-                                    int32_t& FilterIndex, NullableText& InitDir,
-                                    NullableText& DlgTitle, NullableText& DefaultExt,
-                                    int32_t& Owner, int32_t& flags, bool& Hook,
-                                    int32_t& hInstance, int32_t& TemplateName,
-                                    cCommonDialog* EventSink);
+        bool& OverWritePrompt, NullableText& Filter, int32_t& FilterIndex, NullableText& InitDir,
+        NullableText& DlgTitle, NullableText& DefaultExt, int32_t& Owner, int32_t& flags,
+        bool& Hook, int32_t& hInstance, int32_t& TemplateName, cCommonDialog* EventSink);
 
     int32_t APIReturn() const { return m_apiReturn; }
     int32_t ExtendedError() const { return m_extendedError; }

@@ -5,31 +5,19 @@
 
 namespace dialogs {
 
-cCommonDialog::cCommonDialog(std::shared_ptr<SaveFilePlatform> platform)
-    : m_platform(std::move(platform))
+cCommonDialog::cCommonDialog(std::shared_ptr<SaveFilePlatform> platform) :
+    m_platform(std::move(platform))
 {
     Class_Initialize();
 }
 
-cCommonDialog::~cCommonDialog()
-{
-    Class_Terminate();
-}
+cCommonDialog::~cCommonDialog() { Class_Terminate(); }
 
-void cCommonDialog::Class_Initialize()
-{
-    m_FilterIndex = 1;
-}
+void cCommonDialog::Class_Initialize() { m_FilterIndex = 1; }
 
-void cCommonDialog::Class_Terminate()
-{
-    m_worker.reset();
-}
+void cCommonDialog::Class_Terminate() { m_worker.reset(); }
 
-bool cCommonDialog::TestFlag(int32_t value, int32_t mask)
-{
-    return (value & mask) == mask;
-}
+bool cCommonDialog::TestFlag(int32_t value, int32_t mask) { return (value & mask) == mask; }
 
 std::optional<Error> cCommonDialog::ShowSave()
 {
@@ -40,10 +28,9 @@ std::optional<Error> cCommonDialog::ShowSave()
     if (!m_worker)
         m_worker = std::make_unique<GCommonDialog>(m_platform);
 
-    Result<bool> chosen = m_worker->VBGetSaveFileName2(
-        m_Filename, m_FileTitle, overWritePrompt, m_Filter, m_FilterIndex, m_InitDir,
-        m_DialogTitle, m_DefaultExt, m_hwnd, m_flags, m_HookDialog, m_hInstance, m_TemplateName,
-        this);
+    Result<bool> chosen = m_worker->VBGetSaveFileName2(m_Filename, m_FileTitle, overWritePrompt,
+        m_Filter, m_FilterIndex, m_InitDir, m_DialogTitle, m_DefaultExt, m_hwnd, m_flags,
+        m_HookDialog, m_hInstance, m_TemplateName, this);
     if (!chosen)
         return chosen.error();
     if (!chosen.value())
@@ -54,7 +41,8 @@ std::optional<Error> cCommonDialog::ShowSave()
 std::optional<Error> cCommonDialog::RaiseDialogError() const
 {
     if (m_worker->APIReturn() != 0)
-        return Error{m_worker->ExtendedError() | CommonDialogBase, programName() + u".cCommonDialog", u""};
+        return Error{
+            m_worker->ExtendedError() | CommonDialogBase, programName() + u".cCommonDialog", u""};
     if (m_CancelError)
         return Error{UserCancelled, programName() + u".cCommonDialog", u"User selected cancel."};
     return std::nullopt;

@@ -8,8 +8,8 @@
 
 namespace output {
 
-std::optional<SaveFailure> LogData(textfile::FileSystem& files, std::u16string_view TextFileName,
-                                   std::u16string_view TextToWrite)
+std::optional<SaveFailure> LogData(
+    textfile::FileSystem& files, std::u16string_view TextFileName, std::u16string_view TextToWrite)
 {
     bool created = false;
     if (!files.fileexists(TextFileName)) {
@@ -25,7 +25,8 @@ std::optional<SaveFailure> LogData(textfile::FileSystem& files, std::u16string_v
         return SaveFailure{step, error};
     };
 
-    textfile::OpenedStream opened = files.OpenTextFile(TextFileName, textfile::IOMode::ForAppending, false);
+    textfile::OpenedStream opened =
+        files.OpenTextFile(TextFileName, textfile::IOMode::ForAppending, false);
     if (!opened.stream)
         return fail(SaveStep::Open, opened.error);
     if (textfile::Errno error = opened.stream->WriteLine(TextToWrite)) {
@@ -43,14 +44,15 @@ std::string describeFailure(const SaveFailure& failure, std::u16string_view Text
     std::string reason = std::strerror(failure.error);
     switch (failure.step) {
     case SaveStep::Create:
-        return "The output was not saved to\n" + path + "\n\nThe file could not be created: " + reason + ".";
+        return "The output was not saved to\n" + path +
+            "\n\nThe file could not be created: " + reason + ".";
     case SaveStep::Open:
-        return "The output was not saved to\n" + path + "\n\nThe file could not be opened for appending: " + reason + ".";
+        return "The output was not saved to\n" + path +
+            "\n\nThe file could not be opened for appending: " + reason + ".";
     case SaveStep::Write:
-        return "The output was not saved to\n" + path + "\n\nWriting the line failed: " + reason
-            + ". The file was left as it was.";
-    case SaveStep::Close:
-        break;
+        return "The output was not saved to\n" + path + "\n\nWriting the line failed: " + reason +
+            ". The file was left as it was.";
+    case SaveStep::Close: break;
     }
     return "The output was written to\n" + path + "\nbut closing the file failed: " + reason + ".";
 }

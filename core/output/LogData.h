@@ -19,8 +19,8 @@ struct SaveFailure {
 // Creates the file empty when none exists, opens it for appending without creating, writes the
 // line and closes it. An empty file that this call created is removed again when a later step
 // fails; the earlier bytes of an existing file are never touched.
-std::optional<SaveFailure> LogData(textfile::FileSystem& files, std::u16string_view TextFileName,
-                                   std::u16string_view TextToWrite);
+std::optional<SaveFailure> LogData(
+    textfile::FileSystem& files, std::u16string_view TextFileName, std::u16string_view TextToWrite);
 
 // What failed and the system's reason, in UTF-8, for a message box.
 std::string describeFailure(const SaveFailure& failure, std::u16string_view TextFileName);

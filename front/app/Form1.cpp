@@ -1,9 +1,9 @@
 // The one window: its controls as created, their wiring, the More-info link and the resize layout.
 #include "front/app/Form1.h"
 
+#include "backends/UrlOpener.h"
 #include "front/app/LinkLabel.h"
 #include "front/app/PreviewLabel.h"
-#include "backends/UrlOpener.h"
 
 #include <QFont>
 #include <QIcon>
@@ -27,8 +27,8 @@ constexpr double TwipsPerInch = 1440;
 QFont windowFont(qreal points)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+        QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     font.setWeight(QFont::Normal);
@@ -68,9 +68,8 @@ QPushButton* makeButton(const QString& text, const char* name, QWidget* parent)
 
 } // namespace
 
-Form1::Form1(Form1Services services, QWidget* parent)
-    : QWidget(parent)
-    , m_services(std::move(services))
+Form1::Form1(Form1Services services, QWidget* parent) :
+    QWidget(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tessolin - By Murrowin"));
@@ -117,8 +116,8 @@ Form1::Form1(Form1Services services, QWidget* parent)
 
     // Labels lie beneath the boxes and buttons: Label1's lowest strip is under Text1.
     for (QWidget* label : {static_cast<QWidget*>(m_Label5), static_cast<QWidget*>(m_lblOutput),
-                           static_cast<QWidget*>(m_Label4), static_cast<QWidget*>(m_Label3),
-                           static_cast<QWidget*>(m_Label2), static_cast<QWidget*>(m_Label1)})
+             static_cast<QWidget*>(m_Label4), static_cast<QWidget*>(m_Label3),
+             static_cast<QWidget*>(m_Label2), static_cast<QWidget*>(m_Label1)})
         label->lower();
 
     setTabOrder(m_Text1, m_Text2);
@@ -135,8 +134,9 @@ Form1::Form1(Form1Services services, QWidget* parent)
         place(Control(i));
     }
 
-    const QSize minimum(toPixelsCeilX(layout::MinimumWidth - layout::FrameLeft - layout::FrameRight),
-                        toPixelsCeilY(layout::MinimumHeight - layout::FrameTop - layout::FrameBottom));
+    const QSize minimum(
+        toPixelsCeilX(layout::MinimumWidth - layout::FrameLeft - layout::FrameRight),
+        toPixelsCeilY(layout::MinimumHeight - layout::FrameTop - layout::FrameBottom));
     setMinimumSize(minimum);
     resize(minimum);
     m_Text1->setFocus();
@@ -174,10 +174,7 @@ QWidget* Form1::widget(Control control) const
     return nullptr;
 }
 
-layout::Rect Form1::geometryTwips(Control control) const
-{
-    return m_geometry[int(control)];
-}
+layout::Rect Form1::geometryTwips(Control control) const { return m_geometry[int(control)]; }
 
 void Form1::apply(const std::vector<layout::Assignment>& assignments)
 {
@@ -193,7 +190,8 @@ void Form1::place(Control control)
     const layout::Rect& r = m_geometry[int(control)];
     const int left = toPixelsX(r.left);
     const int top = toPixelsY(r.top);
-    widget(control)->setGeometry(left, top, toPixelsX(r.left + r.width) - left, toPixelsY(r.top + r.height) - top);
+    widget(control)->setGeometry(
+        left, top, toPixelsX(r.left + r.width) - left, toPixelsY(r.top + r.height) - top);
 }
 
 int Form1::toPixelsX(double twips) const
@@ -271,7 +269,8 @@ void Form1::Form_Resize()
         setOuterWidthTwips(*pass.width.correction);
     else
         apply(pass.width.assignments);
-    const layout::Part height = pass.width.correction ? layout::heightPart(state, outerHeightTwips()) : pass.height;
+    const layout::Part height =
+        pass.width.correction ? layout::heightPart(state, outerHeightTwips()) : pass.height;
     if (height.correction)
         setOuterHeightTwips(*height.correction);
     else

@@ -1,10 +1,10 @@
 // The one window: its controls as created, their wiring, the More-info link and the resize layout.
 #pragma once
 
-#include "front/app/Form1Services.h"
-#include "front/app/Layout.h"
 #include "core/dialogs/Error.h"
 #include "core/output/LogData.h"
+#include "front/app/Form1Services.h"
+#include "front/app/Layout.h"
 
 #include <QList>
 #include <QMessageBox>
@@ -52,7 +52,8 @@ public:
     // Save Output and its two form procedures (Form1SaveOutput.cpp).
     void Command2_Click();
     dialogs::Result<QString> MyDialogSaveCode();
-    std::optional<output::SaveFailure> LogData(const QString& TextFileName, const QString& TextToWrite);
+    std::optional<output::SaveFailure> LogData(
+        const QString& TextFileName, const QString& TextToWrite);
 
     void Label5_Click();
 

@@ -1,9 +1,9 @@
 // Decode, run by Command1: read the boxes, decode, then focus, message and caption in that order.
-#include "front/app/Form1.h"
 #include "front/app/DecimalSeparator.h"
+#include "front/app/Form1.h"
 
-#include "front/app/PreviewLabel.h"
 #include "core/decoder/Decode.h"
+#include "front/app/PreviewLabel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,8 +32,8 @@ public:
         if (!m_dialog) {
             if (m_started.elapsed() < kDelayMs)
                 return true;
-            m_dialog = std::make_unique<QProgressDialog>(QStringLiteral("Decoding..."),
-                                                         QStringLiteral("Cancel"), 0, kSteps, m_window);
+            m_dialog = std::make_unique<QProgressDialog>(
+                QStringLiteral("Decoding..."), QStringLiteral("Cancel"), 0, kSteps, m_window);
             m_dialog->setWindowTitle(QStringLiteral("Tessolin"));
             m_dialog->setWindowModality(Qt::WindowModal);
             m_dialog->setMinimumDuration(0);
@@ -72,20 +72,15 @@ void Form1::Command1_Click()
     options.decimalSeparator = localeDecimalSeparator();
     auto progress = std::make_shared<DecodeProgress>(this);
     options.progress = [progress](size_t done, size_t total) { return (*progress)(done, total); };
-    decoder::DecodeResult result =
-        decoder::decode(view(encoded), view(separator), view(equation), m_services.engineFactory, options);
+    decoder::DecodeResult result = decoder::decode(
+        view(encoded), view(separator), view(equation), m_services.engineFactory, options);
     progress.reset();
     options.progress = nullptr;
 
     switch (result.focus) {
-    case decoder::FocusTarget::Text2:
-        m_Text2->setFocus();
-        break;
-    case decoder::FocusTarget::Text4:
-        m_Text4->setFocus();
-        break;
-    case decoder::FocusTarget::None:
-        break;
+    case decoder::FocusTarget::Text2: m_Text2->setFocus(); break;
+    case decoder::FocusTarget::Text4: m_Text4->setFocus(); break;
+    case decoder::FocusTarget::None: break;
     }
     if (result.message)
         showMessage(QString::fromStdU16String(*result.message));

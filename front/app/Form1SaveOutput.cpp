@@ -22,7 +22,8 @@ QString toQString(const std::u16string& text)
 QString dialogFailureMessage(const dialogs::Error& error)
 {
     if (error.number == (int32_t(dialogs::FNERR_BUFFERTOOSMALL) | dialogs::CommonDialogBase))
-        return QStringLiteral("The chosen path is too long: it must be shorter than 260 characters.\n\nNothing was saved.");
+        return QStringLiteral("The chosen path is too long: it must be shorter than 260 "
+                              "characters.\n\nNothing was saved.");
     QString text = QStringLiteral("The save-file dialog failed (error %1").arg(error.number);
     if (!error.description.empty())
         text += QStringLiteral(": ") + toQString(error.description);
@@ -44,7 +45,8 @@ void Form1::Command2_Click()
     // Read only now: the preview may have changed while the dialog was open.
     QString text = m_lblOutput->caption();
     if (std::optional<output::SaveFailure> failure = LogData(fileName, text))
-        showMessage(QString::fromUtf8(output::describeFailure(*failure, toU16(fileName))), QMessageBox::Warning);
+        showMessage(QString::fromUtf8(output::describeFailure(*failure, toU16(fileName))),
+            QMessageBox::Warning);
 }
 
 dialogs::Result<QString> Form1::MyDialogSaveCode()
@@ -58,7 +60,8 @@ dialogs::Result<QString> Form1::MyDialogSaveCode()
     return fileName;
 }
 
-std::optional<output::SaveFailure> Form1::LogData(const QString& TextFileName, const QString& TextToWrite)
+std::optional<output::SaveFailure> Form1::LogData(
+    const QString& TextFileName, const QString& TextToWrite)
 {
     textfile::PosixFileSystem files;
     return output::LogData(files, toU16(TextFileName), toU16(TextToWrite));

@@ -5,8 +5,12 @@
 
 #include <memory>
 
-namespace platform { class UrlOpener; }
-namespace dialogs { class SaveFilePlatform; }
+namespace platform {
+class UrlOpener;
+}
+namespace dialogs {
+class SaveFilePlatform;
+}
 
 struct Form1Services {
     std::shared_ptr<platform::UrlOpener> urlOpener;

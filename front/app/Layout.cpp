@@ -30,14 +30,14 @@ Part widthPart(WindowState state, double W)
     using enum Control;
     using enum Property;
     return {std::nullopt,
-            {
-                {Text1, Width, W - 750},
-                {lblOutput, Width, W - 2000},
-                {Text4, Width, W - 5745},
-                {Command1, Left, W - 1650},
-                {Command2, Left, W - 1650},
-                {Label5, Left, W - 1200},
-            }};
+        {
+            {Text1, Width, W - 750},
+            {lblOutput, Width, W - 2000},
+            {Text4, Width, W - 5745},
+            {Command1, Left, W - 1650},
+            {Command2, Left, W - 1650},
+            {Label5, Left, W - 1200},
+        }};
 }
 
 Part heightPart(WindowState state, double H)
@@ -50,19 +50,19 @@ Part heightPart(WindowState state, double H)
     using enum Property;
     const double half = H / 2;
     return {std::nullopt,
-            {
-                {Text1, Height, half - 1900},
-                {lblOutput, Height, half - 1500},
-                {Text4, Top, half - 750},
-                {Text2, Top, half - 750},
-                {Label2, Top, half - 600},
-                {Label3, Top, half - 600},
-                {Label4, Top, half + 250},
-                {Command1, Top, half - 1150},
-                {Command2, Height, half - 1500},
-                {Command2, Top, half + 675},
-                {lblOutput, Top, half + 675},
-            }};
+        {
+            {Text1, Height, half - 1900},
+            {lblOutput, Height, half - 1500},
+            {Text4, Top, half - 750},
+            {Text2, Top, half - 750},
+            {Label2, Top, half - 600},
+            {Label3, Top, half - 600},
+            {Label4, Top, half + 250},
+            {Command1, Top, half - 1150},
+            {Command2, Height, half - 1500},
+            {Command2, Top, half + 675},
+            {lblOutput, Top, half + 675},
+        }};
 }
 
 Pass layoutPass(WindowState state, double W, double H)

@@ -19,7 +19,19 @@ inline constexpr double FrameBottom = 60;
 enum class WindowState { Normal, Minimized, Maximized };
 
 // In the order in which the window creates them.
-enum class Control { Command2, Text4, Text2, Text1, Command1, Label5, lblOutput, Label4, Label3, Label2, Label1 };
+enum class Control {
+    Command2,
+    Text4,
+    Text2,
+    Text1,
+    Command1,
+    Label5,
+    lblOutput,
+    Label4,
+    Label3,
+    Label2,
+    Label1
+};
 inline constexpr int ControlCount = 11;
 
 enum class Property { Left, Top, Width, Height };

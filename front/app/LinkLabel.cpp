@@ -3,8 +3,7 @@
 
 #include <QMouseEvent>
 
-LinkLabel::LinkLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent)
+LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
     setFocusPolicy(Qt::NoFocus);
 }
@@ -18,7 +17,8 @@ void LinkLabel::mousePressEvent(QMouseEvent* event)
 // A click is a press and a release of the left button, both over the label.
 void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = m_pressed && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
     if (click)

@@ -9,10 +9,7 @@
 
 namespace {
 
-bool isLineBreak(QChar c)
-{
-    return c == u'\n' || c == u'\r';
-}
+bool isLineBreak(QChar c) { return c == u'\n' || c == u'\r'; }
 
 // The first line break in text[from, to), or to.
 qsizetype findLineBreak(const QString& text, qsizetype from, qsizetype to)
@@ -26,8 +23,7 @@ qsizetype findLineBreak(const QString& text, qsizetype from, qsizetype to)
 
 } // namespace
 
-PreviewLabel::PreviewLabel(QWidget* parent)
-    : QWidget(parent)
+PreviewLabel::PreviewLabel(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setBackgroundRole(QPalette::Base);
@@ -92,7 +88,8 @@ void PreviewLabel::ensureLayout() const
             qreal lineY = y;
             int drawn = 0;
             bool full = false;
-            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            for (QTextLine line = layout->createLine(); line.isValid();
+                 line = layout->createLine()) {
                 if (lineY >= bottom) {
                     full = true; // a line after the last one that shows
                     break;

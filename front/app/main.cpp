@@ -3,8 +3,8 @@
 #include "front/app/Form1.h"
 
 #include "backends/QtSaveFilePlatform.h"
-#include "base/engine/ScriptEngine.h"
 #include "backends/QtUrlOpener.h"
+#include "base/engine/ScriptEngine.h"
 
 #include <QApplication>
 
@@ -17,8 +17,7 @@ int main(int argc, char* argv[])
     script::EngineSettings settings;
     settings.decimalSeparator = localeDecimalSeparator();
     Form1 window(Form1Services{std::make_shared<platform::QtUrlOpener>(),
-                               script::defaultEngineFactory(settings),
-                               std::make_shared<platform::QtSaveFilePlatform>()});
+        script::defaultEngineFactory(settings), std::make_shared<platform::QtSaveFilePlatform>()});
     window.show();
     window.activateWindow();
     return app.exec();

@@ -1,12 +1,12 @@
 // tessolin-decode: the window's Decode for files and pipes, streamed in bounded memory.
 #include "base/codepage/Utf8.h"
 #include "base/codepage/Windows1252.h"
+#include "base/engine/ScriptEngine.h"
 #include "core/decoder/Decode.h"
 #include "core/decoder/Decoder.h"
 #include "core/decoder/StreamDecoder.h"
 #include "core/decoder/UpperCase.h"
 #include "core/output/LogData.h"
-#include "base/engine/ScriptEngine.h"
 #include "core/output/textfile/Encoding.h"
 #include "core/output/textfile/PosixFileSystem.h"
 
@@ -45,7 +45,8 @@ constexpr size_t kShownSkipped = 5;
 
 constexpr const char* kProgram = "tessolin-decode";
 
-constexpr const char kHelp[] = R"(Usage: tessolin-decode -s SEPARATOR [-e EQUATION] [OPTION]... [FILE]...
+constexpr const char kHelp[] =
+    R"(Usage: tessolin-decode -s SEPARATOR [-e EQUATION] [OPTION]... [FILE]...
 Decode character-code arrays such as 72,105 into text, as Tessolin's Decode does.
 
   -s, --separator TEXT  the text between the codes (required); \n, \r, \t and \\
@@ -260,11 +261,12 @@ void printReport(const std::string& input, const decoder::StreamSummary& summary
         printError(text);
         return;
     }
-    text += std::to_string(summary.elements) + " elements, " + std::to_string(summary.characters)
-        + " characters, " + std::to_string(summary.skipped) + " skipped, "
-        + std::to_string(summary.empty) + " empty";
+    text += std::to_string(summary.elements) + " elements, " + std::to_string(summary.characters) +
+        " characters, " + std::to_string(summary.skipped) + " skipped, " +
+        std::to_string(summary.empty) + " empty";
     for (const decoder::SkippedElement& skipped : summary.firstSkipped)
-        text += "\n  element " + std::to_string(skipped.index) + " " + shown(skipped) + ": " + reason(skipped);
+        text += "\n  element " + std::to_string(skipped.index) + " " + shown(skipped) + ": " +
+            reason(skipped);
     if (summary.skipped > summary.firstSkipped.size())
         text += "\n  ...";
     printError(text);
@@ -279,8 +281,8 @@ int readInput(int fd, Take&& take)
     struct stat status {};
     const off_t start = ::lseek(fd, 0, SEEK_CUR);
     const long page = ::sysconf(_SC_PAGESIZE);
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && start >= 0 && page > 0
-        && start % page == 0) {
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && start >= 0 && page > 0 &&
+        start % page == 0) {
         for (off_t at = start; at < status.st_size;) {
             const size_t length = size_t(std::min<off_t>(off_t(kMapWindow), status.st_size - at));
             void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, at);
@@ -323,11 +325,11 @@ enum class InputResult { Done, Failed, Stopped, NoEngine };
 
 class Run {
 public:
-    Run(const Arguments& arguments)
-        : m_arguments(arguments), m_equation(decoder::upperCase(arguments.equation)),
-          m_decimalSeparator(localeDecimalSeparator()),
-          m_engines(script::defaultEngineFactory(script::EngineSettings{m_decimalSeparator})),
-          m_output(STDOUT_FILENO, arguments.utf8)
+    Run(const Arguments& arguments) :
+        m_arguments(arguments), m_equation(decoder::upperCase(arguments.equation)),
+        m_decimalSeparator(localeDecimalSeparator()),
+        m_engines(script::defaultEngineFactory(script::EngineSettings{m_decimalSeparator})),
+        m_output(STDOUT_FILENO, arguments.utf8)
     {
     }
 
@@ -345,9 +347,7 @@ public:
                 m_output.flush();
                 printError(decoder::missingTokenMessage());
                 return kMissingToken;
-            case InputResult::NoEngine:
-                m_output.flush();
-                return kNoEngine;
+            case InputResult::NoEngine: m_output.flush(); return kNoEngine;
             }
             if (m_output.error() != 0)
                 return outputFailed();
@@ -360,7 +360,8 @@ public:
 private:
     int outputFailed()
     {
-        printError(std::string(kProgram) + ": writing the output failed: " + std::strerror(m_output.error()));
+        printError(std::string(kProgram) +
+            ": writing the output failed: " + std::strerror(m_output.error()));
         return kFailure;
     }
 
@@ -397,7 +398,8 @@ private:
         if (!standardInput)
             ::close(fd);
         if (readError != 0) {
-            printError(std::string(kProgram) + ": " + displayName(input) + ": " + std::strerror(readError));
+            printError(std::string(kProgram) + ": " + displayName(input) + ": " +
+                std::strerror(readError));
             return InputResult::Failed;
         }
         if (m_output.error() != 0)
@@ -498,7 +500,8 @@ std::optional<Arguments> parse(int argc, char** argv, int& status)
         return std::nullopt;
     }
     // The appender takes names as text: a name that is not UTF-8 would name another file.
-    if (arguments.append && codepage::toUtf8(codepage::fromUtf8(*arguments.append)) != *arguments.append) {
+    if (arguments.append &&
+        codepage::toUtf8(codepage::fromUtf8(*arguments.append)) != *arguments.append) {
         usageError("--append needs a file name in UTF-8");
         status = kUsage;
         return std::nullopt;

@@ -37,7 +37,8 @@ int main(int argc, char** argv)
 {
     auto made = script::defaultEngineFactory()();
     if (!made) {
-        std::fprintf(stderr, "tessolin-eval: %s\n", codepage::toUtf8(made.error().description).c_str());
+        std::fprintf(
+            stderr, "tessolin-eval: %s\n", codepage::toUtf8(made.error().description).c_str());
         return 2;
     }
     script::Engine& engine = *made.value();

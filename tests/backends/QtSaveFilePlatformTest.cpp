@@ -1,6 +1,6 @@
 // The Qt save dialog driven for real on the offscreen platform, through the dialog component.
-#include "core/dialogs/cCommonDialog.h"
 #include "backends/QtSaveFilePlatform.h"
+#include "core/dialogs/cCommonDialog.h"
 #include "tests/core/output/textfile/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +79,9 @@ void typeNameAndPressEnter(QFileDialog* dialog, const QString& name)
     edit->clear();
     // Key by key, with the characters beyond ASCII arriving as text, as an input method sends them.
     for (QChar c : name)
-        QTest::sendKeyEvent(QTest::Click, edit, c.unicode() < 0x80 ? Qt::Key(QChar(c).toUpper().unicode()) : Qt::Key_unknown,
-                            QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, edit,
+            c.unicode() < 0x80 ? Qt::Key(QChar(c).toUpper().unicode()) : Qt::Key_unknown,
+            QString(c), Qt::NoModifier);
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
@@ -88,22 +89,27 @@ class QtSaveDialog : public testing::Test {
 protected:
     void SetUp() override { application(); }
 
-    std::shared_ptr<platform::QtSaveFilePlatform> m_platform = std::make_shared<platform::QtSaveFilePlatform>();
+    std::shared_ptr<platform::QtSaveFilePlatform> m_platform =
+        std::make_shared<platform::QtSaveFilePlatform>();
     TempFolder m_folder;
     QString folder() const { return QString::fromStdString(m_folder.path().string()); }
 };
 
 TEST_F(QtSaveDialog, TypedNameComesBackAsTheFullPath)
 {
-    std::filesystem::path sub = m_folder.path() / std::filesystem::u8path("\xD0\x94\xD0\xB0 \xE6\x96\x87");
+    std::filesystem::path sub =
+        m_folder.path() / std::filesystem::u8path("\xD0\x94\xD0\xB0 \xE6\x96\x87");
     std::filesystem::create_directory(sub);
     cCommonDialog dialog(m_platform);
     dialog.setInitDir(sub.u16string());
-    whenShown<QFileDialog>([](QFileDialog* d) { typeNameAndPressEnter(d, QString::fromUtf8("\xC3\xA9t\xC3\xA9.txt")); });
+    whenShown<QFileDialog>([](QFileDialog* d) {
+        typeNameAndPressEnter(d, QString::fromUtf8("\xC3\xA9t\xC3\xA9.txt"));
+    });
 
     EXPECT_EQ(dialog.ShowSave(), std::nullopt);
 
-    EXPECT_EQ(dialog.Filename(), (sub / std::filesystem::u8path("\xC3\xA9t\xC3\xA9.txt")).u16string());
+    EXPECT_EQ(
+        dialog.Filename(), (sub / std::filesystem::u8path("\xC3\xA9t\xC3\xA9.txt")).u16string());
     EXPECT_EQ(dialog.FileTitle(), u"\u00e9t\u00e9.txt");
     EXPECT_EQ(dialog.flags(), 0x4);
     EXPECT_EQ(dialog.FilterIndex(), 1);
@@ -136,7 +142,8 @@ TEST_F(QtSaveDialog, RecordSetsTitleFolderFiltersAndExtension)
     EXPECT_EQ(title, QStringLiteral("Pick a file"));
     EXPECT_EQ(directory, folder());
     EXPECT_EQ(suffix, QStringLiteral("log"));
-    EXPECT_EQ(filters, (QStringList{QStringLiteral("Text (*.txt)"), QStringLiteral("Logs (*.log *.out)")}));
+    EXPECT_EQ(filters,
+        (QStringList{QStringLiteral("Text (*.txt)"), QStringLiteral("Logs (*.log *.out)")}));
     EXPECT_EQ(selectedFilter, QStringLiteral("Logs")); // the description alone, as given
     EXPECT_EQ(dialog.Filename(), (m_folder / "notes.log").u16string());
     EXPECT_EQ(dialog.FilterIndex(), 1);
@@ -233,7 +240,8 @@ TEST_F(QtSaveDialog, OverwriteQuestionOnlyWithItsFlag)
         dialog.ShowSave();
 
         EXPECT_EQ(asked, flags == 2) << "flags " << flags;
-        EXPECT_EQ(dialog.Filename(), flags ? u"" : (m_folder / "old.txt").u16string()) << "flags " << flags;
+        EXPECT_EQ(dialog.Filename(), flags ? u"" : (m_folder / "old.txt").u16string())
+            << "flags " << flags;
     }
     EXPECT_EQ(testing_support::readBytes(m_folder / "old.txt"), "kept");
 }

@@ -25,17 +25,19 @@ void lowerInto(std::u16string_view s, char16_t* out)
 std::vector<Entry> buildIndex()
 {
     std::vector<Entry> index;
-    for (auto family : {conversionBuiltins(), mathBuiltins(), stringBuiltins(), inspectionBuiltins(),
-             dateBuiltins(), formatBuiltins(), engineBuiltins()}) {
+    for (auto family : {conversionBuiltins(), mathBuiltins(), stringBuiltins(),
+             inspectionBuiltins(), dateBuiltins(), formatBuiltins(), engineBuiltins()}) {
         for (const Builtin& b : family) {
             std::u16string key(b.name.size(), u'\0');
             lowerInto(b.name, key.data());
             index.push_back({std::move(key), &b});
         }
     }
-    std::stable_sort(index.begin(), index.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::stable_sort(
+        index.begin(), index.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     // A name listed twice keeps its first family's entry.
-    index.erase(std::unique(index.begin(), index.end(), [](const Entry& a, const Entry& b) { return a.key == b.key; }),
+    index.erase(std::unique(index.begin(), index.end(),
+                    [](const Entry& a, const Entry& b) { return a.key == b.key; }),
         index.end());
     return index;
 }

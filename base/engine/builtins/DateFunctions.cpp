@@ -1,8 +1,8 @@
 // Built-in functions: the date and time family (Now, DateSerial, DateAdd, DatePart, Year ...).
-#include "base/engine/builtins/Builtins.h"
 #include "base/engine/Coerce.h"
 #include "base/engine/Dates.h"
 #include "base/engine/Errors.h"
+#include "base/engine/builtins/Builtins.h"
 
 #include <algorithm>
 #include <chrono>
@@ -113,7 +113,10 @@ Result<Interval> intervalArgument(const Context& ctx, const Value& v)
     for (auto& c : s)
         if (c >= u'A' && c <= u'Z')
             c = char16_t(c + 32);
-    struct Name { std::u16string_view name; Interval interval; };
+    struct Name {
+        std::u16string_view name;
+        Interval interval;
+    };
     static constexpr Name kNames[] = {{u"yyyy", Interval::Year}, {u"q", Interval::Quarter},
         {u"m", Interval::Month}, {u"y", Interval::DayOfYear}, {u"d", Interval::Day},
         {u"w", Interval::Weekday}, {u"ww", Interval::Week}, {u"h", Interval::Hour},
@@ -237,7 +240,9 @@ Result<Value> dateAddFn(Context& ctx, Args args)
     case Interval::Year: months = n * 12; break;
     case Interval::Quarter: months = n * 3; break;
     case Interval::Month: months = n; break;
-    case Interval::DayOfYear: case Interval::Day: case Interval::Weekday: days = n; break;
+    case Interval::DayOfYear:
+    case Interval::Day:
+    case Interval::Weekday: days = n; break;
     case Interval::Week: days = n * 7; break;
     case Interval::Hour: seconds = n * 3600; break;
     case Interval::Minute: seconds = n * 60; break;
@@ -299,13 +304,14 @@ Result<Value> dateDiffFn(Context& ctx, Args args)
     switch (interval.value()) {
     case Interval::Year: diff = pb.year - pa.year; break;
     case Interval::Quarter:
-        diff = (int64_t(pb.year) * 4 + (pb.month - 1) / 3)
-            - (int64_t(pa.year) * 4 + (pa.month - 1) / 3);
+        diff = (int64_t(pb.year) * 4 + (pb.month - 1) / 3) -
+            (int64_t(pa.year) * 4 + (pa.month - 1) / 3);
         break;
     case Interval::Month:
         diff = (int64_t(pb.year) * 12 + pb.month) - (int64_t(pa.year) * 12 + pa.month);
         break;
-    case Interval::DayOfYear: case Interval::Day: diff = b.day - a.day; break;
+    case Interval::DayOfYear:
+    case Interval::Day: diff = b.day - a.day; break;
     case Interval::Weekday: diff = (b.day - a.day) / 7; break;
     case Interval::Week:
         diff = (weekStart(b.day, firstDay.value()) - weekStart(a.day, firstDay.value())) / 7;
@@ -318,8 +324,8 @@ Result<Value> dateDiffFn(Context& ctx, Args args)
             unit = 3600;
         else if (interval.value() == Interval::Minute)
             unit = 60;
-        diff = floorDiv(b.day * kSecondsPerDay + b.seconds, unit)
-            - floorDiv(a.day * kSecondsPerDay + a.seconds, unit);
+        diff = floorDiv(b.day * kSecondsPerDay + b.seconds, unit) -
+            floorDiv(a.day * kSecondsPerDay + a.seconds, unit);
         break;
     }
     }

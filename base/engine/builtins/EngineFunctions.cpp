@@ -62,7 +62,10 @@ Result<Value> createObject(Context&, std::span<const Value> a)
 
 // Running code, reaching files or showing a window is never allowed in an evaluation; we
 // answer them all with "Permission denied", the language's refusal of a forbidden action.
-Result<Value> refused(Context&, std::span<const Value>) { return runtimeError(ErrorCode::PermissionDenied); }
+Result<Value> refused(Context&, std::span<const Value>)
+{
+    return runtimeError(ErrorCode::PermissionDenied);
+}
 
 constexpr Builtin kTable[] = {
     {u"Eval", 1, 1, evalFn},

@@ -1,8 +1,8 @@
 // Built-in functions: FormatNumber, FormatCurrency, FormatPercent and FormatDateTime, US English.
-#include "base/engine/builtins/Builtins.h"
 #include "base/engine/Coerce.h"
 #include "base/engine/Dates.h"
 #include "base/engine/Errors.h"
+#include "base/engine/builtins/Builtins.h"
 
 #include <charconv>
 #include <cmath>
@@ -36,8 +36,9 @@ Decimal decimalOf(double x, int significant)
     if (!std::isfinite(x))
         return d;
     char buf[64];
-    auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
-        significant - 1).ptr;
+    auto end = std::to_chars(
+        buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, significant - 1)
+                   .ptr;
     const char* p = buf;
     for (; p != end && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9')
@@ -225,10 +226,10 @@ Result<Value> formatDateTimeFn(Context& ctx, Args args)
     DayAndSeconds ds = splitSerial(serial.value());
     switch (named) {
     case 0: return Value::string(formatDateDefault(serial.value())); // vbGeneralDate
-    case 1: return Value::string(formatLongDate(ds.day));             // vbLongDate
-    case 2: return Value::string(formatShortDate(ds.day));            // vbShortDate
-    case 3: return Value::string(formatLongTime(ds.seconds));         // vbLongTime
-    case 4: return Value::string(formatShortTime(ds.seconds));        // vbShortTime
+    case 1: return Value::string(formatLongDate(ds.day));            // vbLongDate
+    case 2: return Value::string(formatShortDate(ds.day));           // vbShortDate
+    case 3: return Value::string(formatLongTime(ds.seconds));        // vbLongTime
+    case 4: return Value::string(formatShortTime(ds.seconds));       // vbShortTime
     default: return invalidCall();
     }
 }

@@ -1,8 +1,8 @@
 // Built-in functions: the inspection family (IsNumeric, TypeName, VarType, UBound ...).
-#include "base/engine/builtins/Builtins.h"
 #include "base/engine/Coerce.h"
 #include "base/engine/Dates.h"
 #include "base/engine/Errors.h"
+#include "base/engine/builtins/Builtins.h"
 
 namespace script {
 namespace {
@@ -27,14 +27,18 @@ Result<Value> isNumericFn(Context& ctx, Args args)
 {
     const Value& v = args[0];
     switch (v.type()) {
-    case Type::Empty: case Type::Boolean: case Type::Byte: case Type::Integer: case Type::Long:
-    case Type::Single: case Type::Double: case Type::Currency:
-        return Value::boolean(true);
+    case Type::Empty:
+    case Type::Boolean:
+    case Type::Byte:
+    case Type::Integer:
+    case Type::Long:
+    case Type::Single:
+    case Type::Double:
+    case Type::Currency: return Value::boolean(true);
     case Type::String:
         return Value::boolean(
             parseNumber(v.asString(), ctx.settings().decimalSeparator).has_value());
-    default:
-        return Value::boolean(false);
+    default: return Value::boolean(false);
     }
 }
 
@@ -43,10 +47,7 @@ Result<Value> typeNameFn(Context&, Args args)
     return Value::string(std::u16string(typeName(args[0].type())));
 }
 
-Result<Value> varTypeFn(Context&, Args args)
-{
-    return Value::integer(int16_t(args[0].type()));
-}
+Result<Value> varTypeFn(Context&, Args args) { return Value::integer(int16_t(args[0].type())); }
 
 // Every array here is one-dimensional and zero-based, so only dimension 1 exists.
 template <bool Upper>

@@ -1,7 +1,7 @@
 // Built-in functions: the math family (Abs, Int, Round, Hex, Rnd ...).
-#include "base/engine/builtins/Builtins.h"
 #include "base/engine/Coerce.h"
 #include "base/engine/Errors.h"
+#include "base/engine/builtins/Builtins.h"
 
 #include <cfloat>
 #include <cmath>
@@ -24,13 +24,15 @@ double noNegativeZero(double x) { return x == 0 ? 0.0 : x; }
 Result<Value> numericOperand(const Context& ctx, const Value& v)
 {
     switch (v.type()) {
-    case Type::Empty:
-        return Value::integer(0);
-    case Type::Boolean:
-        return Value::integer(v.asBoolean() ? -1 : 0);
-    case Type::Byte: case Type::Integer: case Type::Long: case Type::Single: case Type::Double:
-    case Type::Currency: case Type::Date:
-        return v;
+    case Type::Empty: return Value::integer(0);
+    case Type::Boolean: return Value::integer(v.asBoolean() ? -1 : 0);
+    case Type::Byte:
+    case Type::Integer:
+    case Type::Long:
+    case Type::Single:
+    case Type::Double:
+    case Type::Currency:
+    case Type::Date: return v;
     default: {
         auto d = toDouble(ctx, v);
         if (!d)
@@ -65,18 +67,14 @@ Result<Value> absFn(Context& ctx, Args args)
         const int64_t n = std::abs(int64_t(v.asLong()));
         return n > INT32_MAX ? Value::doubleValue(double(n)) : Value::longValue(int32_t(n));
     }
-    case Type::Single:
-        return Value::single(std::fabs(v.asSingle()));
+    case Type::Single: return Value::single(std::fabs(v.asSingle()));
     case Type::Currency:
         if (v.asCurrencyUnits() == std::numeric_limits<int64_t>::min())
             return runtimeError(ErrorCode::Overflow);
         return Value::currency(std::abs(v.asCurrencyUnits()));
-    case Type::Date:
-        return Value::date(std::fabs(v.asDate()));
-    case Type::Double:
-        return Value::doubleValue(std::fabs(v.asDouble()));
-    default:
-        return v; // Byte
+    case Type::Date: return Value::date(std::fabs(v.asDate()));
+    case Type::Double: return Value::doubleValue(std::fabs(v.asDouble()));
+    default: return v; // Byte
     }
 }
 
@@ -92,12 +90,9 @@ Result<Value> wholePart(Context& ctx, Args args)
     const Value& v = operand.value();
     auto whole = [](double x) { return noNegativeZero(RoundDown ? std::floor(x) : std::trunc(x)); };
     switch (v.type()) {
-    case Type::Single:
-        return Value::single(float(whole(v.asSingle())));
-    case Type::Double:
-        return Value::doubleValue(whole(v.asDouble()));
-    case Type::Date:
-        return Value::date(whole(v.asDate()));
+    case Type::Single: return Value::single(float(whole(v.asSingle())));
+    case Type::Double: return Value::doubleValue(whole(v.asDouble()));
+    case Type::Date: return Value::date(whole(v.asDate()));
     case Type::Currency: {
         const int64_t units = v.asCurrencyUnits();
         int64_t q = units / 10000;
@@ -108,8 +103,7 @@ Result<Value> wholePart(Context& ctx, Args args)
             return runtimeError(ErrorCode::Overflow);
         return Value::currency(result);
     }
-    default:
-        return v; // Byte, Integer, Long
+    default: return v; // Byte, Integer, Long
     }
 }
 
@@ -171,8 +165,7 @@ double roundDecimal(double x, int32_t digits)
     if (digits == 0)
         return noNegativeZero(roundHalfEven(x));
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
-                                         1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
-                                         1e20, 1e21, 1e22};
+        1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const double scale = digits < 23 ? kPowers[digits] : std::pow(10.0, double(digits));
     const double scaled = x * scale;
     // Beyond 2^52 a Double has no fraction left at this scale: nothing to round.
@@ -201,12 +194,9 @@ Result<Value> roundFn(Context& ctx, Args args)
         return operand;
     const Value& v = operand.value();
     switch (v.type()) {
-    case Type::Single:
-        return Value::single(float(roundDecimal(v.asSingle(), digits)));
-    case Type::Double:
-        return Value::doubleValue(roundDecimal(v.asDouble(), digits));
-    case Type::Date:
-        return Value::date(roundDecimal(v.asDate(), digits));
+    case Type::Single: return Value::single(float(roundDecimal(v.asSingle(), digits)));
+    case Type::Double: return Value::doubleValue(roundDecimal(v.asDouble(), digits));
+    case Type::Date: return Value::date(roundDecimal(v.asDate(), digits));
     case Type::Currency: {
         if (digits >= 4)
             return v;
@@ -224,8 +214,7 @@ Result<Value> roundFn(Context& ctx, Args args)
             return runtimeError(ErrorCode::Overflow);
         return Value::currency(result);
     }
-    default:
-        return v; // Byte, Integer, Long
+    default: return v; // Byte, Integer, Long
     }
 }
 
@@ -236,18 +225,10 @@ Result<Value> radixText(Context& ctx, const Value& v, unsigned bitsPerDigit)
         return Value::null();
     uint32_t pattern;
     switch (v.type()) {
-    case Type::Empty:
-        pattern = 0;
-        break;
-    case Type::Byte:
-        pattern = v.asByte();
-        break;
-    case Type::Integer:
-        pattern = uint16_t(v.asInteger());
-        break;
-    case Type::Boolean:
-        pattern = v.asBoolean() ? 0xFFFFu : 0u;
-        break;
+    case Type::Empty: pattern = 0; break;
+    case Type::Byte: pattern = v.asByte(); break;
+    case Type::Integer: pattern = uint16_t(v.asInteger()); break;
+    case Type::Boolean: pattern = v.asBoolean() ? 0xFFFFu : 0u; break;
     default: {
         auto n = toLong(ctx, v);
         if (!n)

@@ -1,8 +1,8 @@
 // Built-in functions: the string family (Len, Mid, InStr, Replace, Split, Chr, Asc ...).
-#include "base/engine/builtins/Builtins.h"
 #include "base/engine/CaseMapping.h"
 #include "base/engine/Coerce.h"
 #include "base/engine/Errors.h"
+#include "base/engine/builtins/Builtins.h"
 
 #include "base/codepage/Windows1252.h"
 
@@ -724,8 +724,8 @@ Result<Value> filterFn(Context& ctx, Args args)
 
 bool passesUnescaped(char16_t c)
 {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')
-        || TextView(u"@*_+-./").find(c) != npos;
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+        TextView(u"@*_+-./").find(c) != npos;
 }
 
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
@@ -752,7 +752,7 @@ Result<Value> escapeFn(Context& ctx, Args args)
             out.append({u'%', kHexDigits[c >> 4], kHexDigits[c & 0xF]});
         } else {
             out.append({u'%', u'u', kHexDigits[c >> 12], kHexDigits[(c >> 8) & 0xF],
-                        kHexDigits[(c >> 4) & 0xF], kHexDigits[c & 0xF]});
+                kHexDigits[(c >> 4) & 0xF], kHexDigits[c & 0xF]});
         }
     }
     return Value::string(std::move(out));

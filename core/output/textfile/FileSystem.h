@@ -37,7 +37,8 @@ public:
     // Creates an empty file and makes its name durable. Never replaces a file: EEXIST when the
     // name is taken.
     [[nodiscard]] virtual Errno CreateTextFile(std::u16string_view path) = 0;
-    [[nodiscard]] virtual OpenedStream OpenTextFile(std::u16string_view path, IOMode mode, bool create) = 0;
+    [[nodiscard]] virtual OpenedStream OpenTextFile(
+        std::u16string_view path, IOMode mode, bool create) = 0;
     // Removes the file only while it is still empty; a file with content is left alone.
     [[nodiscard]] virtual Errno DeleteEmptyFile(std::u16string_view path) = 0;
 };

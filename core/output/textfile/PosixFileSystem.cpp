@@ -142,11 +142,12 @@ Errno PosixFileSystem::DeleteEmptyFile(std::u16string_view path)
         return errno;
     // Under the appenders' lock, so that a record another program is writing is never removed.
     Errno error = lockFile(fd, LOCK_EX);
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (error == 0 && (fstat(fd, &opened) != 0 || stat(name.c_str(), &named) != 0))
         error = errno;
-    if (error == 0 && S_ISREG(opened.st_mode) && opened.st_size == 0 && opened.st_dev == named.st_dev
-        && opened.st_ino == named.st_ino && unlink(name.c_str()) != 0)
+    if (error == 0 && S_ISREG(opened.st_mode) && opened.st_size == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino && unlink(name.c_str()) != 0)
         error = errno;
     close(fd);
     return error;

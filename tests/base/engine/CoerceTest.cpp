@@ -27,7 +27,12 @@ std::string narrow(const std::u16string& s) { return std::string(s.begin(), s.en
 
 TEST(Coerce, ParsesNumberTexts)
 {
-    struct Row { const char* name; std::u16string text; char16_t sep; std::optional<double> want; };
+    struct Row {
+        const char* name;
+        std::u16string text;
+        char16_t sep;
+        std::optional<double> want;
+    };
     const Row rows[] = {
         {"plain integer", u"72", u'.', 72},
         {"spaces around", u"  72 \t", u'.', 72},
@@ -75,12 +80,25 @@ TEST(Coerce, RoundsHalfToEven)
 
 TEST(Coerce, FormatsNumbersAsCStrDoes)
 {
-    struct Row { double x; const char* want; };
+    struct Row {
+        double x;
+        const char* want;
+    };
     const Row rows[] = {
-        {0, "0"}, {1, "1"}, {-72, "-72"}, {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"},
-        {1e20, "1E+20"}, {1e-5, "1E-05"}, {0.0001, "0.0001"}, {1.5e-7, "1.5E-07"},
-        {123456789012345.0, "123456789012345"}, {1e15, "1E+15"}, {-2.5e100, "-2.5E+100"},
-        {1234.5, "1234.5"}, {9.9999999999999999e14, "1E+15"},
+        {0, "0"},
+        {1, "1"},
+        {-72, "-72"},
+        {0.1 + 0.2, "0.3"},
+        {1.0 / 3, "0.333333333333333"},
+        {1e20, "1E+20"},
+        {1e-5, "1E-05"},
+        {0.0001, "0.0001"},
+        {1.5e-7, "1.5E-07"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1E+15"},
+        {-2.5e100, "-2.5E+100"},
+        {1234.5, "1234.5"},
+        {9.9999999999999999e14, "1E+15"},
     };
     for (const auto& r : rows)
         EXPECT_EQ(narrow(formatDouble(r.x, u'.')), r.want) << r.x;
@@ -95,7 +113,12 @@ TEST(Coerce, FormatsNumbersAsCStrDoes)
 TEST(Coerce, ConvertsToLongAndIntegerWithRoundingAndRange)
 {
     FixedContext ctx;
-    struct Row { const char* name; Value v; int64_t want; int errorNumber; };
+    struct Row {
+        const char* name;
+        Value v;
+        int64_t want;
+        int errorNumber;
+    };
     const Row rows[] = {
         {"half to even down", Value::doubleValue(2.5), 2, 0},
         {"half to even up", Value::doubleValue(3.5), 4, 0},

@@ -27,7 +27,12 @@ constexpr double kHour = 1.0 / 24;
 
 TEST(Dates, DayNumbersRoundTripAtTheEdges)
 {
-    struct Row { const char* name; int y, m, d; int64_t day; int weekday; };
+    struct Row {
+        const char* name;
+        int y, m, d;
+        int64_t day;
+        int weekday;
+    };
     const Row rows[] = {
         {"first valid day", 100, 1, 1, -657434, 6},
         {"day before day 0", 1899, 12, 29, -1, 6},
@@ -52,7 +57,13 @@ TEST(Dates, DayNumbersRoundTripAtTheEdges)
 
 TEST(Dates, NegativeSerialsCountTheirTimeAwayFromZero)
 {
-    struct Row { const char* name; double serial; double linear; int64_t day; int64_t seconds; };
+    struct Row {
+        const char* name;
+        double serial;
+        double linear;
+        int64_t day;
+        int64_t seconds;
+    };
     const Row rows[] = {
         {"6 AM on day -1", -1.25, -0.75, -1, 21600},
         {"noon before day 0 is noon of day 0", -0.5, 0.5, 0, 43200},
@@ -75,7 +86,11 @@ TEST(Dates, NegativeSerialsCountTheirTimeAwayFromZero)
 
 TEST(Dates, FormatsAsCStrDoes)
 {
-    struct Row { const char* name; double serial; const char* want; };
+    struct Row {
+        const char* name;
+        double serial;
+        const char* want;
+    };
     const Row rows[] = {
         {"midnight shows the date alone", 37623, "1/2/2003"},
         {"day 0 shows the time alone", 0.75, "6:00:00 PM"},
@@ -95,7 +110,11 @@ TEST(Dates, ParsesWhatCDateAccepts)
 {
     const double jan2 = 37623;
     const double thisYearJan2 = double(dayFromCivil(thisYear(), 1, 2));
-    struct Row { const char* name; std::u16string text; double want; };
+    struct Row {
+        const char* name;
+        std::u16string text;
+        double want;
+    };
     const Row rows[] = {
         {"month first", u"1/2/2003", jan2},
         {"dashes", u"1-2-2003", jan2},
@@ -130,7 +149,8 @@ TEST(Dates, ParsesWhatCDateAccepts)
         {"a point separates hours and minutes", u"13.50", (13 * 60 + 50) / 1440.0},
         {"a point before seconds", u"12.25.10", (12 * 3600 + 25 * 60 + 10) / 86400.0},
         {"a point after midnight", u"0.12", 12 / 1440.0},
-        {"an impossible day and month tries the year first", u"29Feb01", double(dayFromCivil(2029, 2, 1))},
+        {"an impossible day and month tries the year first", u"29Feb01",
+            double(dayFromCivil(2029, 2, 1))},
         {"numbers in every order", u"29-2-01", double(dayFromCivil(2029, 2, 1))},
         {"February 30 is February 1930", u"2/30", double(dayFromCivil(1930, 2, 1))},
         {"four digits are a year", u"2003/1", double(dayFromCivil(2003, 1, 1))},

@@ -7,7 +7,7 @@
 namespace {
 // Allocations left before every further one fails; negative: no failures.
 long g_allocationsLeft = -1;
-}
+} // namespace
 
 void* operator new(std::size_t n)
 {

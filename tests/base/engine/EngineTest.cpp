@@ -48,9 +48,16 @@ TEST(Engine, ReusedInstanceAnswersEachTextAfresh)
 {
     auto engine = makeEngine();
     const std::pair<std::u16string_view, const char*> sequence[] = {
-        {u"73-1", "Integer 72"}, {u"73-1", "Integer 72"}, {u"106-1", "Integer 105"},
-        {u"1/0", "Error 11"}, {u"1/0", "Error 11"}, {u"1 +", "Error 1002"}, {u"1 +", "Error 1002"},
-        {u"73-1", "Integer 72"}, {u"\"a\" & 1", "String a1"}, {u"\"a\" & 1", "String a1"},
+        {u"73-1", "Integer 72"},
+        {u"73-1", "Integer 72"},
+        {u"106-1", "Integer 105"},
+        {u"1/0", "Error 11"},
+        {u"1/0", "Error 11"},
+        {u"1 +", "Error 1002"},
+        {u"1 +", "Error 1002"},
+        {u"73-1", "Integer 72"},
+        {u"\"a\" & 1", "String a1"},
+        {u"\"a\" & 1", "String a1"},
     };
     for (const auto& [text, want] : sequence)
         EXPECT_EQ(render(engine->eval(text).result), want) << evalsupport::narrow(text);
@@ -82,16 +89,22 @@ TEST(Engine, ReportsNondeterministicEvaluations)
 TEST(Engine, BoundsNestingLengthAndWork)
 {
     auto engine = makeEngine();
-    struct Row { const char* name; std::u16string text; const char* want; };
+    struct Row {
+        const char* name;
+        std::u16string text;
+        const char* want;
+    };
     const Row rows[] = {
         {"a thousand parentheses", repeated(u"(", 1000) + u"1" + repeated(u")", 1000), "Error 28"},
         {"a thousand negations", repeated(u"-", 1000) + u"1", "Error 28"},
         {"a thousand Nots", repeated(u"Not ", 1000) + u"1", "Error 28"},
-        {"a thousand nested calls", repeated(u"CInt(", 1000) + u"1" + repeated(u")", 1000), "Error 28"},
+        {"a thousand nested calls", repeated(u"CInt(", 1000) + u"1" + repeated(u")", 1000),
+            "Error 28"},
         {"moderate nesting is fine", repeated(u"(", 100) + u"1" + repeated(u")", 100), "Integer 1"},
         {"a long flat sum is fine", u"0" + repeated(u"+1", 100000), "Long 100000"},
         {"a million terms are too many", u"0" + repeated(u"+1", 600000), "Error 7"},
-        {"so is a built text of a million terms", u"Eval(\"0\" & Replace(Space(600000), \" \", \"+1\"))", "Error 7"},
+        {"so is a built text of a million terms",
+            u"Eval(\"0\" & Replace(Space(600000), \" \", \"+1\"))", "Error 7"},
         {"Eval nesting itself ends", nestedEval(12), "Error 28"},
         {"a few nested Evals work", nestedEval(3), "Integer 1"},
         {"huge String", u"String(2000000000, \"A\")", "Error 14"},
@@ -100,5 +113,6 @@ TEST(Engine, BoundsNestingLengthAndWork)
     for (const auto& r : rows)
         EXPECT_EQ(render(engine->eval(r.text).result), r.want) << r.name;
     // The budget belongs to one evaluation: the next one may build large texts again.
-    EXPECT_EQ(render(engine->eval(u"Len(String(1000000, \"A\") & String(1000000, \"B\"))").result), "Long 2000000");
+    EXPECT_EQ(render(engine->eval(u"Len(String(1000000, \"A\") & String(1000000, \"B\"))").result),
+        "Long 2000000");
 }

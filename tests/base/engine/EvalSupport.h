@@ -20,14 +20,15 @@ inline std::string narrow(std::u16string_view s)
     return out;
 }
 
-inline std::string render(const script::Result<script::Value>& r, script::EngineSettings settings = {})
+inline std::string render(
+    const script::Result<script::Value>& r, script::EngineSettings settings = {})
 {
     if (!r)
         return "Error " + std::to_string(r.error().number);
     const script::Value& v = r.value();
     std::string out = narrow(script::typeName(v.type()));
-    if (v.is(script::Type::Empty) || v.is(script::Type::Null) || v.is(script::Type::Array)
-        || v.is(script::Type::Object))
+    if (v.is(script::Type::Empty) || v.is(script::Type::Null) || v.is(script::Type::Array) ||
+        v.is(script::Type::Object))
         return out;
     script::PlainContext ctx(settings);
     return out + " " + narrow(script::toText(ctx, v).value());

@@ -31,20 +31,33 @@ std::vector<Tok> lex(std::u16string_view text)
 
 TEST(Lexer, TokensKeepPositionAndLength)
 {
-    struct Row { const char* name; std::u16string_view text; std::vector<Tok> want; };
+    struct Row {
+        const char* name;
+        std::u16string_view text;
+        std::vector<Tok> want;
+    };
     const Row rows[] = {
-        {"equation", u"72 Xor 7", {{TokenKind::Number, 0, 2}, {TokenKind::KwXor, 3, 3}, {TokenKind::Number, 7, 1}, {TokenKind::End, 8, 0}}},
+        {"equation", u"72 Xor 7",
+            {{TokenKind::Number, 0, 2}, {TokenKind::KwXor, 3, 3}, {TokenKind::Number, 7, 1},
+                {TokenKind::End, 8, 0}}},
         {"string keeps its inner text", u"Asc(\"a\"\"b\")",
-            {{TokenKind::Name, 0, 3}, {TokenKind::LParen, 3, 1}, {TokenKind::String, 5, 4}, {TokenKind::RParen, 10, 1}, {TokenKind::End, 11, 0}}},
+            {{TokenKind::Name, 0, 3}, {TokenKind::LParen, 3, 1}, {TokenKind::String, 5, 4},
+                {TokenKind::RParen, 10, 1}, {TokenKind::End, 11, 0}}},
         {"two-character operators", u"<><=>=",
-            {{TokenKind::NotEqual, 0, 2}, {TokenKind::LessEqual, 2, 2}, {TokenKind::GreaterEqual, 4, 2}, {TokenKind::End, 6, 0}}},
-        {"hex with Long suffix", u"&HFF& &O7", {{TokenKind::Number, 0, 5}, {TokenKind::Number, 6, 3}, {TokenKind::End, 9, 0}}},
-        {"ampersand alone", u"a & b", {{TokenKind::Name, 0, 1}, {TokenKind::Ampersand, 2, 1}, {TokenKind::Name, 4, 1}, {TokenKind::End, 5, 0}}},
+            {{TokenKind::NotEqual, 0, 2}, {TokenKind::LessEqual, 2, 2},
+                {TokenKind::GreaterEqual, 4, 2}, {TokenKind::End, 6, 0}}},
+        {"hex with Long suffix", u"&HFF& &O7",
+            {{TokenKind::Number, 0, 5}, {TokenKind::Number, 6, 3}, {TokenKind::End, 9, 0}}},
+        {"ampersand alone", u"a & b",
+            {{TokenKind::Name, 0, 1}, {TokenKind::Ampersand, 2, 1}, {TokenKind::Name, 4, 1},
+                {TokenKind::End, 5, 0}}},
         {"date literal", u"#1/2/2003#", {{TokenKind::DateLiteral, 1, 8}, {TokenKind::End, 10, 0}}},
         {"line break ends the text", u"1\n2", {{TokenKind::Number, 0, 1}, {TokenKind::End, 1, 0}}},
         {"statement word", u"Dim", {{TokenKind::Reserved, 0, 3}, {TokenKind::End, 3, 0}}},
-        {"keywords in any case", u"nOT mod", {{TokenKind::KwNot, 0, 3}, {TokenKind::KwMod, 4, 3}, {TokenKind::End, 7, 0}}},
-        {"unterminated string", u"1 & \"ab", {{TokenKind::Number, 0, 1}, {TokenKind::Ampersand, 2, 1}, {TokenKind::Error, 4, 0}}},
+        {"keywords in any case", u"nOT mod",
+            {{TokenKind::KwNot, 0, 3}, {TokenKind::KwMod, 4, 3}, {TokenKind::End, 7, 0}}},
+        {"unterminated string", u"1 & \"ab",
+            {{TokenKind::Number, 0, 1}, {TokenKind::Ampersand, 2, 1}, {TokenKind::Error, 4, 0}}},
         {"invalid character", u"1 ? 2", {{TokenKind::Number, 0, 1}, {TokenKind::Error, 2, 0}}},
     };
     for (const auto& r : rows) {
@@ -60,12 +73,22 @@ TEST(Lexer, TokensKeepPositionAndLength)
 
 TEST(Lexer, NumbersCarryTheirLiteralSubtype)
 {
-    struct Row { std::u16string_view text; Type type; double value; };
+    struct Row {
+        std::u16string_view text;
+        Type type;
+        double value;
+    };
     const Row rows[] = {
-        {u"32767", Type::Integer, 32767}, {u"32768", Type::Long, 32768},
-        {u"2147483648", Type::Double, 2147483648.0}, {u"123456789012345678901", Type::Double, 123456789012345678901.0},
-        {u"1.0", Type::Double, 1}, {u"2e3", Type::Double, 2000}, {u"&HFFFF", Type::Integer, -1},
-        {u"&H8000", Type::Integer, -32768}, {u"&HFFFF&", Type::Long, 65535}, {u"&H80000000", Type::Long, -2147483648.0},
+        {u"32767", Type::Integer, 32767},
+        {u"32768", Type::Long, 32768},
+        {u"2147483648", Type::Double, 2147483648.0},
+        {u"123456789012345678901", Type::Double, 123456789012345678901.0},
+        {u"1.0", Type::Double, 1},
+        {u"2e3", Type::Double, 2000},
+        {u"&HFFFF", Type::Integer, -1},
+        {u"&H8000", Type::Integer, -32768},
+        {u"&HFFFF&", Type::Long, 65535},
+        {u"&H80000000", Type::Long, -2147483648.0},
         {u"&O177777", Type::Integer, -1},
     };
     for (const auto& r : rows) {

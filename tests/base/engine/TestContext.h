@@ -1,10 +1,10 @@
 // A Context for calling built-in tables directly, and a one-line rendering of results to compare.
 #pragma once
 
-#include "base/engine/builtins/Builtins.h"
 #include "base/engine/Context.h"
 #include "base/engine/ScriptEngine.h"
 #include "base/engine/Value.h"
+#include "base/engine/builtins/Builtins.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ inline Value arrayOf(std::initializer_list<Value> items) { return Value::array(A
 
 // Calls `name` from `table` as the engine would, after its argument-count check.
 inline Result<Value> call(Context& ctx, std::span<const Builtin> table, std::u16string_view name,
-                          const std::vector<Value>& args)
+    const std::vector<Value>& args)
 {
     for (const Builtin& b : table) {
         if (b.name == name) {

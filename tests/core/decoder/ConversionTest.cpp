@@ -109,10 +109,35 @@ TEST(IntegerConversion, Texts)
 TEST(IntegerConversion, QuickPathAgreesWithFullPath)
 {
     const std::u16string_view texts[] = {
-        u"0", u"-0", u"+0", u"72", u" 72", u"72 ", u"\t72\r\n", u"-72", u"+72", u"007",
-        u"2147483647", u"2147483648", u"-2147483648", u"-2147483649", u"999999999999999999",
-        u"000000000000000072", u"1", u"255", u"256", u"", u"-", u"+", u" ", u"- 1", u"++1",
-        u"1-", u"1 2", u"\n", u"4294967368",
+        u"0",
+        u"-0",
+        u"+0",
+        u"72",
+        u" 72",
+        u"72 ",
+        u"\t72\r\n",
+        u"-72",
+        u"+72",
+        u"007",
+        u"2147483647",
+        u"2147483648",
+        u"-2147483648",
+        u"-2147483649",
+        u"999999999999999999",
+        u"000000000000000072",
+        u"1",
+        u"255",
+        u"256",
+        u"",
+        u"-",
+        u"+",
+        u" ",
+        u"- 1",
+        u"++1",
+        u"1-",
+        u"1 2",
+        u"\n",
+        u"4294967368",
     };
     for (std::u16string_view text : texts) {
         SCOPED_TRACE(std::string(text.begin(), text.end()));
@@ -132,9 +157,18 @@ TEST(CharacterConversion, Codes)
         std::optional<char16_t> expected;
     };
     const Row rows[] = {
-        {0, u'\0'},       {65, u'A'},          {127, u'\x7F'},   {128, u'\u20AC'},
-        {0x81, u'\x81'},  {0x8D, u'\x8D'},     {0x9F, u'\u0178'}, {0xA0, u'\xA0'},
-        {255, u'\xFF'},   {256, std::nullopt}, {-1, std::nullopt}, {INT32_MIN, std::nullopt},
+        {0, u'\0'},
+        {65, u'A'},
+        {127, u'\x7F'},
+        {128, u'\u20AC'},
+        {0x81, u'\x81'},
+        {0x8D, u'\x8D'},
+        {0x9F, u'\u0178'},
+        {0xA0, u'\xA0'},
+        {255, u'\xFF'},
+        {256, std::nullopt},
+        {-1, std::nullopt},
+        {INT32_MIN, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -155,7 +189,11 @@ TEST(UpperCase, SimpleMappingPerCodePoint)
         {"sharp s has no single upper case", u"\u00DF", u"\u00DF"},
         {"Greek final sigma", u"\u03C2", u"\u03A3"},
         {"supplementary pair", u"\U00010428x", u"\U00010400X"},
-        {"unpaired lead kept", u"\xD801" u"a"sv, u"\xD801" u"A"sv},
+        {"unpaired lead kept",
+            u"\xD801"
+            u"a"sv,
+            u"\xD801"
+            u"A"sv},
         {"unpaired trail kept", u"a\xDC28"sv, u"A\xDC28"sv},
         {"NUL kept", u"a\0b"sv, u"A\0B"sv},
     };

@@ -24,15 +24,24 @@ namespace {
 std::map<std::u16string, Value> answers()
 {
     return {
-        {u"(60+5)", Value::longValue(65)},       {u"(66)", Value::longValue(66)},
-        {u"73-1", Value::longValue(72)},         {u"106-1", Value::longValue(105)},
-        {u"36+36", Value::longValue(72)},        {u"131/2", Value::doubleValue(65.5)},
-        {u"133/2", Value::doubleValue(66.5)},    {u"720/10", Value::longValue(72)},
-        {u"720/8", Value::longValue(90)},        {u"72+0", Value::longValue(72)},
-        {u"105+0", Value::longValue(105)},       {u" 105+0", Value::longValue(105)},
-        {u"1+ASC(\"A\")-1", Value::longValue(65)}, {u"2+ASC(\"A\")-1", Value::longValue(66)},
-        {u"79 XOR 7", Value::longValue(72)},     {u"110 XOR 7", Value::longValue(105)},
-        {u"\"7\" & 2", Value::string(u"72")},    {u"\"7\" & 9", Value::string(u"79")},
+        {u"(60+5)", Value::longValue(65)},
+        {u"(66)", Value::longValue(66)},
+        {u"73-1", Value::longValue(72)},
+        {u"106-1", Value::longValue(105)},
+        {u"36+36", Value::longValue(72)},
+        {u"131/2", Value::doubleValue(65.5)},
+        {u"133/2", Value::doubleValue(66.5)},
+        {u"720/10", Value::longValue(72)},
+        {u"720/8", Value::longValue(90)},
+        {u"72+0", Value::longValue(72)},
+        {u"105+0", Value::longValue(105)},
+        {u" 105+0", Value::longValue(105)},
+        {u"1+ASC(\"A\")-1", Value::longValue(65)},
+        {u"2+ASC(\"A\")-1", Value::longValue(66)},
+        {u"79 XOR 7", Value::longValue(72)},
+        {u"110 XOR 7", Value::longValue(105)},
+        {u"\"7\" & 2", Value::string(u"72")},
+        {u"\"7\" & 9", Value::string(u"79")},
     };
 }
 
@@ -41,15 +50,9 @@ void expectRow(const Row& row, const decoder::DecodeResult& result)
     SCOPED_TRACE(row.name);
     EXPECT_EQ(result.focus, row.focus);
     switch (row.message) {
-    case Message::None:
-        EXPECT_FALSE(result.message.has_value());
-        break;
-    case Message::Separator:
-        EXPECT_EQ(result.message, decoder::missingSeparatorMessage());
-        break;
-    case Message::Token:
-        EXPECT_EQ(result.message, decoder::missingTokenMessage());
-        break;
+    case Message::None: EXPECT_FALSE(result.message.has_value()); break;
+    case Message::Separator: EXPECT_EQ(result.message, decoder::missingSeparatorMessage()); break;
+    case Message::Token: EXPECT_EQ(result.message, decoder::missingTokenMessage()); break;
     }
     ASSERT_EQ(result.caption.has_value(), row.caption.has_value());
     if (row.caption) {
@@ -79,9 +82,9 @@ TEST(Decode, RowsWithRealEngine)
 TEST(Decode, MessageTexts)
 {
     EXPECT_EQ(decoder::missingSeparatorMessage(),
-              u"No split character specified.  Please enter a split character.  Example:  \", \"");
+        u"No split character specified.  Please enter a split character.  Example:  \", \"");
     EXPECT_EQ(decoder::missingTokenMessage(),
-              u"Equation must either be empty or contain \"%CHARCODE%\" somewhere in the text box");
+        u"Equation must either be empty or contain \"%CHARCODE%\" somewhere in the text box");
 }
 
 TEST(Decode, OneEnginePerClickAfterTheSeparatorTest)
@@ -118,7 +121,8 @@ TEST(Decode, EngineFailuresAreReportedAndLeaveThePreview)
     noLanguage.languageFailure = failure;
     for (const auto& options : {noEngine, noLanguage}) {
         auto log = std::make_shared<dt::EngineLog>();
-        auto result = decoder::decode(u"72,105", u",", u"%CHARCODE%", dt::fakeEngines(log, options));
+        auto result =
+            decoder::decode(u"72,105", u",", u"%CHARCODE%", dt::fakeEngines(log, options));
         EXPECT_EQ(result.focus, FocusTarget::None);
         EXPECT_FALSE(result.caption.has_value());
         ASSERT_TRUE(result.message.has_value());
@@ -137,8 +141,8 @@ TEST(Decode, RepeatedElementsReuseOnlyDeterministicResults)
         SCOPED_TRACE(deterministic ? "deterministic" : "not deterministic");
         auto log = std::make_shared<dt::EngineLog>();
         dt::FakeEngineOptions options{answers(), deterministic};
-        auto result = decoder::decode(u"73,106,73,0,0,106,73", u",", u"%CHARCODE%-1",
-                                      dt::fakeEngines(log, options));
+        auto result = decoder::decode(
+            u"73,106,73,0,0,106,73", u",", u"%CHARCODE%-1", dt::fakeEngines(log, options));
         EXPECT_EQ(result.caption, u"HiHiH");
         EXPECT_EQ(log->evaluated.size(), deterministic ? 3u : 7u);
     }
@@ -154,8 +158,8 @@ TEST(Decode, SubstitutionTooLargeFailsOnlyItsElement)
         small += i ? u"+1" : u"1";
     std::u16string text = u"1," + std::u16string(size_t(1) << 20, u'1') + u",1";
     auto log = std::make_shared<dt::EngineLog>();
-    auto result = decoder::decode(text, u",", equation,
-                                  dt::fakeEngines(log, {{{small, Value::longValue(72)}}}));
+    auto result = decoder::decode(
+        text, u",", equation, dt::fakeEngines(log, {{{small, Value::longValue(72)}}}));
     EXPECT_EQ(result.caption, u"HH");
     EXPECT_EQ(log->evaluated.size(), 1u);
 }
@@ -227,8 +231,8 @@ using decoder::StreamDecoder;
 
 // What a streaming front end shows: decode()'s steps before the cut, then the stream.
 decoder::DecodeResult stream(std::u16string_view text, std::u16string_view separator,
-                             std::u16string_view equation, const script::EngineFactory& engines,
-                             const std::vector<size_t>& cuts)
+    std::u16string_view equation, const script::EngineFactory& engines,
+    const std::vector<size_t>& cuts)
 {
     std::u16string working = decoder::upperCase(equation);
     if (separator.empty())
@@ -350,7 +354,8 @@ TEST(StreamDecoder, SummaryTellsWhatWasSkippedAndWhy)
 TEST(StreamDecoder, Utf8ChunksMayCutACharacter)
 {
     // "72" "," U+20AC "," "105" with a bad byte; every cut of the bytes gives the same text.
-    const std::string bytes = "72,\xE2\x82\xAC,\xFF" "105";
+    const std::string bytes = "72,\xE2\x82\xAC,\xFF"
+                              "105";
     auto engines = dt::fakeEngines(std::make_shared<dt::EngineLog>());
     const std::u16string whole = codepage::fromUtf8(bytes);
     EXPECT_EQ(whole, u"72,\u20AC,\uFFFD105");
@@ -364,7 +369,9 @@ TEST(StreamDecoder, Utf8ChunksMayCutACharacter)
         EXPECT_EQ(out, u"H") << cut;
     }
     EXPECT_EQ(codepage::fromUtf8("\xF0\x9F\x98\x80\xE2\x82"), u"\U0001F600\uFFFD");
-    EXPECT_EQ(codepage::fromUtf8("\xED\xA0\x80" "a"), u"\uFFFD\uFFFD\uFFFDa");
+    EXPECT_EQ(codepage::fromUtf8("\xED\xA0\x80"
+                                 "a"),
+        u"\uFFFD\uFFFD\uFFFDa");
 }
 
 } // namespace

@@ -13,7 +13,8 @@ namespace {
 
 TEST(DirectScan, AgreesWithElementByElementDecoding)
 {
-    const std::u16string_view alphabet = u"0123456789012345678901234567890123456789,,,,,,  -+\n\r\t.aH&\0";
+    const std::u16string_view alphabet =
+        u"0123456789012345678901234567890123456789,,,,,,  -+\n\r\t.aH&\0";
     auto engines = decoder::testing::fakeEngines(std::make_shared<decoder::testing::EngineLog>());
     std::mt19937 random(11);
     for (int round = 0; round < 20000; ++round) {
@@ -25,7 +26,8 @@ TEST(DirectScan, AgreesWithElementByElementDecoding)
             const auto result = decoder::decode(text, separator, u"", engines);
             if (text.find(separator) == std::u16string::npos)
                 continue;
-            ASSERT_EQ(result.caption, decoder::testing::elementByElement(text, separator)) << "round " << round;
+            ASSERT_EQ(result.caption, decoder::testing::elementByElement(text, separator))
+                << "round " << round;
         }
     }
 }

@@ -9,8 +9,8 @@
 
 namespace decoder::testing {
 
-inline std::u16string elementByElement(std::u16string_view text, std::u16string_view separator,
-                                       char16_t decimal = u'.')
+inline std::u16string elementByElement(
+    std::u16string_view text, std::u16string_view separator, char16_t decimal = u'.')
 {
     const Decoder decoder(u"", nullptr, decimal);
     Splitter splitter(text, separator);

@@ -19,9 +19,10 @@ struct EngineLog {
 class FakeEngine : public script::Engine {
 public:
     FakeEngine(std::map<std::u16string, script::Value> answers, std::shared_ptr<EngineLog> log,
-               bool deterministic, std::optional<script::Error> languageFailure)
-        : m_answers(std::move(answers)), m_log(std::move(log)), m_deterministic(deterministic),
-          m_languageFailure(std::move(languageFailure))
+        bool deterministic, std::optional<script::Error> languageFailure) :
+        m_answers(std::move(answers)),
+        m_log(std::move(log)), m_deterministic(deterministic),
+        m_languageFailure(std::move(languageFailure))
     {
     }
 
@@ -48,8 +49,8 @@ private:
 };
 
 struct FakeEngineOptions {
-    FakeEngineOptions(std::map<std::u16string, script::Value> a = {}, bool d = true)
-        : answers(std::move(a)), deterministic(d)
+    FakeEngineOptions(std::map<std::u16string, script::Value> a = {}, bool d = true) :
+        answers(std::move(a)), deterministic(d)
     {
     }
 
@@ -59,7 +60,8 @@ struct FakeEngineOptions {
     std::optional<script::Error> languageFailure;
 };
 
-inline script::EngineFactory fakeEngines(std::shared_ptr<EngineLog> log, FakeEngineOptions options = {})
+inline script::EngineFactory fakeEngines(
+    std::shared_ptr<EngineLog> log, FakeEngineOptions options = {})
 {
     return [log, options]() -> script::Result<std::unique_ptr<script::Engine>> {
         ++log->created;

@@ -79,8 +79,7 @@ TEST(Splitter, MatchesTheReferenceOnRandomTexts)
             else
                 text.push_back(random() % 4 ? u'a' : u'b');
         }
-        ASSERT_EQ(split(text, separator), naiveSplit(text, separator))
-            << "round " << round;
+        ASSERT_EQ(split(text, separator), naiveSplit(text, separator)) << "round " << round;
     }
 }
 

@@ -1,8 +1,8 @@
 // Streaming over UTF-8 bytes cut anywhere gives what decode() gives for the whole text.
-#include "core/decoder/Decode.h"
 #include "core/decoder/StreamDecoder.h"
-#include "core/decoder/UpperCase.h"
 #include "base/codepage/Utf8.h"
+#include "core/decoder/Decode.h"
+#include "core/decoder/UpperCase.h"
 
 #include "tests/core/decoder/FakeEngine.h"
 
@@ -36,14 +36,14 @@ struct Streamed {
 };
 
 // Feeds `bytes` in pieces that end at `cuts`.
-Streamed streamUtf8(std::string_view bytes, std::u16string_view separator, std::u16string_view equation,
-                    const std::vector<size_t>& cuts, StreamOptions options = {})
+Streamed streamUtf8(std::string_view bytes, std::u16string_view separator,
+    std::u16string_view equation, const std::vector<size_t>& cuts, StreamOptions options = {})
 {
     decoder::Decoder decoder(decoder::upperCase(equation),
-                             std::move(decoder::createEngine(dt::fakeEngines(std::make_shared<dt::EngineLog>(),
-                                                                             {answers()})))
-                                 .value(),
-                             u'.');
+        std::move(
+            decoder::createEngine(dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()})))
+            .value(),
+        u'.');
     StreamDecoder stream(decoder, separator, options);
     Streamed streamed;
     size_t from = 0;
@@ -58,7 +58,8 @@ Streamed streamUtf8(std::string_view bytes, std::u16string_view separator, std::
     return streamed;
 }
 
-std::u16string whole(std::string_view bytes, std::u16string_view separator, std::u16string_view equation)
+std::u16string whole(
+    std::string_view bytes, std::u16string_view separator, std::u16string_view equation)
 {
     auto engines = dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()});
     return *decoder::decode(codepage::fromUtf8(bytes), separator, equation, engines).caption;
@@ -74,14 +75,28 @@ struct Row {
 const std::u16string kLongSeparator = u"<-><-><-><-><-><-><-><-><-><-><-><->!"; // linear search
 
 const Row kRows[] = {
-    {"three-byte separator", "72\xE2\x82\xAC" "105\xE2\x82\xAC\xE2\x82\xAC" "33", u"\u20AC", u"%CHARCODE%"},
-    {"four-byte separator", "72\xF0\x9F\x98\x80" "105", u"\U0001F600", u"%CHARCODE%"},
+    {"three-byte separator",
+        "72\xE2\x82\xAC"
+        "105\xE2\x82\xAC\xE2\x82\xAC"
+        "33",
+        u"\u20AC", u"%CHARCODE%"},
+    {"four-byte separator",
+        "72\xF0\x9F\x98\x80"
+        "105",
+        u"\U0001F600", u"%CHARCODE%"},
     {"two-unit separator whose start repeats", "72aab105ab33aaab", u"ab", u""},
     {"long separator with near misses", "", kLongSeparator, u"%CHARCODE%"},
     {"multi-byte characters inside elements", "73,\xC3\xA9,106", u",", u"%CHARCODE%-1"},
     {"invalid bytes next to the separator", "72,\xE2\x82,105\xFF,33,\xF0\x9F", u",", u"%CHARCODE%"},
-    {"separator is a replacement character", "72\xC3" "105\xE2\x82" "33", u"\uFFFD", u"%CHARCODE%"},
-    {"no separator at all", "72\xE2\x82\xAC" "105", u",", u"%CHARCODE%"},
+    {"separator is a replacement character",
+        "72\xC3"
+        "105\xE2\x82"
+        "33",
+        u"\uFFFD", u"%CHARCODE%"},
+    {"no separator at all",
+        "72\xE2\x82\xAC"
+        "105",
+        u",", u"%CHARCODE%"},
     {"equation without token stops", "\xE2\x82\xAC,,65,66", u",", u"X"},
     {"only empty elements with an equation lacking the token", ",,", u",", u"X"},
 };
@@ -89,7 +104,8 @@ const Row kRows[] = {
 std::string longSeparatorText()
 {
     const std::string sep(kLongSeparator.begin(), kLongSeparator.end());
-    return "72" + sep + "<-><->" + sep.substr(0, 20) + "105" + sep + sep + "<-><-><-><->" + sep + "33";
+    return "72" + sep + "<-><->" + sep.substr(0, 20) + "105" + sep + sep + "<-><-><-><->" + sep +
+        "33";
 }
 
 TEST(StreamDecoder, Utf8AtEveryCutEqualsWholeText)
@@ -122,7 +138,8 @@ TEST(StreamDecoder, OverlongElementFailsAsOneElement)
     StreamOptions options;
     options.maxElementLength = 8;
     options.keepSkipped = 5;
-    const std::string bytes = "72::" + std::string(30, '1') + "::105::" + std::string(9, ' ') + "::33";
+    const std::string bytes =
+        "72::" + std::string(30, '1') + "::105::" + std::string(9, ' ') + "::33";
     for (size_t chunk = 1; chunk <= 12; ++chunk) {
         SCOPED_TRACE(chunk);
         std::vector<size_t> cuts;
@@ -172,7 +189,8 @@ TEST(StreamDecoder, SummaryIsExactThroughTheBulkScan)
         SCOPED_TRACE(keep);
         StreamOptions options;
         options.keepSkipped = keep;
-        const Streamed streamed = streamUtf8(bytes, u",", u"%CHARCODE%", {1000, 1001, 4000}, options);
+        const Streamed streamed =
+            streamUtf8(bytes, u",", u"%CHARCODE%", {1000, 1001, 4000}, options);
         EXPECT_EQ(streamed.text, whole(bytes, u",", u"%CHARCODE%"));
         EXPECT_EQ(streamed.summary.elements, 2002u);
         EXPECT_EQ(streamed.summary.skipped, dropped.size());
@@ -182,7 +200,8 @@ TEST(StreamDecoder, SummaryIsExactThroughTheBulkScan)
         for (size_t i = 0; i < streamed.summary.firstSkipped.size(); ++i) {
             const decoder::SkippedElement& skipped = streamed.summary.firstSkipped[i];
             EXPECT_EQ(skipped.index, dropped[i]);
-            EXPECT_EQ(skipped.status, i + 1 < dropped.size() ? ElementStatus::OutOfRange : ElementStatus::NotANumber);
+            EXPECT_EQ(skipped.status,
+                i + 1 < dropped.size() ? ElementStatus::OutOfRange : ElementStatus::NotANumber);
             EXPECT_EQ(skipped.start, i + 1 < dropped.size() ? u"999" : u"x");
         }
     }
@@ -198,16 +217,29 @@ struct Utf8Row {
 const Utf8Row kUtf8Rows[] = {
     {"ASCII", "72,105 and more than eight bytes", u"72,105 and more than eight bytes"},
     {"non-ASCII inside a long ASCII run", "0123456789abcdefghij\xC3\xA9klmnopqrstuvwxyz0123456789",
-     u"0123456789abcdefghij\u00E9klmnopqrstuvwxyz0123456789"},
-    {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00E9\u20AC\U0001F600"},
-    {"cut sequence before ASCII", "\xE2\x82" "A", u"\uFFFD" "A"},
+        u"0123456789abcdefghij\u00E9klmnopqrstuvwxyz0123456789"},
+    {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+        u"\u00E9\u20AC\U0001F600"},
+    {"cut sequence before ASCII",
+        "\xE2\x82"
+        "A",
+        u"\uFFFD"
+        "A"},
     {"unfinished at the end", "A\xF0\x9F\x98", u"A\uFFFD"},
-    {"lone continuation bytes", "\x80\xBF" "A", u"\uFFFD\uFFFD" "A"},
+    {"lone continuation bytes",
+        "\x80\xBF"
+        "A",
+        u"\uFFFD\uFFFD"
+        "A"},
     {"overlong two-byte form", "\xC0\xAF", u"\uFFFD\uFFFD"},
     {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
     {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"bytes that never start a sequence", "\xF5\xFF\xFE", u"\uFFFD\uFFFD\uFFFD"},
-    {"NUL", "\0" "1"sv, u"\0" "1"sv},
+    {"NUL",
+        "\0"
+        "1"sv,
+        u"\0"
+        "1"sv},
 };
 
 TEST(Utf8Decoder, InPiecesAsWhole)

@@ -13,8 +13,8 @@ namespace testing_support {
 
 struct ScriptedAnswer {
     int32_t result = dialogs::SaveFileCancelled;
-    std::u16string path;         // written to lpstrFile on result 1
-    std::u16string title;        // written to lpstrFileTitle on result 1
+    std::u16string path;                // written to lpstrFile on result 1
+    std::u16string title;               // written to lpstrFileTitle on result 1
     std::optional<int32_t> filterIndex; // reported nFilterIndex; the one sent when unset
     std::optional<int32_t> flags;       // reported Flags; the ones sent when unset
     int32_t extendedError = 0;
@@ -22,10 +22,10 @@ struct ScriptedAnswer {
 
 class ScriptedSaveFilePlatform : public dialogs::SaveFilePlatform {
 public:
-    std::vector<dialogs::OPENFILENAME> records;  // one per call, as received
-    std::vector<bool> hookTargetSet;             // mDialogHook::HookTarget during each call
-    std::vector<ScriptedAnswer> answers;         // consumed in order; cancel when exhausted
-    std::function<void()> whileOpen;             // runs inside the call, as the user would act
+    std::vector<dialogs::OPENFILENAME> records; // one per call, as received
+    std::vector<bool> hookTargetSet;            // mDialogHook::HookTarget during each call
+    std::vector<ScriptedAnswer> answers;        // consumed in order; cancel when exhausted
+    std::function<void()> whileOpen;            // runs inside the call, as the user would act
 
     int32_t GetSaveFileNameA(dialogs::OPENFILENAME& record) override
     {

@@ -85,46 +85,75 @@ TEST_P(RecordSent, PlatformReceivesTheRecordThePropertiesDescribe)
 
 const std::u16string k260(260, u'x');
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RecordSent,
-    testing::Values(
-        RecordRow{"NewObject", [](cCommonDialog&) {}, [](OPENFILENAME&) {}},
+INSTANTIATE_TEST_SUITE_P(Cases, RecordSent,
+    testing::Values(RecordRow{"NewObject", [](cCommonDialog&) {}, [](OPENFILENAME&) {}},
         RecordRow{"OverwritePromptFlag", [](cCommonDialog& d) { d.setFlags(0x2); },
-                  [](OPENFILENAME& r) { r.Flags = 0x6; }},
+            [](OPENFILENAME& r) { r.Flags = 0x6; }},
         RecordRow{"TemplateFlagWithoutModule", [](cCommonDialog& d) { d.setFlags(0x40); },
-                  [](OPENFILENAME&) {}},
+            [](OPENFILENAME&) {}},
         RecordRow{"TemplateFlagWithModule",
-                  [](cCommonDialog& d) { d.setFlags(0x42); d.setHInstance(5); d.setTemplateName(100); },
-                  [](OPENFILENAME& r) { r.Flags = 0x46; r.hInstance = 5; r.lpTemplateName = 100; }},
+            [](cCommonDialog& d) {
+                d.setFlags(0x42);
+                d.setHInstance(5);
+                d.setTemplateName(100);
+            },
+            [](OPENFILENAME& r) {
+                r.Flags = 0x46;
+                r.hInstance = 5;
+                r.lpTemplateName = 100;
+            }},
         RecordRow{"TemplateNameWithoutTemplateFlag",
-                  [](cCommonDialog& d) { d.setHInstance(5); d.setTemplateName(100); },
-                  [](OPENFILENAME&) {}},
-        RecordRow{"OtherFlagBitsDropped", [](cCommonDialog& d) { d.setFlags(0x200 | 0x1 | 0x80000); },
-                  [](OPENFILENAME&) {}},
+            [](cCommonDialog& d) {
+                d.setHInstance(5);
+                d.setTemplateName(100);
+            },
+            [](OPENFILENAME&) {}},
+        RecordRow{"OtherFlagBitsDropped",
+            [](cCommonDialog& d) { d.setFlags(0x200 | 0x1 | 0x80000); }, [](OPENFILENAME&) {}},
         RecordRow{"Hooked", [](cCommonDialog& d) { d.setHookDialog(true); },
-                  [](OPENFILENAME& r) { r.Flags = 0x80024; r.lpfnHook = &mDialogHook::FileDialogHookProc; }},
+            [](OPENFILENAME& r) {
+                r.Flags = 0x80024;
+                r.lpfnHook = &mDialogHook::FileDialogHookProc;
+            }},
         RecordRow{"OwnerMinusOne", [](cCommonDialog& d) { d.setHwnd(-1); }, [](OPENFILENAME&) {}},
         RecordRow{"OwnerHandle", [](cCommonDialog& d) { d.setHwnd(1234); },
-                  [](OPENFILENAME& r) { r.hwndOwner = 1234; }},
+            [](OPENFILENAME& r) { r.hwndOwner = 1234; }},
         RecordRow{"FilterWithBars", [](cCommonDialog& d) { d.setFilter(u"D1|P1|D2|P2"); },
-                  [](OPENFILENAME& r) { r.lpstrFilter = std::u16string(u"D1\0P1\0D2\0P2\0\0", 13); }},
+            [](OPENFILENAME& r) { r.lpstrFilter = std::u16string(u"D1\0P1\0D2\0P2\0\0", 13); }},
         RecordRow{"FilterWithColon", [](cCommonDialog& d) { d.setFilter(u"D1:P1"); },
-                  [](OPENFILENAME& r) { r.lpstrFilter = std::u16string(u"D1\0P1\0\0", 7); }},
-        RecordRow{"FilterSetEmpty", [](cCommonDialog& d) { d.setFilter(u""); }, [](OPENFILENAME&) {}},
+            [](OPENFILENAME& r) { r.lpstrFilter = std::u16string(u"D1\0P1\0\0", 7); }},
+        RecordRow{
+            "FilterSetEmpty", [](cCommonDialog& d) { d.setFilter(u""); }, [](OPENFILENAME&) {}},
         RecordRow{"FilterIndexPassedUnchecked", [](cCommonDialog& d) { d.setFilterIndex(-7); },
-                  [](OPENFILENAME& r) { r.nFilterIndex = -7; }},
+            [](OPENFILENAME& r) { r.nFilterIndex = -7; }},
         RecordRow{"ShortFilename", [](cCommonDialog& d) { d.setFilename(u"abc.txt"); },
-                  [](OPENFILENAME& r) { r.lpstrFile = padded(u"abc.txt"); }},
+            [](OPENFILENAME& r) { r.lpstrFile = padded(u"abc.txt"); }},
         RecordRow{"FilenameFillingTheBuffer", [](cCommonDialog& d) { d.setFilename(k260); },
-                  [](OPENFILENAME& r) { r.lpstrFile = k260; }},
+            [](OPENFILENAME& r) { r.lpstrFile = k260; }},
         RecordRow{"FileTitleFillingTheBuffer", [](cCommonDialog& d) { d.setFileTitle(k260); },
-                  [](OPENFILENAME& r) { r.lpstrFileTitle = k260; }},
+            [](OPENFILENAME& r) { r.lpstrFileTitle = k260; }},
         RecordRow{"TextsSetEmptyAreNotNull",
-                  [](cCommonDialog& d) { d.setDialogTitle(u""); d.setInitDir(u""); d.setDefaultExt(u""); },
-                  [](OPENFILENAME& r) { r.lpstrTitle = u""; r.lpstrInitialDir = u""; r.lpstrDefExt = u""; }},
+            [](cCommonDialog& d) {
+                d.setDialogTitle(u"");
+                d.setInitDir(u"");
+                d.setDefaultExt(u"");
+            },
+            [](OPENFILENAME& r) {
+                r.lpstrTitle = u"";
+                r.lpstrInitialDir = u"";
+                r.lpstrDefExt = u"";
+            }},
         RecordRow{"TextsCopied",
-                  [](cCommonDialog& d) { d.setDialogTitle(u"Pick"); d.setInitDir(u"/tmp"); d.setDefaultExt(u"txt"); },
-                  [](OPENFILENAME& r) { r.lpstrTitle = u"Pick"; r.lpstrInitialDir = u"/tmp"; r.lpstrDefExt = u"txt"; }}),
+            [](cCommonDialog& d) {
+                d.setDialogTitle(u"Pick");
+                d.setInitDir(u"/tmp");
+                d.setDefaultExt(u"txt");
+            },
+            [](OPENFILENAME& r) {
+                r.lpstrTitle = u"Pick";
+                r.lpstrInitialDir = u"/tmp";
+                r.lpstrDefExt = u"txt";
+            }}),
     [](const testing::TestParamInfo<RecordRow>& info) { return std::string(info.param.name); });
 
 // The properties ShowSave leaves behind, and the error it raises.
@@ -175,7 +204,8 @@ const std::u16string kFourFilters = u"D1|P1|D2|P2";
 const std::u16string kEntry2(u"D2\0P2", 5);
 const std::u16string kLongName(261, u'n');
 
-ScriptedAnswer chosen(std::optional<int32_t> filterIndex = std::nullopt, std::optional<int32_t> flags = std::nullopt)
+ScriptedAnswer chosen(
+    std::optional<int32_t> filterIndex = std::nullopt, std::optional<int32_t> flags = std::nullopt)
 {
     return ScriptedAnswer{SaveFileChosen, u"/home/u/out.txt", u"out.txt", filterIndex, flags, 0};
 }
@@ -184,13 +214,17 @@ ScriptedAnswer failed(int32_t extended) { return ScriptedAnswer{2, {}, {}, {}, {
 
 auto none = [](cCommonDialog&) {};
 auto withFilters = [](cCommonDialog& d) { d.setFilter(kFourFilters); };
-auto withCancelError = [](cCommonDialog& d) { d.setCancelError(true); d.setFilename(u"old"); };
+auto withCancelError = [](cCommonDialog& d) {
+    d.setCancelError(true);
+    d.setFilename(u"old");
+};
 const Outcome kCleared{u"", u"", u"", 0, 0, std::nullopt, u""};
 
 // The outcome of choosing /home/u/out.txt.
 Outcome picked(NullableText filter, int32_t filterIndex, int32_t flags = 0x4)
 {
-    return Outcome{u"/home/u/out.txt", u"out.txt", std::move(filter), filterIndex, flags, std::nullopt, u""};
+    return Outcome{
+        u"/home/u/out.txt", u"out.txt", std::move(filter), filterIndex, flags, std::nullopt, u""};
 }
 
 Outcome clearedWith(int32_t error, std::u16string description = u"")
@@ -201,42 +235,56 @@ Outcome clearedWith(int32_t error, std::u16string description = u"")
     return o;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShowSaveOutcome,
+INSTANTIATE_TEST_SUITE_P(Cases, ShowSaveOutcome,
     testing::Values(
-        OutcomeRow{"ChosenWithoutFilter", none, chosen(),
-                   picked(std::u16string(1, u'\0'), 1)},
-        OutcomeRow{"ChosenSecondFilter", withFilters, chosen(2),
-                   picked(kEntry2, 2)},
+        OutcomeRow{"ChosenWithoutFilter", none, chosen(), picked(std::u16string(1, u'\0'), 1)},
+        OutcomeRow{"ChosenSecondFilter", withFilters, chosen(2), picked(kEntry2, 2)},
         OutcomeRow{"ChosenIndexPastTheLastFilter", withFilters, chosen(3),
-                   picked(std::u16string(1, u'\0'), 3)},
-        OutcomeRow{"ChosenIndexFarPastTheFilters", withFilters, chosen(4),
-                   picked(u"", 4)},
+            picked(std::u16string(1, u'\0'), 3)},
+        OutcomeRow{"ChosenIndexFarPastTheFilters", withFilters, chosen(4), picked(u"", 4)},
         OutcomeRow{"ChosenIndexZero", withFilters, chosen(0), picked(u"", 0)},
         OutcomeRow{"ChosenFlagsAsThePlatformLeftThem", none, chosen(std::nullopt, 0x8006),
-                   picked(std::u16string(1, u'\0'), 1, 0x8006)},
+            picked(std::u16string(1, u'\0'), 1, 0x8006)},
         OutcomeRow{"ChosenPathFillingTheBuffer", none,
-                   ScriptedAnswer{SaveFileChosen, std::u16string(260, u'p'), u"p", {}, {}, 0},
-                   Outcome{std::u16string(260, u'p'), u"p", std::u16string(1, u'\0'), 1, 0x4, std::nullopt, u""}},
-        OutcomeRow{"Cancelled", [](cCommonDialog& d) { d.setFilename(u"old"); d.setFilter(kFourFilters); d.setFlags(2); },
-                   ScriptedAnswer{}, kCleared},
+            ScriptedAnswer{SaveFileChosen, std::u16string(260, u'p'), u"p", {}, {}, 0},
+            Outcome{std::u16string(260, u'p'), u"p", std::u16string(1, u'\0'), 1, 0x4, std::nullopt,
+                u""}},
+        OutcomeRow{"Cancelled",
+            [](cCommonDialog& d) {
+                d.setFilename(u"old");
+                d.setFilter(kFourFilters);
+                d.setFlags(2);
+            },
+            ScriptedAnswer{}, kCleared},
         OutcomeRow{"CancelledWithCancelError", withCancelError, ScriptedAnswer{},
-                   clearedWith(20001, u"User selected cancel.")},
+            clearedWith(20001, u"User selected cancel.")},
         OutcomeRow{"FailedWithoutCode", none, failed(0), clearedWith(13450)},
-        OutcomeRow{"FailedWithoutCodeAndCancelError", withCancelError, failed(0), clearedWith(13450)},
+        OutcomeRow{
+            "FailedWithoutCodeAndCancelError", withCancelError, failed(0), clearedWith(13450)},
         OutcomeRow{"FailedBufferTooSmall", none, failed(0x3003), clearedWith(13451)},
         OutcomeRow{"FailedWithAllBitsOfTheCode", none, failed(0xFFFF), clearedWith(65535)},
         OutcomeRow{"FilenameTooLong", [](cCommonDialog& d) { d.setFilename(kLongName); }, chosen(),
-                   {kLongName, std::nullopt, std::nullopt, 1, 0, 5, u"Invalid procedure call or argument"}, false},
-        OutcomeRow{"FileTitleTooLong", [](cCommonDialog& d) { d.setFileTitle(kLongName); }, chosen(),
-                   {std::nullopt, kLongName, std::nullopt, 1, 0, 5, u"Invalid procedure call or argument"}, false},
+            {kLongName, std::nullopt, std::nullopt, 1, 0, 5, u"Invalid procedure call or argument"},
+            false},
+        OutcomeRow{"FileTitleTooLong", [](cCommonDialog& d) { d.setFileTitle(kLongName); },
+            chosen(),
+            {std::nullopt, kLongName, std::nullopt, 1, 0, 5, u"Invalid procedure call or argument"},
+            false},
         OutcomeRow{"TemplateBitClearedEvenWhenTheCallFails",
-                   [](cCommonDialog& d) { d.setFlags(0x42); d.setFilename(kLongName); }, chosen(),
-                   {kLongName, std::nullopt, std::nullopt, 1, 0x2, 5, u"Invalid procedure call or argument"}, false},
-        OutcomeRow{"FilterTooLong", [](cCommonDialog& d) { d.setFilter(std::u16string(32767, u'f')); }, chosen(),
-                   {std::nullopt, std::nullopt, std::u16string(32767, u'f'), 1, 0, 6, u"Overflow"}, false},
-        OutcomeRow{"FilterLongestAccepted", [](cCommonDialog& d) { d.setFilter(std::u16string(32766, u'f')); },
-                   ScriptedAnswer{}, kCleared}),
+            [](cCommonDialog& d) {
+                d.setFlags(0x42);
+                d.setFilename(kLongName);
+            },
+            chosen(),
+            {kLongName, std::nullopt, std::nullopt, 1, 0x2, 5,
+                u"Invalid procedure call or argument"},
+            false},
+        OutcomeRow{"FilterTooLong",
+            [](cCommonDialog& d) { d.setFilter(std::u16string(32767, u'f')); }, chosen(),
+            {std::nullopt, std::nullopt, std::u16string(32767, u'f'), 1, 0, 6, u"Overflow"}, false},
+        OutcomeRow{"FilterLongestAccepted",
+            [](cCommonDialog& d) { d.setFilter(std::u16string(32766, u'f')); }, ScriptedAnswer{},
+            kCleared}),
     [](const testing::TestParamInfo<OutcomeRow>& info) { return std::string(info.param.name); });
 
 TEST(ShowSave, ErrorsNameTheProgramAsTheirSource)
@@ -333,10 +381,13 @@ TEST(cCommonDialog, NewObjectProperties)
 
 TEST(ProgramName, FileNameWithoutFolderAndExtension)
 {
-    struct Row { const char* path; std::u16string want; };
+    struct Row {
+        const char* path;
+        std::u16string want;
+    };
     for (const Row& row : {Row{"/usr/bin/tessolin", u"tessolin"}, Row{"/opt/x/Tool.exe", u"Tool"},
-                           Row{"/a.b/c/prog", u"prog"}, Row{"/x/archive.tar.gz", u"archive.tar"},
-                           Row{"/x/.hidden", u".hidden"}, Row{"/x/caf\xc3\xa9", u"caf\u00e9"}}) {
+             Row{"/a.b/c/prog", u"prog"}, Row{"/x/archive.tar.gz", u"archive.tar"},
+             Row{"/x/.hidden", u".hidden"}, Row{"/x/caf\xc3\xa9", u"caf\u00e9"}}) {
         EXPECT_EQ(programNameFromPath(row.path), row.want) << row.path;
     }
 }

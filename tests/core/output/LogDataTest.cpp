@@ -1,7 +1,7 @@
 // The text appender against real files, and with each step made to fail.
 #include "core/output/LogData.h"
-#include "core/output/textfile/PosixFileSystem.h"
 #include "base/codepage/Windows1252.h"
+#include "core/output/textfile/PosixFileSystem.h"
 #include "tests/core/output/textfile/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -54,16 +54,16 @@ TEST_P(Appending, FileHoldsItsOldBytesThenTheRecord)
     EXPECT_EQ(readBytes(path), row.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Appending,
-    testing::Values(
-        AppendRow{"NewFile", std::nullopt, u"Hi", "\x48\x69\r\n"},
+INSTANTIATE_TEST_SUITE_P(Cases, Appending,
+    testing::Values(AppendRow{"NewFile", std::nullopt, u"Hi", "\x48\x69\r\n"},
         AppendRow{"NewFileEmptyPreview", std::nullopt, u"", "\r\n"},
         AppendRow{"ExistingEmptyFile", "", u"Hi", "Hi\r\n"},
         AppendRow{"ExistingLines", "one\r\ntwo\r\n", u"Hi", "one\r\ntwo\r\nHi\r\n"},
         AppendRow{"NoFinalLineEndIsContinued", "one\r\ntwo", u"Hi", "one\r\ntwoHi\r\n"},
-        AppendRow{"ByteOrderMarkUntouched", "\xEF\xBB\xBF\xC3\xA9\r\n", u"\u00e9", "\xEF\xBB\xBF\xC3\xA9\r\n\xE9\r\n"},
-        AppendRow{"BinaryContentKept", std::string("\0\xff\r", 3), u"x", std::string("\0\xff\rx\r\n", 6)},
+        AppendRow{"ByteOrderMarkUntouched", "\xEF\xBB\xBF\xC3\xA9\r\n", u"\u00e9",
+            "\xEF\xBB\xBF\xC3\xA9\r\n\xE9\r\n"},
+        AppendRow{
+            "BinaryContentKept", std::string("\0\xff\r", 3), u"x", std::string("\0\xff\rx\r\n", 6)},
         AppendRow{"EveryCodeComesBackAsItsByte", std::nullopt, allCodes(), allBytes() + "\r\n"},
         AppendRow{"LineBreaksInTheText", std::nullopt, u"a\r\nb\nc", "a\r\nb\nc\r\n"},
         AppendRow{"CharacterWithoutAByte", std::nullopt, u"\u4e2d\u00e9", "?\xe9\r\n"}),
@@ -83,7 +83,8 @@ TEST(LogData, NameInAnyScriptIsUsedExactly)
 {
     TempFolder folder;
     textfile::PosixFileSystem files;
-    std::filesystem::path sub = folder.path() / std::filesystem::u8path("\xD0\x94\xD0\xB0 \xE6\x96\x87\xE5\xAD\x97 \xF0\x9F\x98\x80");
+    std::filesystem::path sub = folder.path() /
+        std::filesystem::u8path("\xD0\x94\xD0\xB0 \xE6\x96\x87\xE5\xAD\x97 \xF0\x9F\x98\x80");
     std::filesystem::create_directory(sub);
     EXPECT_EQ(LogData(files, u16(sub / "\xC3\xA9t\xC3\xA9.txt"), u"Hi"), std::nullopt);
     EXPECT_EQ(readBytes(sub / std::filesystem::u8path("\xC3\xA9t\xC3\xA9.txt")), "Hi\r\n");
@@ -118,23 +119,31 @@ TEST_P(FailingOnTheSystem, ReportsTheStepAndLeavesNothingBehind)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), entriesBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FailingOnTheSystem,
-    testing::Values(
-        FailureRow{"ReadOnlyFolder",
-                   [](const TempFolder& f) {
-                       std::filesystem::permissions(f.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-                       return f / "out.txt";
-                   },
-                   SaveStep::Create, EACCES, true},
+INSTANTIATE_TEST_SUITE_P(Cases, FailingOnTheSystem,
+    testing::Values(FailureRow{"ReadOnlyFolder",
+                        [](const TempFolder& f) {
+                            std::filesystem::permissions(f.path(),
+                                std::filesystem::perms::owner_read |
+                                    std::filesystem::perms::owner_exec);
+                            return f / "out.txt";
+                        },
+                        SaveStep::Create, EACCES, true},
         FailureRow{"PathBelowARegularFile",
-                   [](const TempFolder& f) { writeBytes(f / "plain", "x"); return f / "plain" / "out.txt"; },
-                   SaveStep::Create, ENOTDIR},
-        FailureRow{"MissingFolder", [](const TempFolder& f) { return f / "gone" / "out.txt"; }, SaveStep::Create, ENOENT},
+            [](const TempFolder& f) {
+                writeBytes(f / "plain", "x");
+                return f / "plain" / "out.txt";
+            },
+            SaveStep::Create, ENOTDIR},
+        FailureRow{"MissingFolder", [](const TempFolder& f) { return f / "gone" / "out.txt"; },
+            SaveStep::Create, ENOENT},
         FailureRow{"PathIsAFolder",
-                   [](const TempFolder& f) { std::filesystem::create_directory(f / "sub"); return f / "sub"; },
-                   SaveStep::Open, EISDIR},
-        FailureRow{"FullDisk", [](const TempFolder&) { return std::filesystem::path("/dev/full"); }, SaveStep::Write, ENOSPC}),
+            [](const TempFolder& f) {
+                std::filesystem::create_directory(f / "sub");
+                return f / "sub";
+            },
+            SaveStep::Open, EISDIR},
+        FailureRow{"FullDisk", [](const TempFolder&) { return std::filesystem::path("/dev/full"); },
+            SaveStep::Write, ENOSPC}),
     [](const testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
 // The real component, made to fail at one step, or to miss a file that is already there.
@@ -148,7 +157,8 @@ public:
         return m_fault != Fault::HideExistingFile && m_real.fileexists(path);
     }
     Errno CreateTextFile(std::u16string_view path) override { return m_real.CreateTextFile(path); }
-    textfile::OpenedStream OpenTextFile(std::u16string_view path, textfile::IOMode mode, bool create) override
+    textfile::OpenedStream OpenTextFile(
+        std::u16string_view path, textfile::IOMode mode, bool create) override
     {
         if (m_fault == Fault::Open)
             return {nullptr, EMFILE};
@@ -157,11 +167,17 @@ public:
             opened.stream = std::make_unique<Stream>(std::move(opened.stream), m_fault);
         return opened;
     }
-    Errno DeleteEmptyFile(std::u16string_view path) override { return m_real.DeleteEmptyFile(path); }
+    Errno DeleteEmptyFile(std::u16string_view path) override
+    {
+        return m_real.DeleteEmptyFile(path);
+    }
 
 private:
     struct Stream : textfile::TextStream {
-        Stream(std::unique_ptr<textfile::TextStream> real, Fault fault) : real(std::move(real)), fault(fault) {}
+        Stream(std::unique_ptr<textfile::TextStream> real, Fault fault) :
+            real(std::move(real)), fault(fault)
+        {
+        }
         Errno WriteLine(std::u16string_view text) override
         {
             return fault == Fault::Write ? EIO : real->WriteLine(text);
@@ -183,8 +199,8 @@ struct InjectedRow {
     const char* name;
     FaultyFileSystem::Fault fault;
     std::optional<std::string> before;
-    std::optional<SaveStep> step;       // nullopt: the save succeeds
-    std::optional<std::string> after;   // nullopt: no file afterwards
+    std::optional<SaveStep> step;     // nullopt: the save succeeds
+    std::optional<std::string> after; // nullopt: no file afterwards
 };
 
 class FailingStep : public testing::TestWithParam<InjectedRow> {};
@@ -211,16 +227,17 @@ TEST_P(FailingStep, CreatedFileRemovedExistingFileKept)
 }
 
 using Fault = FaultyFileSystem::Fault;
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FailingStep,
+INSTANTIATE_TEST_SUITE_P(Cases, FailingStep,
     testing::Values(
         InjectedRow{"OpenFailsOnNewFile", Fault::Open, std::nullopt, SaveStep::Open, std::nullopt},
-        InjectedRow{"WriteFailsOnNewFile", Fault::Write, std::nullopt, SaveStep::Write, std::nullopt},
+        InjectedRow{
+            "WriteFailsOnNewFile", Fault::Write, std::nullopt, SaveStep::Write, std::nullopt},
         InjectedRow{"OpenFailsOnExistingFile", Fault::Open, "old\r\n", SaveStep::Open, "old\r\n"},
         InjectedRow{"WriteFailsOnExistingEmptyFile", Fault::Write, "", SaveStep::Write, ""},
-        InjectedRow{"CloseFailsAfterTheLineIsWritten", Fault::Close, std::nullopt, SaveStep::Close, "Hi\r\n"},
-        InjectedRow{"FileAppearsAfterTheExistenceTest", Fault::HideExistingFile, "old\r\n", std::nullopt,
-                    "old\r\nHi\r\n"}),
+        InjectedRow{"CloseFailsAfterTheLineIsWritten", Fault::Close, std::nullopt, SaveStep::Close,
+            "Hi\r\n"},
+        InjectedRow{"FileAppearsAfterTheExistenceTest", Fault::HideExistingFile, "old\r\n",
+            std::nullopt, "old\r\nHi\r\n"}),
     [](const testing::TestParamInfo<InjectedRow>& info) { return std::string(info.param.name); });
 
 TEST(DescribeFailure, SaysWhatFailedWhereAndWhy)

@@ -1,7 +1,7 @@
 // Decode in the real window: the two messages, the focus moves, the preview, the progress dialog.
+#include "core/decoder/Decode.h"
 #include "front/app/Form1.h"
 #include "front/app/PreviewLabel.h"
-#include "core/decoder/Decode.h"
 
 #include "tests/core/decoder/DecodeCases.h"
 #include "tests/core/decoder/FakeEngine.h"
@@ -83,9 +83,9 @@ TEST(Form1Decode, MessagesMoveTheFocusAndThePreviewChangesOnlyAfterwards)
     };
     const Case cases[] = {
         {"missing separator keeps the preview", "72,105", "", "%CHARCODE%",
-         qs(decoder::missingSeparatorMessage()), text2, "before"},
-        {"equation without the token empties it", "65,66", ",", "x", qs(decoder::missingTokenMessage()),
-         text4, ""},
+            qs(decoder::missingSeparatorMessage()), text2, "before"},
+        {"equation without the token empties it", "65,66", ",", "x",
+            qs(decoder::missingTokenMessage()), text4, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,8 +150,11 @@ TEST(Form1Decode, EveryDecodeCaseInTheWindow)
     using decoder::testing::Message;
     for (const decoder::testing::DecodeCase& row : decoder::testing::kDecodeCases) {
         // A line edit holds one line, and the text box gives line breaks back as LF alone.
-        const auto hasLineBreak = [](std::u16string_view t) { return t.find_first_of(u"\r\n") != t.npos; };
-        if (hasLineBreak(row.separator) || hasLineBreak(row.equation) || row.text.find(u'\r') != row.text.npos)
+        const auto hasLineBreak = [](std::u16string_view t) {
+            return t.find_first_of(u"\r\n") != t.npos;
+        };
+        if (hasLineBreak(row.separator) || hasLineBreak(row.equation) ||
+            row.text.find(u'\r') != row.text.npos)
             continue;
         SCOPED_TRACE(row.name);
         UnexpectedModalBoxGuard guard;
@@ -167,13 +170,15 @@ TEST(Form1Decode, EveryDecodeCaseInTheWindow)
 
         if (box) {
             ASSERT_TRUE(box->shown);
-            EXPECT_EQ(box->text, qs(row.message == Message::Separator ? decoder::missingSeparatorMessage()
-                                                                       : decoder::missingTokenMessage()));
+            EXPECT_EQ(box->text,
+                qs(row.message == Message::Separator ? decoder::missingSeparatorMessage()
+                                                     : decoder::missingTokenMessage()));
         }
         EXPECT_EQ(form.lblOutput()->caption(), row.caption ? qs(*row.caption) : QString("before"));
-        QWidget* focus = row.focus == decoder::FocusTarget::Text2   ? static_cast<QWidget*>(form.Text2())
-                         : row.focus == decoder::FocusTarget::Text4 ? static_cast<QWidget*>(form.Text4())
-                                                                    : static_cast<QWidget*>(form.Text1());
+        QWidget* focus = row.focus == decoder::FocusTarget::Text2
+            ? static_cast<QWidget*>(form.Text2())
+            : row.focus == decoder::FocusTarget::Text4 ? static_cast<QWidget*>(form.Text4())
+                                                       : static_cast<QWidget*>(form.Text1());
         EXPECT_EQ(form.focusWidget(), focus);
     }
 }

@@ -1,8 +1,8 @@
 // Save Output from the window: the dialog, the caption read after it, the file, and what the user
 // is told when something fails.
+#include "backends/QtSaveFilePlatform.h"
 #include "front/app/Form1.h"
 #include "front/app/PreviewLabel.h"
-#include "backends/QtSaveFilePlatform.h"
 #include "tests/core/dialogs/ScriptedSaveFilePlatform.h"
 #include "tests/core/output/textfile/TempFolder.h"
 
@@ -18,10 +18,10 @@
 
 #include <cstring>
 
+using testing_support::readBytes;
 using testing_support::ScriptedAnswer;
 using testing_support::ScriptedSaveFilePlatform;
 using testing_support::TempFolder;
-using testing_support::readBytes;
 
 namespace {
 
@@ -39,8 +39,8 @@ protected:
 
     void choose(const std::filesystem::path& path)
     {
-        m_platform->answers.push_back(
-            ScriptedAnswer{dialogs::SaveFileChosen, path.u16string(), path.filename().u16string(), {}, {}, 0});
+        m_platform->answers.push_back(ScriptedAnswer{
+            dialogs::SaveFileChosen, path.u16string(), path.filename().u16string(), {}, {}, 0});
     }
 
     void expectWindowUnchanged()
@@ -53,7 +53,8 @@ protected:
 
     UnexpectedModalBoxGuard m_guard;
     TempFolder m_folder;
-    std::shared_ptr<ScriptedSaveFilePlatform> m_platform = std::make_shared<ScriptedSaveFilePlatform>();
+    std::shared_ptr<ScriptedSaveFilePlatform> m_platform =
+        std::make_shared<ScriptedSaveFilePlatform>();
     std::unique_ptr<Form1> m_form;
 };
 
@@ -128,7 +129,7 @@ TEST_F(SaveOutput, SaveRunWhileTheDialogIsOpenFinishesFirst)
 struct FailureRow {
     const char* name;
     std::function<std::filesystem::path(const TempFolder&)> target;
-    ScriptedAnswer answer;                 // result 1 is completed with the target path
+    ScriptedAnswer answer; // result 1 is completed with the target path
     std::vector<std::string> messageParts;
 };
 
@@ -153,27 +154,30 @@ TEST_P(SaveOutputFails, WarningSaysWhatFailedAndWhy)
     EXPECT_EQ(box->buttons, QMessageBox::Ok);
     for (const std::string& part : row.messageParts)
         EXPECT_TRUE(box->text.contains(QString::fromStdString(part))) << box->text.toStdString();
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}), entriesBefore);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(m_folder.path()), {}), entriesBefore);
     expectWindowUnchanged();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SaveOutputFails,
-    testing::Values(
-        FailureRow{"PathIsAFolder",
-                   [](const TempFolder& f) { std::filesystem::create_directory(f / "sub"); return f / "sub"; },
-                   ScriptedAnswer{dialogs::SaveFileChosen, {}, u"sub", {}, {}, 0},
-                   {"opened for appending", std::strerror(EISDIR), "sub"}},
+INSTANTIATE_TEST_SUITE_P(Cases, SaveOutputFails,
+    testing::Values(FailureRow{"PathIsAFolder",
+                        [](const TempFolder& f) {
+                            std::filesystem::create_directory(f / "sub");
+                            return f / "sub";
+                        },
+                        ScriptedAnswer{dialogs::SaveFileChosen, {}, u"sub", {}, {}, 0},
+                        {"opened for appending", std::strerror(EISDIR), "sub"}},
         FailureRow{"FullDisk", [](const TempFolder&) { return std::filesystem::path("/dev/full"); },
-                   ScriptedAnswer{dialogs::SaveFileChosen, {}, u"full", {}, {}, 0},
-                   {"Writing the line failed", std::strerror(ENOSPC), "/dev/full"}},
+            ScriptedAnswer{dialogs::SaveFileChosen, {}, u"full", {}, {}, 0},
+            {"Writing the line failed", std::strerror(ENOSPC), "/dev/full"}},
         FailureRow{"MissingFolder", [](const TempFolder& f) { return f / "gone" / "out.txt"; },
-                   ScriptedAnswer{dialogs::SaveFileChosen, {}, u"out.txt", {}, {}, 0},
-                   {"could not be created", std::strerror(ENOENT)}},
+            ScriptedAnswer{dialogs::SaveFileChosen, {}, u"out.txt", {}, {}, 0},
+            {"could not be created", std::strerror(ENOENT)}},
         FailureRow{"DialogFailed", [](const TempFolder& f) { return f / "x"; },
-                   ScriptedAnswer{2, {}, {}, {}, {}, 0xFFFF}, {"dialog failed", "65535", "Nothing was saved"}},
+            ScriptedAnswer{2, {}, {}, {}, {}, 0xFFFF},
+            {"dialog failed", "65535", "Nothing was saved"}},
         FailureRow{"PathTooLong", [](const TempFolder& f) { return f / "x"; },
-                   ScriptedAnswer{2, {}, {}, {}, {}, 0x3003}, {"too long", "Nothing was saved"}}),
+            ScriptedAnswer{2, {}, {}, {}, {}, 0x3003}, {"too long", "Nothing was saved"}}),
     [](const testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
 // The whole road with the real dialog: the user types a name and the preview lands in that file.

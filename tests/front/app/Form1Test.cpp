@@ -1,8 +1,8 @@
 // The window as the user finds it: texts, focus, keys, clicks, resizing and closing.
 #include "front/app/Form1.h"
+#include "backends/UrlOpener.h"
 #include "front/app/LinkLabel.h"
 #include "front/app/PreviewLabel.h"
-#include "backends/UrlOpener.h"
 
 #include "tests/front/app/ModalBoxes.h"
 
@@ -30,7 +30,10 @@ struct RecordingOpener : platform::UrlOpener {
         QString address;
     };
     std::vector<Call> calls;
-    void open(QWidget* owner, const QString& address) override { calls.push_back({owner, address}); }
+    void open(QWidget* owner, const QString& address) override
+    {
+        calls.push_back({owner, address});
+    }
 };
 
 class Form1Test : public ::testing::Test {
@@ -53,7 +56,7 @@ protected:
     void resizeOuter(double W, double H)
     {
         form->resize(int(std::lround((W - 120) * form->logicalDpiX() / 1440)),
-                     int(std::lround((H - 510) * form->logicalDpiY() / 1440)));
+            int(std::lround((H - 510) * form->logicalDpiY() / 1440)));
     }
 
     int px(double twips) const { return int(std::lround(twips * form->logicalDpiX() / 1440)); }
@@ -115,15 +118,16 @@ TEST_F(Form1Test, ShowMessageShowsAModalTessolinBoxWithOnlyOk)
 TEST_F(Form1Test, TabVisitsTheBoxesAndButtonsInACycleBothWays)
 {
     showActive();
-    const std::vector<QWidget*> cycle = {form->Text1(), form->Text2(), form->Text4(), form->Command1(),
-                                         form->Command2(), form->Text1()};
+    const std::vector<QWidget*> cycle = {form->Text1(), form->Text2(), form->Text4(),
+        form->Command1(), form->Command2(), form->Text1()};
     for (size_t i = 1; i < cycle.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), cycle[i]) << "after Tab number " << i;
     }
     for (size_t i = cycle.size() - 1; i-- > 0;) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
-        EXPECT_EQ(QApplication::focusWidget(), cycle[i]) << "after Shift+Tab back to position " << i;
+        EXPECT_EQ(QApplication::focusWidget(), cycle[i])
+            << "after Shift+Tab back to position " << i;
     }
     EXPECT_EQ(form->Text1()->toPlainText(), QString()) << "Tab must move the focus, not type a tab";
 }
@@ -156,8 +160,8 @@ TEST_F(Form1Test, ClickingACaptionOrThePreviewMovesNoFocus)
 {
     showActive();
     form->Text2()->setFocus();
-    for (QWidget* target : std::initializer_list<QWidget*>{form->Label1(), form->Label2(), form->Label3(),
-                                                           form->Label4(), form->lblOutput()}) {
+    for (QWidget* target : std::initializer_list<QWidget*>{
+             form->Label1(), form->Label2(), form->Label3(), form->Label4(), form->lblOutput()}) {
         SCOPED_TRACE(target->objectName().toStdString());
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(3, 3));
         EXPECT_EQ(QApplication::focusWidget(), form->Text2());
@@ -200,7 +204,8 @@ TEST_F(Form1Test, AResizeAppliesTheRulesAndPlacesTheControlsInPixels)
     resizeOuter(12000, 9000);
     EXPECT_EQ(form->geometryTwips(Control::Text1), (layout::Rect{240, 480, 11250, 2600}));
     EXPECT_EQ(form->geometryTwips(Control::lblOutput), (layout::Rect{240, 5175, 10000, 3000}));
-    EXPECT_EQ(form->Text1()->geometry(), QRect(px(240), px(480), px(11250 + 240) - px(240), px(2600 + 480) - px(480)));
+    EXPECT_EQ(form->Text1()->geometry(),
+        QRect(px(240), px(480), px(11250 + 240) - px(240), px(2600 + 480) - px(480)));
     EXPECT_EQ(form->Command2()->x(), px(10350));
     EXPECT_EQ(form->Label5()->x(), px(10800));
 
@@ -224,22 +229,25 @@ TEST_F(Form1Test, ASizeBelowTheMinimumIsCorrectedAndLaidOutForTheMinimum)
         const char* name;
         double W, H;
     };
-    for (const Case& c : {Case{"too narrow", 9000, 8010}, Case{"too low", 12000, 5010}, Case{"both", 3000, 2010}}) {
+    for (const Case& c :
+        {Case{"too narrow", 9000, 8010}, Case{"too low", 12000, 5010}, Case{"both", 3000, 2010}}) {
         SCOPED_TRACE(c.name);
         Form1 small{Form1Services{}};
         small.show();
         const QSize minimum = small.minimumSize();
         small.setMinimumSize(0, 0);
         small.resize(int(std::lround((c.W - 120) * small.logicalDpiX() / 1440)),
-                     int(std::lround((c.H - 510) * small.logicalDpiY() / 1440)));
+            int(std::lround((c.H - 510) * small.logicalDpiY() / 1440)));
         QApplication::processEvents();
         const double W = std::max(c.W, layout::MinimumWidth);
         const double H = std::max(c.H, layout::MinimumHeight);
         EXPECT_EQ(small.outerWidthTwips(), W);
         EXPECT_EQ(small.outerHeightTwips(), H);
         EXPECT_EQ(small.size().expandedTo(minimum), small.size());
-        EXPECT_EQ(small.geometryTwips(Control::Text1), (layout::Rect{240, 480, W - 750, H / 2 - 1900}));
-        EXPECT_EQ(small.geometryTwips(Control::Command2), (layout::Rect{W - 1650, H / 2 + 675, 1215, H / 2 - 1500}));
+        EXPECT_EQ(
+            small.geometryTwips(Control::Text1), (layout::Rect{240, 480, W - 750, H / 2 - 1900}));
+        EXPECT_EQ(small.geometryTwips(Control::Command2),
+            (layout::Rect{W - 1650, H / 2 + 675, 1215, H / 2 - 1500}));
     }
 }
 
@@ -281,7 +289,8 @@ TEST_F(Form1Test, MaximizingLaysOutForTheMaximizedSizeAndMinimizingChangesNothin
     ASSERT_GT(form->width(), form->minimumWidth()) << "the test screen is too small to maximize on";
     const double W = form->outerWidthTwips();
     const double H = form->outerHeightTwips();
-    EXPECT_EQ(form->geometryTwips(Control::lblOutput), (layout::Rect{240, H / 2 + 675, W - 2000, H / 2 - 1500}));
+    EXPECT_EQ(form->geometryTwips(Control::lblOutput),
+        (layout::Rect{240, H / 2 + 675, W - 2000, H / 2 - 1500}));
 
     const layout::Rect maximized = form->geometryTwips(Control::lblOutput);
     form->setWindowState(Qt::WindowMinimized);

@@ -52,31 +52,31 @@ TEST(Layout, GivesTheWorkedValuesAndTouchesNothingElse)
     using enum Control;
     const WorkedValues cases[] = {
         {"at the minimum size", 10200, 6375,
-         with({
-             {Text1, {240, 480, 9450, 1287.5}},
-             {lblOutput, {240, 3862.5, 8200, 1687.5}},
-             {Text4, {3960, 2437.5, 4455, 495}},
-             {Text2, {1680, 2437.5, 1095, 495}},
-             {Command1, {8550, 2037.5, 1215, 1215}},
-             {Command2, {8550, 3862.5, 1215, 1687.5}},
-             {Label5, {9000, 120, 735, 255}},
-             {Label2, {240, 2587.5, 1335, 375}},
-             {Label3, {3120, 2587.5, 735, 495}},
-             {Label4, {240, 3437.5, 1215, 375}},
-         })},
+            with({
+                {Text1, {240, 480, 9450, 1287.5}},
+                {lblOutput, {240, 3862.5, 8200, 1687.5}},
+                {Text4, {3960, 2437.5, 4455, 495}},
+                {Text2, {1680, 2437.5, 1095, 495}},
+                {Command1, {8550, 2037.5, 1215, 1215}},
+                {Command2, {8550, 3862.5, 1215, 1687.5}},
+                {Label5, {9000, 120, 735, 255}},
+                {Label2, {240, 2587.5, 1335, 375}},
+                {Label3, {3120, 2587.5, 735, 495}},
+                {Label4, {240, 3437.5, 1215, 375}},
+            })},
         {"at 12000 by 9000", 12000, 9000,
-         with({
-             {Text1, {240, 480, 11250, 2600}},
-             {lblOutput, {240, 5175, 10000, 3000}},
-             {Text4, {3960, 3750, 6255, 495}},
-             {Text2, {1680, 3750, 1095, 495}},
-             {Command1, {10350, 3350, 1215, 1215}},
-             {Command2, {10350, 5175, 1215, 3000}},
-             {Label5, {10800, 120, 735, 255}},
-             {Label2, {240, 3900, 1335, 375}},
-             {Label3, {3120, 3900, 735, 495}},
-             {Label4, {240, 4750, 1215, 375}},
-         })},
+            with({
+                {Text1, {240, 480, 11250, 2600}},
+                {lblOutput, {240, 5175, 10000, 3000}},
+                {Text4, {3960, 3750, 6255, 495}},
+                {Text2, {1680, 3750, 1095, 495}},
+                {Command1, {10350, 3350, 1215, 1215}},
+                {Command2, {10350, 5175, 1215, 3000}},
+                {Label5, {10800, 120, 735, 255}},
+                {Label2, {240, 3900, 1335, 375}},
+                {Label3, {3120, 3900, 735, 495}},
+                {Label4, {240, 4750, 1215, 375}},
+            })},
     };
     for (const WorkedValues& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,8 +86,9 @@ TEST(Layout, GivesTheWorkedValuesAndTouchesNothingElse)
             EXPECT_FALSE(pass.height.correction);
             const Geometry got = applied(pass.width, pass.height);
             for (int i = 0; i < ControlCount; ++i) {
-                EXPECT_EQ(got[i], c.expected[i]) << "control " << i << ": " << got[i].left << ", " << got[i].top
-                                                 << ", " << got[i].width << ", " << got[i].height;
+                EXPECT_EQ(got[i], c.expected[i])
+                    << "control " << i << ": " << got[i].left << ", " << got[i].top << ", "
+                    << got[i].width << ", " << got[i].height;
             }
         }
     }

@@ -45,7 +45,8 @@ inline QDialog* openModalDialog()
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
         return dialog;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible() && dialog->isModal())
+        if (auto* dialog = qobject_cast<QDialog*>(widget);
+            dialog && dialog->isVisible() && dialog->isModal())
             return dialog;
     return nullptr;
 }
@@ -110,7 +111,8 @@ public:
     ~UnexpectedModalBoxGuard()
     {
         m_timer.stop();
-        EXPECT_TRUE(modal_boxes_detail::pendingCaptures().isEmpty()) << "an expected message box was never shown";
+        EXPECT_TRUE(modal_boxes_detail::pendingCaptures().isEmpty())
+            << "an expected message box was never shown";
         modal_boxes_detail::cancelPendingCaptures();
     }
 

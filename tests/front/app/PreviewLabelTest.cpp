@@ -25,7 +25,8 @@ protected:
         layout.setTextOption(option);
         layout.beginLayout();
         QStringList lines;
-        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < maxLines; line = layout.createLine()) {
+        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < maxLines;
+             line = layout.createLine()) {
             line.setLineWidth(width);
             lines << paragraph.mid(line.textStart(), line.textLength());
         }
@@ -62,10 +63,12 @@ TEST_F(PreviewLabelTest, BreaksBetweenWordsAndAtTheCaptionsLineBreaks)
     };
     const Case cases[] = {
         {"words that do not fit go to the next line", QStringLiteral("alpha beta gamma"),
-         {QStringLiteral("alpha beta"), QStringLiteral("gamma")}},
+            {QStringLiteral("alpha beta"), QStringLiteral("gamma")}},
         {"CR LF, LF and CR each end a line", QStringLiteral("one\r\ntwo\nthree\rfour"),
-         {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")}},
-        {"an empty line between two breaks", QStringLiteral("a\r\n\r\nb"), {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+            {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"),
+                QStringLiteral("four")}},
+        {"an empty line between two breaks", QStringLiteral("a\r\n\r\nb"),
+            {QStringLiteral("a"), QString(), QStringLiteral("b")}},
         {"ampersands are drawn as they are", QStringLiteral("R&D &&"), {QStringLiteral("R&D &&")}},
         {"an empty caption draws nothing", QString(), {}},
     };

@@ -1,8 +1,8 @@
 // tessolin-decode run as a program: arguments and input in; bytes, exit status and messages out.
-#include "tests/core/decoder/DecodeCases.h"
-#include "tests/core/output/textfile/TempFolder.h"
 #include "base/codepage/Utf8.h"
 #include "core/output/textfile/Encoding.h"
+#include "tests/core/decoder/DecodeCases.h"
+#include "tests/core/output/textfile/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ enum class Input { File, Pipe };
 
 // Runs the program with `input` on standard input; "{dir}" in an argument stands for `dir`.
 Ran run(std::vector<std::string> args, const std::string& input, const TempFolder& dir,
-        const std::string& standardOutput = {}, Input how = Input::File)
+    const std::string& standardOutput = {}, Input how = Input::File)
 {
     const std::string in = (dir / "stdin").string();
     const std::string out = standardOutput.empty() ? (dir / "stdout").string() : standardOutput;
@@ -63,7 +63,8 @@ Ran run(std::vector<std::string> args, const std::string& input, const TempFolde
         if (pipeEnds[1] >= 0) {
             close(pipeEnds[0]);
             for (size_t done = 0; done < input.size();) {
-                const ssize_t written = write(pipeEnds[1], input.data() + done, input.size() - done);
+                const ssize_t written =
+                    write(pipeEnds[1], input.data() + done, input.size() - done);
                 if (written <= 0)
                     break;
                 done += size_t(written);
@@ -99,9 +100,11 @@ const Row kRows[] = {
     // Bytes out.
     {"one Windows-1252 byte per code", {"-s", ","}, "128,0,255,129,159", "\x80\0\xFF\x81\x9F"s},
     {"bytes above 127 amid long ASCII runs", {"-s", ","},
-     "65,65,65,65,65,65,65,65,65,65,65,65,65,65,65,65,65,65,128,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,"
-     "66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66",
-     "AAAAAAAAAAAAAAAAAA\x80" "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"},
+        "65,65,65,65,65,65,65,65,65,65,65,65,65,65,65,65,65,65,128,66,66,66,66,66,66,66,66,66,66,"
+        "66,66,66,66,66,66,66,"
+        "66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66,66",
+        "AAAAAAAAAAAAAAAAAA\x80"
+        "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"},
     {"UTF-8 on request", {"-s", ",", "--utf8"}, "128,0,255,129", "\xE2\x82\xAC\0\xC3\xBF\xC2\x81"s},
 
     // Separators and input text.
@@ -109,37 +112,48 @@ const Row kRows[] = {
     {"tab escape", {"--separator", "\\t"}, "72\t105", "Hi"},
     {"backslash escape", {"--separator=\\\\"}, "72\\105", "Hi"},
     {"unknown escape is a usage error", {"-s", "\\x"}, "72\\x105", "", 2},
-    {"separator in UTF-8", {"-s", "\xE2\x82\xAC"}, "72\xE2\x82\xAC" "105", "Hi"},
+    {"separator in UTF-8", {"-s", "\xE2\x82\xAC"},
+        "72\xE2\x82\xAC"
+        "105",
+        "Hi"},
     {"invalid UTF-8 is one element that fails", {"-s", ","}, "72,\xFF\xFE,105", "Hi"},
-    {"separator made of a replacement character", {"-s", "\xEF\xBF\xBD"}, "72\xC3" "105", "Hi"},
+    {"separator made of a replacement character", {"-s", "\xEF\xBF\xBD"},
+        "72\xC3"
+        "105",
+        "Hi"},
     {"separator starting with a dash", {"-s", "-"}, "72-105", "Hi"},
 
     // Exit statuses and messages.
     {"no separator option", {}, "72,105", "", 2, kMissingSeparator},
     {"empty separator", {"-s", ""}, "72,105", "", 2, kMissingSeparator},
     {"equation message once for many inputs", {"-s", ",", "-e", "x", "-", "-"}, "1,2", "", 3,
-     kMissingToken},
-    {"append to a name that is not UTF-8", {"-s", ",", "--append", "{dir}/\xFF.txt"}, "72,105", "", 2,
-     "tessolin-decode: --append needs a file name in UTF-8\nTry 'tessolin-decode --help' for more information.\n"},
+        kMissingToken},
+    {"append to a name that is not UTF-8", {"-s", ",", "--append", "{dir}/\xFF.txt"}, "72,105", "",
+        2,
+        "tessolin-decode: --append needs a file name in UTF-8\nTry 'tessolin-decode --help' for "
+        "more information.\n"},
     {"unknown option", {"-s", ",", "--frobnicate"}, "72,105", "", 2,
-     "tessolin-decode: unknown option '--frobnicate'\nTry 'tessolin-decode --help' for more information.\n"},
+        "tessolin-decode: unknown option '--frobnicate'\nTry 'tessolin-decode --help' for more "
+        "information.\n"},
     {"option without its value", {"-s"}, "", "", 2,
-     "tessolin-decode: option '-s' needs a value\nTry 'tessolin-decode --help' for more information.\n"},
+        "tessolin-decode: option '-s' needs a value\nTry 'tessolin-decode --help' for more "
+        "information.\n"},
     {"missing input file", {"-s", ",", "{dir}/none.txt", "-"}, "72,105", "Hi", 1,
-     "tessolin-decode: {dir}/none.txt: No such file or directory\n"},
-    {"input that cannot be read", {"-s", ",", "{dir}"}, "", "", 1, "tessolin-decode: {dir}: Is a directory\n"},
+        "tessolin-decode: {dir}/none.txt: No such file or directory\n"},
+    {"input that cannot be read", {"-s", ",", "{dir}"}, "", "", 1,
+        "tessolin-decode: {dir}: Is a directory\n"},
 
     // What was dropped.
     {"report", {"-s", ",", "--report"}, "72,300,x,,105,\"a\tb\"", "Hi", 0,
-     "(standard input): 6 elements, 2 characters, 3 skipped, 1 empty\n"
-     "  element 1 \"300\": outside 0 to 255\n"
-     "  element 2 \"x\": not a number\n"
-     "  element 5 \"\\\"a\\tb\\\"\": not a number\n"},
+        "(standard input): 6 elements, 2 characters, 3 skipped, 1 empty\n"
+        "  element 1 \"300\": outside 0 to 255\n"
+        "  element 2 \"x\": not a number\n"
+        "  element 5 \"\\\"a\\tb\\\"\": not a number\n"},
     {"report of an engine error", {"-s", ",", "--report", "-e", "720/%CHARCODE%"}, "10,0", "H", 0,
-     "(standard input): 2 elements, 1 characters, 1 skipped, 0 empty\n"
-     "  element 1 \"0\": error 11: Division by zero\n"},
+        "(standard input): 2 elements, 1 characters, 1 skipped, 0 empty\n"
+        "  element 1 \"0\": error 11: Division by zero\n"},
     {"report without a separator", {"-s", ";", "--report"}, "72,105", "", 0,
-     "(standard input): separator not found, nothing decoded\n"},
+        "(standard input): separator not found, nothing decoded\n"},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -161,13 +175,13 @@ TEST_P(Golden, BytesStatusAndMessages)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<Row>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Golden, testing::ValuesIn(kRows), [](const testing::TestParamInfo<Row>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
 
 // The command line answers every case of the window's decoder alike: the preview's text as the
 // bytes Save Output would write, and the window's messages as errors.
@@ -180,8 +194,9 @@ TEST(DecodeTool, SameAsTheWindowForEveryDecodeCase)
             continue;
         SCOPED_TRACE(row.name);
         TempFolder dir;
-        const Ran ran = run({"-s", codepage::toUtf8(row.separator), "-e", codepage::toUtf8(row.equation)},
-                            codepage::toUtf8(row.text), dir);
+        const Ran ran =
+            run({"-s", codepage::toUtf8(row.separator), "-e", codepage::toUtf8(row.equation)},
+                codepage::toUtf8(row.text), dir);
         switch (row.message) {
         case Message::None:
             EXPECT_EQ(ran.status, 0);
@@ -216,7 +231,8 @@ TEST(DecodeTool, AppendAddsOneRecordPerInputEachTime)
     writeBytes(dir / "a.txt", "72,105");
     writeBytes(dir / "b.txt", "128;255");
     writeBytes(dir / "results.txt", "old");
-    const std::vector<std::string> args = {"-s", ",", "--append", "{dir}/results.txt", "{dir}/a.txt", "-"};
+    const std::vector<std::string> args = {
+        "-s", ",", "--append", "{dir}/results.txt", "{dir}/a.txt", "-"};
 
     for (int i = 0; i < 2; ++i) {
         const Ran ran = run(args, "7", dir);
@@ -226,7 +242,8 @@ TEST(DecodeTool, AppendAddsOneRecordPerInputEachTime)
     // Standard input had no separator: its record is empty, as saving an empty preview is.
     EXPECT_EQ(readBytes(dir / "results.txt"), "oldHi\r\n\r\nHi\r\n\r\n");
 
-    const Ran bytes = run({"-s", ";", "--utf8", "--append", "{dir}/new.txt", "{dir}/b.txt"}, "", dir);
+    const Ran bytes =
+        run({"-s", ";", "--utf8", "--append", "{dir}/new.txt", "{dir}/b.txt"}, "", dir);
     EXPECT_EQ(bytes.status, 0);
     EXPECT_EQ(readBytes(dir / "new.txt"), "\x80\xFF\r\n");
 }

@@ -59,8 +59,9 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string* input =
 
 TEST(EvalTool, AnswersEachArgument)
 {
-    const ToolRun r = runTool({"72 Xor 7", "720/10", "\"a\" + 2", "Empty", "Null", "Split(\"a,b\", \",\")",
-        "Split(\"a,b\", \",\")(1)", "#1/2/2003#", "1 +", "CCur(1.5)", "True", "Nothing", "CreateObject(\"x\")"});
+    const ToolRun r = runTool({"72 Xor 7", "720/10", "\"a\" + 2", "Empty", "Null",
+        "Split(\"a,b\", \",\")", "Split(\"a,b\", \",\")(1)", "#1/2/2003#", "1 +", "CCur(1.5)",
+        "True", "Nothing", "CreateObject(\"x\")"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output,
         "Integer\t79\n"
@@ -87,7 +88,8 @@ TEST(EvalTool, ReadsOneExpressionPerInputLine)
         "Integer\t72\n"
         "Empty\t\n"
         "Double\t9\n"
-        "String\t\xE2\x82\xAC" "x\n"
+        "String\t\xE2\x82\xAC"
+        "x\n"
         "Error\t1033\tUnterminated string constant\n"
         "Error\t11\tDivision by zero\n");
 }

@@ -19,7 +19,8 @@ TEST(ConversionFunctions, ConvertWithTheLanguagesRules)
         {"CCur keeps four decimals", u"CCur(1.23456)", "Currency 1.2346"},
         {"CCur of text", u"CCur(\"2.5\")", "Currency 2.5"},
         {"CCur too large", u"CCur(1E16)", "Error 6"},
-        {"CCur of the largest amount as text", u"CCur(\"922337203685477.5807\")", "Currency 922337203685477.5807"},
+        {"CCur of the largest amount as text", u"CCur(\"922337203685477.5807\")",
+            "Currency 922337203685477.5807"},
         {"CCur of text past the largest amount", u"CCur(\"922337203685477.5808\")", "Error 6"},
         {"CCur of text rounds half to even", u"CCur(\"0.00025\") * 10000", "Currency 2"},
         {"CCur of text with an exponent", u"CCur(\"1.5E2\")", "Currency 150"},
@@ -88,6 +89,7 @@ TEST(EngineFunctions, EvalVersionsRgbAndTheRestrictedMode)
     auto engine = evalsupport::makeEngine();
     auto r = engine->eval(u"CreateObject(\"WScript.Shell\")").result;
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(evalsupport::narrow(r.error().description), "ActiveX component can't create object: 'WScript.Shell'");
+    EXPECT_EQ(evalsupport::narrow(r.error().description),
+        "ActiveX component can't create object: 'WScript.Shell'");
     EXPECT_EQ(evalsupport::narrow(r.error().source), "Microsoft VBScript runtime error");
 }

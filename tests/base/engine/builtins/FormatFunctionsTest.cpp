@@ -1,6 +1,6 @@
 // The Format* built-ins with US English regional defaults, called through their table.
-#include "base/engine/builtins/Builtins.h"
 #include "base/engine/Dates.h"
+#include "base/engine/builtins/Builtins.h"
 
 #include <gtest/gtest.h>
 
@@ -87,20 +87,27 @@ TEST(FormatFunctions, FormatNumber)
         {"five places", u"FormatNumber", {num(20000), integer(5)}, u"20,000.00000"},
         {"no places rounds half away from zero", u"FormatNumber", {num(2.5), integer(0)}, u"3"},
         {"negative half away from zero", u"FormatNumber", {num(-2.5), integer(0)}, u"-3"},
-        {"rounds the shown digits, not the binary value", u"FormatNumber", {num(1.005), integer(2)}, u"1.01"},
+        {"rounds the shown digits, not the binary value", u"FormatNumber", {num(1.005), integer(2)},
+            u"1.01"},
         {"carry into a new digit and group", u"FormatNumber", {num(999.996)}, u"1,000.00"},
         {"no leading digit", u"FormatNumber", {num(0.2), omitted, no}, u".20"},
         {"leading digit", u"FormatNumber", {num(0.2), omitted, yes}, u"0.20"},
-        {"negative without parentheses", u"FormatNumber", {num(-50), omitted, omitted, no}, u"-50.00"},
+        {"negative without parentheses", u"FormatNumber", {num(-50), omitted, omitted, no},
+            u"-50.00"},
         {"negative in parentheses", u"FormatNumber", {num(-50), omitted, omitted, yes}, u"(50.00)"},
-        {"ungrouped", u"FormatNumber", {num(1000000), omitted, omitted, omitted, no}, u"1000000.00"},
-        {"use default is -2", u"FormatNumber", {num(1000000), integer(-1), integer(-2), integer(-2), integer(-2)}, u"1,000,000.00"},
+        {"ungrouped", u"FormatNumber", {num(1000000), omitted, omitted, omitted, no},
+            u"1000000.00"},
+        {"use default is -2", u"FormatNumber",
+            {num(1000000), integer(-1), integer(-2), integer(-2), integer(-2)}, u"1,000,000.00"},
         {"rounding to zero drops the sign", u"FormatNumber", {num(-0.001)}, u"0.00"},
         {"large double", u"FormatNumber", {num(1e20), integer(0)}, u"100,000,000,000,000,000,000"},
         {"small double", u"FormatNumber", {num(1.5e-7), integer(8)}, u"0.00000015"},
-        {"only 15 digits are significant", u"FormatNumber", {num(1.0 / 3), integer(17)}, u"0.33333333333333300"},
-        {"a Single shows its 7 digits", u"FormatNumber", {Value::single(0.1f), integer(10)}, u"0.1000000000"},
-        {"currency keeps its four decimals", u"FormatNumber", {Value::currency(-12345678), integer(4)}, u"-1,234.5678"},
+        {"only 15 digits are significant", u"FormatNumber", {num(1.0 / 3), integer(17)},
+            u"0.33333333333333300"},
+        {"a Single shows its 7 digits", u"FormatNumber", {Value::single(0.1f), integer(10)},
+            u"0.1000000000"},
+        {"currency keeps its four decimals", u"FormatNumber",
+            {Value::currency(-12345678), integer(4)}, u"-1,234.5678"},
         {"numeric text", u"FormatNumber", {text(u"1234.5")}, u"1,234.50"},
         {"Boolean", u"FormatNumber", {Value::boolean(true), integer(0)}, u"-1"},
         {"Empty is zero", u"FormatNumber", {Value()}, u"0.00"},
@@ -122,13 +129,16 @@ TEST(FormatFunctions, FormatCurrencyAndFormatPercent)
         {"negative with a sign", u"FormatCurrency", {num(-5), omitted, omitted, no}, u"-$5.00"},
         {"no leading digit", u"FormatCurrency", {num(0.5), omitted, no}, u"$.50"},
         {"currency subtype", u"FormatCurrency", {Value::currency(50000), integer(0)}, u"$5"},
-        {"ungrouped, no places", u"FormatCurrency", {num(1234567), integer(0), omitted, omitted, no}, u"$1234567"},
+        {"ungrouped, no places", u"FormatCurrency",
+            {num(1234567), integer(0), omitted, omitted, no}, u"$1234567"},
         {"percent", u"FormatPercent", {num(0.5)}, u"50.00%"},
         {"percent rounds", u"FormatPercent", {num(0.123456), integer(1)}, u"12.3%"},
         {"negative percent", u"FormatPercent", {num(-0.5)}, u"-50.00%"},
-        {"negative percent in parentheses", u"FormatPercent", {num(-0.5), omitted, omitted, yes}, u"(50.00%)"},
+        {"negative percent in parentheses", u"FormatPercent", {num(-0.5), omitted, omitted, yes},
+            u"(50.00%)"},
         {"grouped percent", u"FormatPercent", {num(12.5), integer(0)}, u"1,250%"},
-        {"percent of a fraction without leading digit", u"FormatPercent", {num(0.001), integer(2), no}, u".10%"},
+        {"percent of a fraction without leading digit", u"FormatPercent",
+            {num(0.001), integer(2), no}, u".10%"},
         {"Null amount", u"FormatCurrency", {Value::null()}, u"", 94},
         {"percent of no number", u"FormatPercent", {text(u"half")}, u"", 13},
     });
@@ -136,11 +146,13 @@ TEST(FormatFunctions, FormatCurrencyAndFormatPercent)
 
 TEST(FormatFunctions, TheDecimalSeparatorFollowsTheSetting)
 {
-    check({
-        {"comma decimals, point groups", u"FormatNumber", {num(1234.5)}, u"1.234,50"},
-        {"currency", u"FormatCurrency", {num(-0.5)}, u"($0,50)"},
-        {"a text read with the comma", u"FormatPercent", {text(u"0,25"), integer(0)}, u"25%"},
-    }, u',');
+    check(
+        {
+            {"comma decimals, point groups", u"FormatNumber", {num(1234.5)}, u"1.234,50"},
+            {"currency", u"FormatCurrency", {num(-0.5)}, u"($0,50)"},
+            {"a text read with the comma", u"FormatPercent", {text(u"0,25"), integer(0)}, u"25%"},
+        },
+        u',');
 }
 
 TEST(FormatFunctions, FormatDateTime)
@@ -149,7 +161,8 @@ TEST(FormatFunctions, FormatDateTime)
     const Value midnight = Value::date(37623);
     check({
         {"general is CStr", u"FormatDateTime", {when}, u"1/2/2003 10:30:15 PM"},
-        {"general of a time alone", u"FormatDateTime", {Value::date(0.25), integer(0)}, u"6:00:00 AM"},
+        {"general of a time alone", u"FormatDateTime", {Value::date(0.25), integer(0)},
+            u"6:00:00 AM"},
         {"long date", u"FormatDateTime", {when, integer(1)}, u"Thursday, January 02, 2003"},
         {"short date", u"FormatDateTime", {when, integer(2)}, u"1/2/2003"},
         {"long time", u"FormatDateTime", {when, integer(3)}, u"10:30:15 PM"},
@@ -157,9 +170,12 @@ TEST(FormatFunctions, FormatDateTime)
         {"short time is 24-hour", u"FormatDateTime", {when, integer(4)}, u"22:30"},
         {"short time at midnight", u"FormatDateTime", {midnight, integer(4)}, u"00:00"},
         {"short date of day 0", u"FormatDateTime", {Value::date(0.5), integer(2)}, u"12/30/1899"},
-        {"long date before 1899", u"FormatDateTime", {Value::date(-1.25), integer(1)}, u"Friday, December 29, 1899"},
-        {"a date text", u"FormatDateTime", {text(u"2003-01-02"), integer(1)}, u"Thursday, January 02, 2003"},
-        {"a number is a serial", u"FormatDateTime", {Value::longValue(37623), integer(2)}, u"1/2/2003"},
+        {"long date before 1899", u"FormatDateTime", {Value::date(-1.25), integer(1)},
+            u"Friday, December 29, 1899"},
+        {"a date text", u"FormatDateTime", {text(u"2003-01-02"), integer(1)},
+            u"Thursday, January 02, 2003"},
+        {"a number is a serial", u"FormatDateTime", {Value::longValue(37623), integer(2)},
+            u"1/2/2003"},
         {"format 5", u"FormatDateTime", {when, integer(5)}, u"", 5},
         {"format -1", u"FormatDateTime", {when, integer(-1)}, u"", 5},
         {"Null date", u"FormatDateTime", {Value::null()}, u"", 94},

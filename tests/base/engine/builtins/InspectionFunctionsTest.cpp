@@ -14,20 +14,26 @@ TEST(InspectionFunctions, TypeNameAndVarTypeNameEverySubtype)
         int varType;
     };
     const std::vector<Row> rows = {
-        {empty(), "Empty", 0},        {null(), "Null", 1},
-        {integer(1), "Integer", 2},   {lng(1), "Long", 3},
-        {sng(1), "Single", 4},        {dbl(1), "Double", 5},
-        {cur(1), "Currency", 6},      {date(1), "Date", 7},
-        {str(u"a"), "String", 8},     {Value::nothing(), "Nothing", 9},
-        {boolean(true), "Boolean", 11}, {byteValue(1), "Byte", 17},
+        {empty(), "Empty", 0},
+        {null(), "Null", 1},
+        {integer(1), "Integer", 2},
+        {lng(1), "Long", 3},
+        {sng(1), "Single", 4},
+        {dbl(1), "Double", 5},
+        {cur(1), "Currency", 6},
+        {date(1), "Date", 7},
+        {str(u"a"), "String", 8},
+        {Value::nothing(), "Nothing", 9},
+        {boolean(true), "Boolean", 11},
+        {byteValue(1), "Byte", 17},
         {arrayOf({integer(1)}), "Variant()", 8204},
     };
     for (const Row& row : rows) {
         TestContext ctx;
         EXPECT_EQ(describe(call(ctx, inspectionBuiltins(), u"TypeName", {row.value})),
-                  "String \"" + row.typeName + "\"");
+            "String \"" + row.typeName + "\"");
         EXPECT_EQ(describe(call(ctx, inspectionBuiltins(), u"VarType", {row.value})),
-                  "Integer " + std::to_string(row.varType))
+            "Integer " + std::to_string(row.varType))
             << row.typeName;
     }
 }
@@ -67,11 +73,13 @@ TEST(InspectionFunctions, IsNumericReadsTheDecimalSeparatorOfTheSettings)
 {
     TestContext ctx;
     ctx.setDecimalSeparator(u',');
-    EXPECT_EQ(describe(call(ctx, inspectionBuiltins(), u"IsNumeric", {str(u"1,5")})), "Boolean True");
+    EXPECT_EQ(
+        describe(call(ctx, inspectionBuiltins(), u"IsNumeric", {str(u"1,5")})), "Boolean True");
 }
 
 const std::vector<CallRow> kBoundRows = {
-    {"UBound is the last index", u"UBound", {arrayOf({integer(1), integer(2), integer(3)})}, "Long 2"},
+    {"UBound is the last index", u"UBound", {arrayOf({integer(1), integer(2), integer(3)})},
+        "Long 2"},
     {"UBound of no items", u"UBound", {arrayOf({})}, "Long -1"},
     {"LBound is zero", u"LBound", {arrayOf({integer(1)})}, "Long 0"},
     {"UBound of dimension 1", u"UBound", {arrayOf({integer(1)}), integer(1)}, "Long 0"},
@@ -82,10 +90,7 @@ const std::vector<CallRow> kBoundRows = {
     {"LBound of Null", u"LBound", {null()}, "Error 13"},
 };
 
-TEST(InspectionFunctions, BoundsOfArrays)
-{
-    checkRows(inspectionBuiltins(), kBoundRows);
-}
+TEST(InspectionFunctions, BoundsOfArrays) { checkRows(inspectionBuiltins(), kBoundRows); }
 
 const std::vector<EvalRow> kThroughEngineRows = {
     {"the type of a split", u"TypeName(Split(\"a\"))", "String \"Variant()\""},
@@ -96,10 +101,7 @@ const std::vector<EvalRow> kThroughEngineRows = {
     {"Nothing is an object", u"IsObject(Nothing)", "Boolean True"},
 };
 
-TEST(InspectionFunctions, ThroughTheEngine)
-{
-    checkEvaluations(kThroughEngineRows);
-}
+TEST(InspectionFunctions, ThroughTheEngine) { checkEvaluations(kThroughEngineRows); }
 
 } // namespace
 } // namespace script::test

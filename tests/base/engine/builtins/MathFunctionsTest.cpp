@@ -56,7 +56,7 @@ const std::vector<CallRow> kRoundRows = {
     {"a Single stays a Single", u"Round", {sng(2.5f)}, "Single 2"},
     {"a Currency rounds on its units", u"Round", {cur(25000)}, "Currency 20000/10000"},
     {"a Currency half to even at a digit", u"Round", {cur(12345), integer(3)},
-     "Currency 12340/10000"},
+        "Currency 12340/10000"},
     {"a Date stays a Date", u"Round", {date(10.5)}, "Date 10"},
     {"a text becomes a Double", u"Round", {str(u"2.5")}, "Double 2"},
     {"Empty is Integer 0", u"Round", {empty()}, "Integer 0"},
@@ -65,10 +65,7 @@ const std::vector<CallRow> kRoundRows = {
     {"Null digits are refused", u"Round", {dbl(1.5), null()}, "Error 94"},
 };
 
-TEST(MathFunctions, RoundIsHalfToEvenAndKeepsTheSubtype)
-{
-    checkRows(mathBuiltins(), kRoundRows);
-}
+TEST(MathFunctions, RoundIsHalfToEvenAndKeepsTheSubtype) { checkRows(mathBuiltins(), kRoundRows); }
 
 const std::vector<CallRow> kRadixRows = {
     {"Hex of a small Integer", u"Hex", {integer(255)}, "String \"FF\""},
@@ -87,10 +84,7 @@ const std::vector<CallRow> kRadixRows = {
     {"Oct of a negative Long is 32 bits", u"Oct", {lng(-1)}, "String \"37777777777\""},
 };
 
-TEST(MathFunctions, HexAndOctShowTwosComplementBySubtype)
-{
-    checkRows(mathBuiltins(), kRadixRows);
-}
+TEST(MathFunctions, HexAndOctShowTwosComplementBySubtype) { checkRows(mathBuiltins(), kRadixRows); }
 
 const std::vector<CallRow> kRealRows = {
     {"Sqr of an Integer", u"Sqr", {integer(16)}, "Double 4"},
@@ -141,10 +135,7 @@ const std::vector<EvalRow> kThroughEngineRows = {
     {"Round with digits", u"Round(1.25, 1)", "Double 1.2"},
 };
 
-TEST(MathFunctions, ThroughTheEngine)
-{
-    checkEvaluations(kThroughEngineRows);
-}
+TEST(MathFunctions, ThroughTheEngine) { checkEvaluations(kThroughEngineRows); }
 
 TEST(MathFunctions, RndKeepsItsSequenceAcrossEvaluationsOfOneEngine)
 {

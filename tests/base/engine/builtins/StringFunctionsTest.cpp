@@ -65,9 +65,9 @@ const std::vector<CallRow> kPartRows = {
     {"MidB takes bytes", u"MidB", {str(u"abc"), integer(3), integer(2)}, "String \"b\""},
     {"LeftB of one byte is the low byte", u"LeftB", {str(u"\u4241"), integer(1)}, "String \"A\""},
     {"RightB of one byte is the high byte", u"RightB", {str(u"\u4241"), integer(1)},
-     "String \"B\""},
-    {"MidB across characters pairs the bytes", u"MidB", {str(u"\u4241\u4443"), integer(2), integer(2)},
-     "String \"\\u4342\""},
+        "String \"B\""},
+    {"MidB across characters pairs the bytes", u"MidB",
+        {str(u"\u4241\u4443"), integer(2), integer(2)}, "String \"\\u4342\""},
     {"MidB past the end", u"MidB", {str(u"a"), integer(3)}, "String \"\""},
     {"Trim takes spaces only", u"Trim", {str(u"  \ta b  ")}, "String \"\\u0009a b\""},
     {"LTrim", u"LTrim", {str(u"  a  ")}, "String \"a  \""},
@@ -76,51 +76,46 @@ const std::vector<CallRow> kPartRows = {
     {"Trim of Null", u"Trim", {null()}, "Null"},
 };
 
-TEST(StringFunctions, LengthsAndPartsCountFromOne)
-{
-    checkRows(stringBuiltins(), kPartRows);
-}
+TEST(StringFunctions, LengthsAndPartsCountFromOne) { checkRows(stringBuiltins(), kPartRows); }
 
 const std::vector<CallRow> kSearchRows = {
     {"InStr finds the first", u"InStr", {str(u"abcabc"), str(u"c")}, "Long 3"},
     {"InStr from a start", u"InStr", {integer(4), str(u"abcabc"), str(u"c")}, "Long 6"},
     {"InStr is binary by default", u"InStr", {str(u"abc"), str(u"C")}, "Long 0"},
-    {"InStr with vbTextCompare", u"InStr", {integer(1), str(u"abc"), str(u"C"), integer(1)}, "Long 3"},
+    {"InStr with vbTextCompare", u"InStr", {integer(1), str(u"abc"), str(u"C"), integer(1)},
+        "Long 3"},
     {"InStr of numbers reads their text", u"InStr", {integer(123), integer(2)}, "Long 2"},
     {"InStr in the empty text", u"InStr", {str(u""), str(u"a")}, "Long 0"},
     {"InStr of the empty text is the start", u"InStr", {integer(3), str(u"abc"), str(u"")},
-     "Long 3"},
+        "Long 3"},
     {"InStr from beyond the end", u"InStr", {integer(5), str(u"abc"), str(u"a")}, "Long 0"},
     {"InStr from zero", u"InStr", {integer(0), str(u"abc"), str(u"a")}, "Error 5"},
     {"InStr from Null", u"InStr", {null(), str(u"abc"), str(u"a")}, "Error 94"},
     {"InStr for Null", u"InStr", {str(u"abc"), null()}, "Null"},
     {"InStr with an unknown compare", u"InStr", {integer(1), str(u"a"), str(u"a"), integer(2)},
-     "Error 5"},
+        "Error 5"},
     {"InStrB counts bytes", u"InStrB", {str(u"ab"), str(u"b")}, "Long 3"},
     {"InStrRev finds the last", u"InStrRev", {str(u"abcabc"), str(u"bc")}, "Long 5"},
     {"InStrRev match must end by the start", u"InStrRev", {str(u"abcabc"), str(u"bc"), integer(5)},
-     "Long 2"},
+        "Long 2"},
     {"InStrRev from a start, binary", u"InStrRev",
-     {str(u"XXpXXpXXPXXP"), str(u"P"), integer(10), integer(0)}, "Long 9"},
+        {str(u"XXpXXpXXPXXP"), str(u"P"), integer(10), integer(0)}, "Long 9"},
     {"InStrRev of the empty text", u"InStrRev", {str(u"abc"), str(u"")}, "Long 3"},
     {"InStrRev from beyond the end", u"InStrRev", {str(u"abc"), str(u"a"), integer(4)}, "Long 0"},
     {"InStrRev from zero", u"InStrRev", {str(u"abc"), str(u"a"), integer(0)}, "Error 5"},
     {"InStrRev with vbTextCompare", u"InStrRev", {str(u"aXa"), str(u"x"), integer(-1), integer(1)},
-     "Long 2"},
+        "Long 2"},
     {"InStrRev in Null", u"InStrRev", {null(), str(u"a")}, "Null"},
     {"StrComp is binary by default", u"StrComp", {str(u"a"), str(u"B")}, "Integer 1"},
     {"StrComp with vbTextCompare", u"StrComp", {str(u"a"), str(u"B"), integer(1)}, "Integer -1"},
-    {"StrComp ignores case in text mode", u"StrComp", {str(u"\u00E9t\u00E9"), str(u"\u00C9T\u00C9"), integer(1)},
-     "Integer 0"},
+    {"StrComp ignores case in text mode", u"StrComp",
+        {str(u"\u00E9t\u00E9"), str(u"\u00C9T\u00C9"), integer(1)}, "Integer 0"},
     {"StrComp of a prefix", u"StrComp", {str(u"ab"), str(u"abc")}, "Integer -1"},
     {"StrComp with Null", u"StrComp", {null(), str(u"a")}, "Null"},
     {"StrComp with an unknown compare", u"StrComp", {str(u"a"), str(u"a"), integer(3)}, "Error 5"},
 };
 
-TEST(StringFunctions, SearchesAndComparisons)
-{
-    checkRows(stringBuiltins(), kSearchRows);
-}
+TEST(StringFunctions, SearchesAndComparisons) { checkRows(stringBuiltins(), kSearchRows); }
 
 const std::vector<CallRow> kBuildRows = {
     {"Space", u"Space", {integer(3)}, "String \"   \""},
@@ -129,7 +124,8 @@ const std::vector<CallRow> kBuildRows = {
     {"String repeats the first character", u"String", {integer(3), str(u"xy")}, "String \"xxx\""},
     {"String of a code", u"String", {integer(3), integer(65)}, "String \"AAA\""},
     {"String takes the code modulo 256", u"String", {integer(2), integer(321)}, "String \"AA\""},
-    {"String reads a code as Chr does", u"String", {integer(1), integer(128)}, "String \"\\u20AC\""},
+    {"String reads a code as Chr does", u"String", {integer(1), integer(128)},
+        "String \"\\u20AC\""},
     {"String of the empty text", u"String", {integer(2), str(u"")}, "Error 5"},
     {"String of a negative count", u"String", {integer(-1), str(u"a")}, "Error 5"},
     {"String of a Null count", u"String", {null(), str(u"a")}, "Null"},
@@ -137,79 +133,76 @@ const std::vector<CallRow> kBuildRows = {
     {"StrReverse", u"StrReverse", {str(u"abc")}, "String \"cba\""},
     {"StrReverse of Null", u"StrReverse", {null()}, "Error 94"},
     {"UCase keeps sharp s, maps accents", u"UCase", {str(u"stra\u00DFe \u00F1")},
-     "String \"STRA\\u00DFE \\u00D1\""},
+        "String \"STRA\\u00DFE \\u00D1\""},
     {"UCase maps beyond the BMP", u"UCase", {str(u"\U00010428")}, "String \"\\uD801\\uDC00\""},
     {"LCase", u"LCase", {str(u"\u00C0B1")}, "String \"\\u00E0b1\""},
     {"UCase of a Boolean reads its text", u"UCase", {boolean(true)}, "String \"TRUE\""},
     {"UCase of Null", u"UCase", {null()}, "Null"},
-    {"Replace every match", u"Replace", {str(u"abcabc"), str(u"b"), str(u"x")}, "String \"axcaxc\""},
+    {"Replace every match", u"Replace", {str(u"abcabc"), str(u"b"), str(u"x")},
+        "String \"axcaxc\""},
     {"Replace drops what precedes the start", u"Replace",
-     {str(u"abcabc"), str(u"b"), str(u"x"), integer(3)}, "String \"caxc\""},
+        {str(u"abcabc"), str(u"b"), str(u"x"), integer(3)}, "String \"caxc\""},
     {"Replace a count of matches", u"Replace",
-     {str(u"abcabc"), str(u"b"), str(u"x"), integer(1), integer(1)}, "String \"axcabc\""},
+        {str(u"abcabc"), str(u"b"), str(u"x"), integer(1), integer(1)}, "String \"axcabc\""},
     {"Replace with vbTextCompare", u"Replace",
-     {str(u"aBcb"), str(u"b"), str(u"-"), integer(1), integer(-1), integer(1)}, "String \"a-c-\""},
+        {str(u"aBcb"), str(u"b"), str(u"-"), integer(1), integer(-1), integer(1)},
+        "String \"a-c-\""},
     {"Replace matches do not overlap", u"Replace", {str(u"aaa"), str(u"aa"), str(u"b")},
-     "String \"ba\""},
+        "String \"ba\""},
     {"Replace of the empty text", u"Replace", {str(u"abc"), str(u""), str(u"x")}, "String \"abc\""},
-    {"Replace with nothing removes", u"Replace", {str(u"abc"), str(u"b"), str(u"")}, "String \"ac\""},
+    {"Replace with nothing removes", u"Replace", {str(u"abc"), str(u"b"), str(u"")},
+        "String \"ac\""},
     {"Replace from beyond the end", u"Replace", {str(u"abc"), str(u"b"), str(u"x"), integer(4)},
-     "String \"\""},
+        "String \"\""},
     {"Replace no times", u"Replace", {str(u"abc"), str(u"b"), str(u"x"), integer(1), integer(0)},
-     "String \"abc\""},
+        "String \"abc\""},
     {"Replace in Null", u"Replace", {null(), str(u"a"), str(u"b")}, "Error 94"},
     {"Replace from zero", u"Replace", {str(u"abc"), str(u"b"), str(u"x"), integer(0)}, "Error 5"},
     {"Replace a count below -1", u"Replace",
-     {str(u"abc"), str(u"b"), str(u"x"), integer(1), integer(-2)}, "Error 5"},
+        {str(u"abc"), str(u"b"), str(u"x"), integer(1), integer(-2)}, "Error 5"},
     {"Escape", u"Escape", {str(u"a b+/\u00E9\u20AC")}, "String \"a%20b+/%E9%u20AC\""},
     {"Unescape leaves broken escapes", u"Unescape", {str(u"a%20b%u20ac%zz%4")},
-     "String \"a b\\u20AC%zz%4\""},
+        "String \"a b\\u20AC%zz%4\""},
     {"Escape of Null", u"Escape", {null()}, "Null"},
 };
 
-TEST(StringFunctions, BuildingTexts)
-{
-    checkRows(stringBuiltins(), kBuildRows);
-}
+TEST(StringFunctions, BuildingTexts) { checkRows(stringBuiltins(), kBuildRows); }
 
 const std::vector<CallRow> kArrayRows = {
     {"Split keeps empty pieces", u"Split", {str(u"a,b,,c"), str(u",")},
-     "Array (String \"a\", String \"b\", String \"\", String \"c\")"},
+        "Array (String \"a\", String \"b\", String \"\", String \"c\")"},
     {"Split on spaces by default", u"Split", {str(u"a b")}, "Array (String \"a\", String \"b\")"},
     {"Split of the empty text", u"Split", {str(u"")}, "Array ()"},
     {"Split on the empty delimiter", u"Split", {str(u"abc"), str(u"")}, "Array (String \"abc\")"},
     {"Split leaves the rest in the last piece", u"Split", {str(u"a,b,c"), str(u","), integer(2)},
-     "Array (String \"a\", String \"b,c\")"},
+        "Array (String \"a\", String \"b,c\")"},
     {"Split into no pieces", u"Split", {str(u"a,b"), str(u","), integer(0)}, "Array ()"},
     {"Split with vbTextCompare", u"Split", {str(u"aXbxc"), str(u"x"), integer(-1), integer(1)},
-     "Array (String \"a\", String \"b\", String \"c\")"},
+        "Array (String \"a\", String \"b\", String \"c\")"},
     {"Split a count below -1", u"Split", {str(u"a"), str(u","), integer(-2)}, "Error 5"},
     {"Split of Null", u"Split", {null()}, "Error 94"},
     {"Join with a space by default", u"Join", {arrayOf({str(u"a"), str(u"b")})}, "String \"a b\""},
-    {"Join reads numbers and Empty as text", u"Join", {arrayOf({integer(1), empty(), str(u"b")}), str(u"-")},
-     "String \"1--b\""},
+    {"Join reads numbers and Empty as text", u"Join",
+        {arrayOf({integer(1), empty(), str(u"b")}), str(u"-")}, "String \"1--b\""},
     {"Join of no items", u"Join", {arrayOf({}), str(u",")}, "String \"\""},
     {"Join of a text", u"Join", {str(u"ab")}, "Error 13"},
     {"Join of a Null item", u"Join", {arrayOf({null()})}, "Error 94"},
     {"Filter keeps the matches", u"Filter",
-     {arrayOf({str(u"Sunday"), str(u"Monday"), str(u"Saturday")}), str(u"S")},
-     "Array (String \"Sunday\", String \"Saturday\")"},
+        {arrayOf({str(u"Sunday"), str(u"Monday"), str(u"Saturday")}), str(u"S")},
+        "Array (String \"Sunday\", String \"Saturday\")"},
     {"Filter keeps the others", u"Filter",
-     {arrayOf({str(u"Sunday"), str(u"Monday"), str(u"Saturday")}), str(u"S"), boolean(false)},
-     "Array (String \"Monday\")"},
+        {arrayOf({str(u"Sunday"), str(u"Monday"), str(u"Saturday")}), str(u"S"), boolean(false)},
+        "Array (String \"Monday\")"},
     {"Filter with vbTextCompare", u"Filter",
-     {arrayOf({str(u"aXb"), str(u"c")}), str(u"x"), boolean(true), integer(1)},
-     "Array (String \"aXb\")"},
+        {arrayOf({str(u"aXb"), str(u"c")}), str(u"x"), boolean(true), integer(1)},
+        "Array (String \"aXb\")"},
     {"Filter gives texts", u"Filter", {arrayOf({integer(1), integer(12)}), integer(2)},
-     "Array (String \"12\")"},
+        "Array (String \"12\")"},
     {"Filter of a text", u"Filter", {str(u"abc"), str(u"a")}, "Error 13"},
     {"Filter of Null", u"Filter", {null(), str(u"a")}, "Error 94"},
 };
 
-TEST(StringFunctions, SplitJoinAndFilter)
-{
-    checkRows(stringBuiltins(), kArrayRows);
-}
+TEST(StringFunctions, SplitJoinAndFilter) { checkRows(stringBuiltins(), kArrayRows); }
 
 TEST(StringFunctions, LongTextsAskTheBudgetFirst)
 {
@@ -218,11 +211,11 @@ TEST(StringFunctions, LongTextsAskTheBudgetFirst)
         {"Space", u"Space", {integer(101)}, "Error 14"},
         {"String", u"String", {integer(101), str(u"a")}, "Error 14"},
         {"Replace growing the text", u"Replace",
-         {str(std::u16string(20, u'a')), str(u"a"), str(u"123456")}, "Error 14"},
+            {str(std::u16string(20, u'a')), str(u"a"), str(u"123456")}, "Error 14"},
         {"Join", u"Join", {arrayOf({sixty, sixty})}, "Error 14"},
         {"Escape", u"Escape", {str(std::u16string(50, u'\u00E9'))}, "Error 14"},
         {"Split into many small pieces", u"Split", {str(std::u16string(10, u',')), str(u",")},
-         "Error 7"},
+            "Error 7"},
     };
     for (const CallRow& row : overBudget) {
         TestContext ctx;
@@ -233,10 +226,12 @@ TEST(StringFunctions, LongTextsAskTheBudgetFirst)
 
     TestContext ctx;
     ctx.setBudget(100);
-    EXPECT_EQ(describe(call(ctx, stringBuiltins(), u"Space", {integer(100)})).substr(0, 6), "String")
+    EXPECT_EQ(
+        describe(call(ctx, stringBuiltins(), u"Space", {integer(100)})).substr(0, 6), "String")
         << "a text within the budget is built";
     TestContext fresh;
-    EXPECT_EQ(describe(call(fresh, stringBuiltins(), u"String", {lng(2000000000), str(u"A")})), "Error 14");
+    EXPECT_EQ(describe(call(fresh, stringBuiltins(), u"String", {lng(2000000000), str(u"A")})),
+        "Error 14");
 }
 
 // Needles longer than a few characters take the linear-time search; these rows hold it to the
@@ -250,20 +245,20 @@ TEST(StringFunctions, LongNeedlesAreFoundLikeShortOnes)
     const std::vector<CallRow> rows = {
         {"InStr after a near miss", u"InStr", {str(hay), str(needle)}, "Long 24"},
         {"InStr of a match that overlaps a near miss", u"InStr",
-         {str(std::u16string(25, u'a') + u"b"), str(twentyAs + u"b")}, "Long 6"},
+            {str(std::u16string(25, u'a') + u"b"), str(twentyAs + u"b")}, "Long 6"},
         {"InStr from past the first", u"InStr", {integer(25), str(hay), str(needle)}, "Long 47"},
         {"InStr of a needle that is not there", u"InStr", {str(hay), str(needle + u"!")}, "Long 0"},
-        {"InStr in text mode", u"InStr", {integer(1), str(hay), str(u"ABCABCABCABCABCABCABD"),
-                                          integer(1)}, "Long 24"},
+        {"InStr in text mode", u"InStr",
+            {integer(1), str(hay), str(u"ABCABCABCABCABCABCABD"), integer(1)}, "Long 24"},
         {"InStrRev takes the last of overlapping matches", u"InStrRev", {str(as), str(twentyAs)},
-         "Long 21"},
+            "Long 21"},
         {"InStrRev within a start", u"InStrRev", {str(as), str(twentyAs), integer(30)}, "Long 11"},
-        {"Replace takes matches left to right", u"Replace", {str(as + u"a"), str(twentyAs), str(u"-")},
-         "String \"--a\""},
+        {"Replace takes matches left to right", u"Replace",
+            {str(as + u"a"), str(twentyAs), str(u"-")}, "String \"--a\""},
         {"Split on a long delimiter", u"Split", {str(u"1" + needle + u"2"), str(needle)},
-         "Array (String \"1\", String \"2\")"},
+            "Array (String \"1\", String \"2\")"},
         {"Filter with a long value", u"Filter", {arrayOf({str(hay), str(as)}), str(needle)},
-         "Array (String \"" + std::string(hay.begin(), hay.end()) + "\")"},
+            "Array (String \"" + std::string(hay.begin(), hay.end()) + "\")"},
     };
     checkRows(stringBuiltins(), rows);
 
@@ -271,24 +266,21 @@ TEST(StringFunctions, LongNeedlesAreFoundLikeShortOnes)
     const std::u16string longHay(200000, u'a');
     const std::u16string longNeedle = std::u16string(100000, u'a') + u"b";
     TestContext ctx;
-    EXPECT_EQ(describe(call(ctx, stringBuiltins(), u"InStr", {str(longHay), str(longNeedle)})),
-              "Long 0");
+    EXPECT_EQ(
+        describe(call(ctx, stringBuiltins(), u"InStr", {str(longHay), str(longNeedle)})), "Long 0");
 }
 
 const std::vector<EvalRow> kThroughEngineRows = {
     {"a decoding equation", u"Chr(72 Xor 7) & ChrW(&H20AC)", "String \"O\\u20AC\""},
     {"an element of a split", u"Split(\"a,b\", \",\")(1)", "String \"b\""},
     {"omitted arguments before the compare", u"Replace(\"aBcb\", \"b\", \"-\", , , vbTextCompare)",
-     "String \"a-c-\""},
+        "String \"a-c-\""},
     {"an omitted last argument", u"Mid(\"abc\", 2, )", "String \"bc\""},
     {"the name in any letter case", u"ucase(\"x\") & LEN(\"ab\")", "String \"X2\""},
     {"a string too long for the budget", u"String(2000000000, \"A\")", "Error 14"},
 };
 
-TEST(StringFunctions, ThroughTheEngine)
-{
-    checkEvaluations(kThroughEngineRows);
-}
+TEST(StringFunctions, ThroughTheEngine) { checkEvaluations(kThroughEngineRows); }
 
 } // namespace
 } // namespace script::test

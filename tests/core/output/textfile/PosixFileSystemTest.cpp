@@ -1,7 +1,7 @@
 // The POSIX text-file component against real files.
+#include "core/output/textfile/PosixFileSystem.h"
 #include "base/codepage/Utf8.h"
 #include "core/output/textfile/Encoding.h"
-#include "core/output/textfile/PosixFileSystem.h"
 #include "tests/core/output/textfile/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,11 @@ namespace {
 
 TEST(Encoding, Windows1252OneBytePerCharacter)
 {
-    struct Row { const char* name; std::u16string text; std::string want; };
+    struct Row {
+        const char* name;
+        std::u16string text;
+        std::string want;
+    };
     for (const Row& row : {
              Row{"ascii", u"Hi", "Hi"},
              Row{"latin1", u"\u00e9\u00ff\u00a0", "\xe9\xff\xa0"},
@@ -35,7 +39,11 @@ TEST(Encoding, Windows1252OneBytePerCharacter)
 
 TEST(Encoding, Utf8ForFileNames)
 {
-    struct Row { const char* name; std::u16string text; std::string want; };
+    struct Row {
+        const char* name;
+        std::u16string text;
+        std::string want;
+    };
     for (const Row& row : {
              Row{"ascii", u"/tmp/a.txt", "/tmp/a.txt"},
              Row{"two bytes", u"\u00fc", "\xc3\xbc"},
@@ -122,7 +130,8 @@ TEST(PosixFileSystem, ConcurrentAppendersNeverInterleave)
             int failures = 0;
             for (int i = 0; i < kLines; ++i) {
                 OpenedStream opened = files.OpenTextFile(path, IOMode::ForAppending, false);
-                failures += !opened.stream || opened.stream->WriteLine(line) || opened.stream->Close();
+                failures +=
+                    !opened.stream || opened.stream->WriteLine(line) || opened.stream->Close();
             }
             _exit(failures == 0 ? 0 : 1);
         }
