@@ -3,7 +3,7 @@ JOBS   ?= $(shell nproc)
 CMAKE  ?= cmake
 GEN    := -G Ninja
 
-.PHONY: setup configure build run test bench fuzz clean
+.PHONY: setup configure build run test format format-check bench fuzz clean
 
 setup:
 	@scripts/setup
@@ -19,15 +19,28 @@ run: configure
 	@$(CMAKE) --build build -j $(JOBS) --target tessolin
 	build/bin/tessolin
 
-# Tests run in their own tree, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-test: setup
-	@$(CMAKE) -S . -B build/sanitize $(GEN) -DCMAKE_BUILD_TYPE=Debug -DTESSOLIN_SANITIZE=ON >/dev/null
+# Tests run twice: in a tree built with AddressSanitizer and UndefinedBehaviorSanitizer, and in a
+# Release tree; warnings are errors in both.
+test: setup format-check
+	@$(CMAKE) -S . -B build/sanitize $(GEN) -DCMAKE_BUILD_TYPE=Debug -DTESSOLIN_SANITIZE=ON -DTESSOLIN_WERROR=ON >/dev/null
 	@$(CMAKE) --build build/sanitize -j $(JOBS)
 	cd build/sanitize && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@$(CMAKE) -S . -B build/release $(GEN) -DCMAKE_BUILD_TYPE=Release -DTESSOLIN_WERROR=ON >/dev/null
+	@$(CMAKE) --build build/release -j $(JOBS)
+	cd build/release && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+SOURCES = $(shell git ls-files '*.cpp' '*.h')
+
+format:
+	@clang-format -i $(SOURCES)
+
+# Fails on any source that clang-format would change.
+format-check: setup
+	@clang-format --dry-run --Werror $(SOURCES)
 
 bench: build
-	@for b in build/bin/bench-*; do [ -x "$$b" ] && "$$b"; done; true
-	@[ -x bench/cli-vs-python ] && bench/cli-vs-python build/bin || true
+	@for b in build/bin/bench-*; do "$$b" || exit 1; done
+	bench/cli-vs-python build/bin
 
 # libFuzzer targets need clang; FUZZ_SECONDS bounds each run.
 FUZZ_SECONDS ?= 60
