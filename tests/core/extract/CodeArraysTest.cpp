@@ -1,0 +1,155 @@
+// Finding code arrays in the shapes real samples use, and not in the text around them.
+#include "core/extract/CodeArrays.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Arrays = std::vector<std::vector<int64_t>>;
+
+Arrays codesOf(std::u16string_view text)
+{
+    Arrays out;
+    for (const extract::CodeArray& array : extract::findCodeArrays(text))
+        out.push_back(array.codes);
+    return out;
+}
+
+struct Row {
+    const char* name;
+    std::u16string_view text;
+    Arrays arrays;
+};
+
+void check(const std::vector<Row>& rows)
+{
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(codesOf(row.text), row.arrays);
+    }
+}
+
+TEST(CodeArrays, Calls)
+{
+    check({
+        {"fromCharCode", u"eval(String.fromCharCode(72, 105));", {{72, 105}}},
+        {"fromCharCode in any case, one code", u"string.FROMCHARCODE(10)", {{10}}},
+        {"PowerShell char array", u"-join [char[]](72,105)", {{72, 105}}},
+        {"PowerShell char array of an @()", u"[CHAR[]]@(0x48, 0x69)", {{72, 105}}},
+        {"MySQL CHAR with several codes", u"SELECT CHAR(72,105)", {{72, 105}}},
+        {"Array()", u"a = Array(72, 105)", {{72, 105}}},
+        {"a space before the parenthesis", u"x = Chr (10)", {{10}}},
+        {"VB hex with the Long suffix", u"ChrW(&H48&) & ChrW(&h69)", {{72, 105}}},
+        {"constant arithmetic", u"Chr(79+1)&Chr(5183-5111)&Chr(-(2*-3)*(10+2))", {{80, 72, 72}}},
+        {"a variable makes it no array", u"Chr(c1 & 31)", {}},
+        {"a function makes it no array", u"Chr(Asc(\"A\") + 1)", {}},
+        {"division, Xor and ^ are not worked out", u"Chr(144/2) Chr(72 Xor 1) Chr(2^6)", {}},
+        {"a fraction is no code", u"String.fromCharCode(72.5)", {}},
+        {"no arguments", u"Chr()", {}},
+        {"only whole words", u"mychr(72) chrx(72)", {}},
+        {"a name without a call", u"char c = 'x'; String.fromCharCode.apply(null, x)", {}},
+        {"a code too large for 64 bits", u"Chr(99999999999999999999)", {}},
+        {"codes outside a byte are kept", u"ChrW(8364)", {{8364}}},
+    });
+}
+
+TEST(CodeArrays, Chains)
+{
+    check({
+        {"VB &", u"s = Chr(72) & Chr(105)", {{72, 105}}},
+        {"no spaces, mixed names", u"Chr(72)&ChrW(105)&ChrB(33)&Chr$(10)", {{72, 105, 33, 10}}},
+        {"SQL +", u"CHAR(72)+CHAR(105)", {{72, 105}}},
+        {"Oracle ||", u"chr(72) || chr(105)||CHR(33)", {{72, 105, 33}}},
+        {"PHP .", u"echo chr(72).chr(105);", {{72, 105}}},
+        {"PowerShell casts", u"[char]72+[Char]0x69 + [CHAR](30+3)", {{72, 105, 33}}},
+        {"fromCharCode calls joined", u"String.fromCharCode(72,101)+String.fromCharCode(121)",
+            {{72, 101, 121}}},
+        {"over a VB line continuation", u"x = Chr(72) & _\r\n    Chr(105) _\n  & Chr(33)",
+            {{72, 105, 33}}},
+        {"a variable breaks the chain", u"Chr(72) & x & Chr(105)", {{72}, {105}}},
+        {"a non-constant call breaks the chain", u"Chr(72) & Chr(x) & Chr(105)", {{72}, {105}}},
+        {"a cast takes one number, not a sum", u"[char]79+1", {{79}}},
+        {"&& is no joiner", u"Chr(72) && Chr(105)", {{72}, {105}}},
+        {"Array does not chain", u"Array(1, 2) & Chr(3)", {{1, 2}, {3}}},
+    });
+}
+
+TEST(CodeArrays, Literals)
+{
+    check({
+        {"brackets after =", u"var a = [72, 105];", {{72, 105}}},
+        {"brackets after ( and ,", u"f([72,105]); g(null, [0x48,0x69])", {{72, 105}, {72, 105}}},
+        {"brackets after a keyword", u"for c in[105,100]: print(chr(c))", {{105, 100}}},
+        {"braces", u"byte b[] = {72, 105, 33,};", {{72, 105, 33}}},
+        {"typed array initialisers",
+            u"new byte[]{72,105} new byte[2] { 0x48, 0x69 } New Byte() {72, 105} []byte{72, 105}",
+            {{72, 105}, {72, 105}, {72, 105}, {72, 105}}},
+        {"subscripts", u"x[0] $s[4,24,25] a[1][2,3] f(x)[4,5] \"ab\"[0,1]", {}},
+        {"one code in brackets is no array", u"x = [72]", {}},
+        {"regular expression repeats", u"/\\d{2,4}[a-z]{1,3}.{2,5}(ab){2,3}/", {}},
+        {"a format item", u"String.Format(\"{0,10}\", x)", {}},
+        {"a block is no array", u"if (a) {f(1, 2)}", {}},
+    });
+}
+
+TEST(CodeArrays, BareLists)
+{
+    check({
+        {"eight decimal codes", u"log: 72,101,108,108,111,32,119,111 end",
+            {{72, 101, 108, 108, 111, 32, 119, 111}}},
+        {"over line breaks", u"72,\n101, 108,\r\n108,111 , 32,119,111,",
+            {{72, 101, 108, 108, 111, 32, 119, 111}}},
+        {"seven are too few", u"72,101,108,108,111,32,119", {}},
+        {"three 0x codes", u"0x48, 0x65, 0x6c", {{72, 101, 108}}},
+        {"0x codes with spaces only", u"0x48 0x65\n0x6c", {{72, 101, 108}}},
+        {"&H codes", u"&H48,&H65,&H6C", {{72, 101, 108}}},
+        {"two 0x codes are too few", u"0x48, 0x65 then 7", {}},
+        {"an aliased call", u"x(97,108,101,114,116,40,49,41)",
+            {{97, 108, 101, 114, 116, 40, 49, 41}}},
+        {"an aliased call below the count", u"x(97,108,101)", {}},
+        {"parentheses with hex arithmetic", u"(0x40+0x8,0x65,-(-0x6c))", {{72, 101, 108}}},
+        {"decimal arithmetic is no hex code", u"(0x40+8,0x65,0x6c)", {}},
+        {"a long hex blob", u"$b = 0x7300650074002d0069007400650006d", {}},
+        {"a blob that fits is one number", u"0x73006500", {}},
+        {"prose", u"In 2019, 3 of 12 hosts, 45 users and 7 admins saw 1,024 errors.", {}},
+        {"dates and times", u"2023-01-05, 2023-01-06, 2023-01-07, 12/05/2023, 12:30:45, 1,2,3", {}},
+        {"version numbers", u"1.2.3.4, 10.0.19041.1, 5.1.2, 6.3.9600.16384, 1.0, 2.0, 3.0, 4.0",
+            {}},
+        {"digits inside words", u"md5 a1,b2,c3,d4,e5,f6,g7,h8 x86,x64", {}},
+        {"dates in a bare list make it end", u"1,2,3,4,5,6,7,2023-01-05", {}},
+    });
+}
+
+TEST(CodeArrays, Nested)
+{
+    check({
+        {"a call inside an unknown call", u"Execute(Chr(72)&Chr(105))", {{72, 105}}},
+        {"arrays in order", u"a=[1,2]; b=Chr(3); c=String.fromCharCode(4,5)",
+            {{1, 2}, {3}, {4, 5}}},
+        {"a call inside a subscript", u"x[String.fromCharCode(65)]", {{65}}},
+        {"deep parentheses are no code",
+            std::u16string(200, u'(') + u"1" + std::u16string(200, u')'), {}},
+        {"a list after a variable", u"decode(key, 72,101,108,108,111,32,119,111)",
+            {{72, 101, 108, 108, 111, 32, 119, 111}}},
+        {"nothing at all", u"", {}},
+    });
+}
+
+TEST(CodeArrays, Positions)
+{
+    const std::u16string_view text = u"s = Chr(72) & Chr(105) ' done";
+    const std::vector<extract::CodeArray> arrays = extract::findCodeArrays(text);
+    ASSERT_EQ(arrays.size(), 1u);
+    EXPECT_EQ(text.substr(arrays[0].begin, arrays[0].end - arrays[0].begin), u"Chr(72) & Chr(105)");
+}
+
+TEST(CodeArrays, JoinCodes)
+{
+    EXPECT_EQ(extract::joinCodes({72, -1, 300}, u","), u"72,-1,300");
+    EXPECT_EQ(extract::joinCodes({}, u","), u"");
+}
+
+} // namespace
