@@ -14,6 +14,7 @@
 
 #include <array>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -57,6 +58,10 @@ public:
 
     void Label5_Click();
 
+    // The preview's context menu, also reached by Ctrl+Shift+C (Form1Output.cpp).
+    void copyOutput();
+    void copyOutputAsHex();
+
     // The window's outer size in twips: the client area plus the nominal frame.
     double outerWidthTwips() const;
     double outerHeightTwips() const;
@@ -71,6 +76,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void setUpOutputMenu();
+    void updateOutputMenu();
     void Form_Resize();
     void apply(const std::vector<layout::Assignment>& assignments);
     void place(layout::Control control);
@@ -92,6 +99,8 @@ private:
     QLabel* m_Label3;
     QLabel* m_Label2;
     QLabel* m_Label1;
+    QAction* m_copyOutput = nullptr;
+    QAction* m_copyOutputAsHex = nullptr;
     std::array<layout::Rect, layout::ControlCount> m_geometry;
     QList<QSize> m_correctedFrom; // sizes below the minimum that a pass has corrected
 };

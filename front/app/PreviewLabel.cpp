@@ -36,6 +36,7 @@ void PreviewLabel::setCaption(const QString& caption)
 {
     m_caption = caption;
     invalidate();
+    emit captionChanged();
 }
 
 void PreviewLabel::invalidate()

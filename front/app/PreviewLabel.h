@@ -23,6 +23,9 @@ public:
     // The lines that are drawn, each as its text; for tests.
     QStringList visibleLines() const;
 
+signals:
+    void captionChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -1,0 +1,57 @@
+// The preview's context menu: the output text to the clipboard, whole or as hex.
+#include "front/app/Form1.h"
+#include "front/app/PreviewLabel.h"
+
+#include "core/output/HexPairs.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
+
+namespace {
+
+std::u16string_view view(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())};
+}
+
+} // namespace
+
+// The menu lives on the preview and on no control of its own; the shortcut works from every
+// control of the window, because the action belongs to the window's preview.
+void Form1::setUpOutputMenu()
+{
+    m_lblOutput->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    m_copyOutput = new QAction(QStringLiteral("Copy"), m_lblOutput);
+    m_copyOutput->setObjectName(QStringLiteral("copyOutput"));
+    m_copyOutput->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    m_copyOutput->setShortcutContext(Qt::WindowShortcut);
+    connect(m_copyOutput, &QAction::triggered, this, &Form1::copyOutput);
+
+    m_copyOutputAsHex = new QAction(QStringLiteral("Copy as hex"), m_lblOutput);
+    m_copyOutputAsHex->setObjectName(QStringLiteral("copyOutputAsHex"));
+    connect(m_copyOutputAsHex, &QAction::triggered, this, &Form1::copyOutputAsHex);
+
+    m_lblOutput->addAction(m_copyOutput);
+    m_lblOutput->addAction(m_copyOutputAsHex);
+    connect(m_lblOutput, &PreviewLabel::captionChanged, this, &Form1::updateOutputMenu);
+    updateOutputMenu();
+}
+
+void Form1::updateOutputMenu()
+{
+    const bool hasOutput = !m_lblOutput->caption().isEmpty();
+    m_copyOutput->setEnabled(hasOutput);
+    m_copyOutputAsHex->setEnabled(hasOutput);
+}
+
+// The caption whole, the part the preview cuts off and every control character included.
+void Form1::copyOutput() { QGuiApplication::clipboard()->setText(m_lblOutput->caption()); }
+
+void Form1::copyOutputAsHex()
+{
+    const std::u16string hex = output::hexPairs(view(m_lblOutput->caption()));
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(hex));
+}
