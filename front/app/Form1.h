@@ -13,6 +13,8 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -62,6 +64,9 @@ public:
     void copyOutput();
     void copyOutputAsHex();
 
+    // Text1's context menu: find the code arrays in its text and put one in (Form1Extract.cpp).
+    void extractCodes();
+
     // The window's outer size in twips: the client area plus the nominal frame.
     double outerWidthTwips() const;
     double outerHeightTwips() const;
@@ -78,6 +83,8 @@ protected:
 private:
     void setUpOutputMenu();
     void updateOutputMenu();
+    void setUpText1Menu();
+    QString decodedStart(const std::vector<int64_t>& codes) const;
     void Form_Resize();
     void apply(const std::vector<layout::Assignment>& assignments);
     void place(layout::Control control);

@@ -2,19 +2,17 @@
 #include "front/app/Form1.h"
 #include "front/app/PreviewLabel.h"
 
+#include "tests/front/app/ContextMenus.h"
 #include "tests/front/app/ModalBoxes.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -32,34 +30,9 @@ protected:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
 
-    // Right-clicks the preview and answers with the entries of the menu that opened, after
-    // choosing the one named `choose` if it is enabled.
     QStringList rightClickPreview(const QString& choose = {})
     {
-        QStringList entries;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            QAction* chosen = nullptr;
-            for (QAction* action : menu->actions()) {
-                if (action->isSeparator())
-                    continue;
-                entries << action->text() + (action->isEnabled() ? "" : " (disabled)");
-                if (action->text() == choose && action->isEnabled())
-                    chosen = action;
-            }
-            if (chosen) {
-                menu->setActiveAction(chosen);
-                QTest::keyClick(menu, Qt::Key_Return);
-            }
-            menu->close();
-        });
-        PreviewLabel* preview = form->lblOutput();
-        const QPoint at = preview->rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, preview->mapToGlobal(at));
-        QApplication::sendEvent(preview, &event);
-        return entries;
+        return chooseFromContextMenu(form->lblOutput(), choose);
     }
 
     UnexpectedModalBoxGuard guard;

@@ -1,0 +1,101 @@
+// Text1's "Extract codes": the code arrays of a pasted script, one of them put in as decimal codes.
+#include "front/app/ArrayPicker.h"
+#include "front/app/DecimalSeparator.h"
+#include "front/app/Form1.h"
+
+#include "core/decoder/CharacterConversion.h"
+#include "core/decoder/Decode.h"
+#include "core/decoder/VisibleText.h"
+#include "core/extract/CodeArrays.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+std::u16string_view view(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())};
+}
+
+QString qs(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+constexpr size_t kPreviewCodes = 64;
+
+} // namespace
+
+void Form1::setUpText1Menu()
+{
+    m_Text1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_Text1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(m_Text1->createStandardContextMenu());
+        menu->addSeparator();
+        QAction* extract = menu->addAction(QStringLiteral("Extract codes"));
+        extract->setObjectName(QStringLiteral("extractCodes"));
+        connect(extract, &QAction::triggered, this, &Form1::extractCodes);
+        menu->exec(m_Text1->viewport()->mapToGlobal(at));
+    });
+}
+
+// The start of what the codes decode to with the equation in Text4; as plain codes when the
+// equation cannot be used (it lacks the token, or there is no engine).
+QString Form1::decodedStart(const std::vector<int64_t>& codes) const
+{
+    const std::vector<int64_t> first(
+        codes.begin(), codes.begin() + std::ptrdiff_t(std::min(codes.size(), kPreviewCodes)));
+    // The trailing separator gives an empty element, which adds nothing, so one code decodes too.
+    const std::u16string encoded = extract::joinCodes(first, u",") + u",";
+    decoder::DecodeOptions options;
+    options.decimalSeparator = localeDecimalSeparator();
+    const decoder::DecodeResult result =
+        decoder::decode(encoded, u",", view(m_Text4->text()), m_services.engineFactory, options);
+    std::u16string text;
+    if (result.caption && !result.message) {
+        text = *result.caption;
+    } else {
+        for (int64_t code : first)
+            if (code >= 0 && code <= 255)
+                text.push_back(*decoder::codeToCharacter(int32_t(code)));
+    }
+    const size_t whole = codes.size() > first.size() ? size_t(-1) : text.size();
+    return qs(decoder::visibleText(text, whole));
+}
+
+void Form1::extractCodes()
+{
+    const QString script = m_Text1->toPlainText();
+    const std::vector<extract::CodeArray> arrays = extract::findCodeArrays(view(script));
+    if (arrays.empty()) {
+        showMessage(QStringLiteral("No character-code array was found in the encoded text."));
+        return;
+    }
+    size_t chosen = 0;
+    if (arrays.size() > 1) {
+        QStringList rows;
+        for (const extract::CodeArray& array : arrays) {
+            const qsizetype line = script.left(qsizetype(array.begin)).count(u'\n') + 1;
+            rows << QStringLiteral("Line %1, %2 %3: %4")
+                        .arg(line)
+                        .arg(array.codes.size())
+                        .arg(array.codes.size() == 1 ? QStringLiteral("code")
+                                                     : QStringLiteral("codes"))
+                        .arg(decodedStart(array.codes));
+        }
+        ArrayPicker picker(rows, this);
+        if (picker.exec() != QDialog::Accepted || picker.chosen() < 0)
+            return;
+        chosen = size_t(picker.chosen());
+    }
+    // One edit block: a single undo brings the script back.
+    QTextCursor cursor(m_Text1->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(qs(extract::joinCodes(arrays[chosen].codes, u",")));
+    cursor.endEditBlock();
+    m_Text2->setText(QStringLiteral(","));
+}
