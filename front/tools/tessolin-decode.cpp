@@ -2,6 +2,7 @@
 #include "base/codepage/Utf8.h"
 #include "base/codepage/Windows1252.h"
 #include "base/engine/ScriptEngine.h"
+#include "core/decoder/DecimalSeparator.h"
 #include "core/decoder/Decode.h"
 #include "core/decoder/Decoder.h"
 #include "core/decoder/StreamDecoder.h"
@@ -17,8 +18,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <getopt.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,21 +113,6 @@ std::optional<std::u16string> unescapeSeparator(std::u16string_view text)
         }
     }
     return out;
-}
-
-// The user's decimal separator, read without changing the process's locale (the engine parses
-// numbers itself and must not see a changed C locale).
-char16_t localeDecimalSeparator()
-{
-    char16_t separator = u'.';
-    locale_t numeric = newlocale(LC_NUMERIC_MASK, "", locale_t(0));
-    if (numeric == locale_t(0))
-        return separator;
-    const std::u16string point = codepage::fromUtf8(nl_langinfo_l(RADIXCHAR, numeric));
-    if (point.size() == 1)
-        separator = point.front();
-    freelocale(numeric);
-    return separator;
 }
 
 // One byte per character; every decoded character has its byte, so nothing becomes '?' here.
@@ -327,7 +311,7 @@ class Run {
 public:
     Run(const Arguments& arguments) :
         m_arguments(arguments), m_equation(decoder::upperCase(arguments.equation)),
-        m_decimalSeparator(localeDecimalSeparator()),
+        m_decimalSeparator(decoder::userDecimalSeparator()),
         m_engines(script::defaultEngineFactory(script::EngineSettings{m_decimalSeparator})),
         m_output(STDOUT_FILENO, arguments.utf8)
     {

@@ -1,6 +1,7 @@
 // tessolin-decode run as a program: arguments and input in; bytes, exit status and messages out.
 #include "base/codepage/Utf8.h"
 #include "core/output/textfile/Encoding.h"
+#include "tests/core/decoder/DecimalSeparatorCases.h"
 #include "tests/core/decoder/DecodeCases.h"
 #include "tests/core/output/textfile/TempFolder.h"
 
@@ -32,7 +33,7 @@ enum class Input { File, Pipe };
 
 // Runs the program with `input` on standard input; "{dir}" in an argument stands for `dir`.
 Ran run(std::vector<std::string> args, const std::string& input, const TempFolder& dir,
-    const std::string& standardOutput = {}, Input how = Input::File)
+    const std::string& standardOutput = {}, Input how = Input::File, char** environment = environ)
 {
     const std::string in = (dir / "stdin").string();
     const std::string out = standardOutput.empty() ? (dir / "stdout").string() : standardOutput;
@@ -59,7 +60,7 @@ Ran run(std::vector<std::string> args, const std::string& input, const TempFolde
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     Ran ran;
-    if (posix_spawn(&pid, TESSOLIN_DECODE, &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, TESSOLIN_DECODE, &actions, nullptr, argv.data(), environment) == 0) {
         if (pipeEnds[1] >= 0) {
             close(pipeEnds[0]);
             for (size_t done = 0; done < input.size();) {
@@ -212,6 +213,39 @@ TEST(DecodeTool, SameAsTheWindowForEveryDecodeCase)
             break;
         }
         EXPECT_EQ(ran.out, textfile::toWindows1252(row.caption.value_or(u"")));
+    }
+}
+
+// 65,5 is B with a decimal comma and no code with a decimal point, in the equation's numbers too.
+TEST(DecodeTool, DecimalSeparatorFollowsTheEnvironment)
+{
+    for (const decoder::testing::DecimalSeparatorCase& row :
+        decoder::testing::kDecimalSeparatorCases) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> variables;
+        for (char** at = environ; *at; ++at) {
+            const std::string_view variable = *at;
+            if (!variable.starts_with("LC_") && !variable.starts_with("LANG="))
+                variables.emplace_back(variable);
+        }
+        const std::pair<const char*, const char*> named[] = {
+            {"LC_ALL=", row.lcAll}, {"LC_NUMERIC=", row.lcNumeric}, {"LANG=", row.lang}};
+        for (const auto& [name, value] : named) {
+            if (value)
+                variables.push_back(std::string(name) + value);
+        }
+        std::vector<char*> environment;
+        for (std::string& variable : variables)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
+
+        TempFolder dir;
+        const std::string want = row.separator == u',' ? "BB" : "B";
+        EXPECT_EQ(run({"-s", ";"}, "65,5;66", dir, {}, Input::File, environment.data()).out, want);
+        EXPECT_EQ(run({"-s", ";", "-e", "CDbl(\"%CHARCODE%\")"}, "65,5;66", dir, {}, Input::File,
+                      environment.data())
+                      .out,
+            want);
     }
 }
 
