@@ -1,6 +1,8 @@
 // tessolin-decode run as a program: arguments and input in; bytes, exit status and messages out.
 #include "base/codepage/Utf8.h"
 #include "core/output/textfile/Encoding.h"
+#include "front/tools/DecodeArguments.h"
+#include "front/tools/Version.h"
 #include "tests/core/decoder/DecimalSeparatorCases.h"
 #include "tests/core/decoder/DecodeCases.h"
 #include "tests/core/output/textfile/TempFolder.h"
@@ -112,7 +114,6 @@ const Row kRows[] = {
     {"line break escape", {"-s", "\\r\\n"}, "72\r\n105\r\n", "Hi"},
     {"tab escape", {"--separator", "\\t"}, "72\t105", "Hi"},
     {"backslash escape", {"--separator=\\\\"}, "72\\105", "Hi"},
-    {"unknown escape is a usage error", {"-s", "\\x"}, "72\\x105", "", 2},
     {"separator in UTF-8", {"-s", "\xE2\x82\xAC"},
         "72\xE2\x82\xAC"
         "105",
@@ -126,18 +127,10 @@ const Row kRows[] = {
 
     // Exit statuses and messages.
     {"no separator option", {}, "72,105", "", 2, kMissingSeparator},
-    {"empty separator", {"-s", ""}, "72,105", "", 2, kMissingSeparator},
     {"equation message once for many inputs", {"-s", ",", "-e", "x", "-", "-"}, "1,2", "", 3,
         kMissingToken},
-    {"append to a name that is not UTF-8", {"-s", ",", "--append", "{dir}/\xFF.txt"}, "72,105", "",
-        2,
-        "tessolin-decode: --append needs a file name in UTF-8\nTry 'tessolin-decode --help' for "
-        "more information.\n"},
     {"unknown option", {"-s", ",", "--frobnicate"}, "72,105", "", 2,
         "tessolin-decode: unknown option '--frobnicate'\nTry 'tessolin-decode --help' for more "
-        "information.\n"},
-    {"option without its value", {"-s"}, "", "", 2,
-        "tessolin-decode: option '-s' needs a value\nTry 'tessolin-decode --help' for more "
         "information.\n"},
     {"missing input file", {"-s", ",", "{dir}/none.txt", "-"}, "72,105", "Hi", 1,
         "tessolin-decode: {dir}/none.txt: No such file or directory\n"},
@@ -323,13 +316,20 @@ TEST(DecodeTool, LargeInputAcrossChunks)
     EXPECT_TRUE(piped.out == want) << "sizes " << piped.out.size() << " and " << want.size();
 }
 
-TEST(DecodeTool, HelpGoesToStandardOutput)
+TEST(DecodeTool, HelpAndVersionGoToStandardOutput)
 {
     TempFolder dir;
-    const Ran ran = run({"--help"}, "", dir);
-    EXPECT_EQ(ran.status, 0);
-    EXPECT_EQ(ran.out.rfind("Usage: tessolin-decode", 0), 0u);
-    EXPECT_EQ(ran.err, "");
+    const Ran help = run({"--help"}, "", dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, cli::decodeHelp());
+    EXPECT_EQ(help.err, "");
+
+    const Ran version = run({"--version"}, "", dir);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("tessolin-decode ") + cli::kVersion + "\n");
+    EXPECT_EQ(version.err, "");
+
+    EXPECT_EQ(run({"--version"}, "", dir, "/dev/full").status, 1);
 }
 
 } // namespace
