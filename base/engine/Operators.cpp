@@ -611,9 +611,9 @@ bool applyNot(Context& ctx, Value& a, Error& error)
 {
     if (a.is(Type::Null))
         return true;
-    Kind k;
-    int64_t n;
-    bool boolean;
+    Kind k = Kind::Integer;
+    int64_t n = 0;
+    bool boolean = false;
     if (!toLogical(ctx, a, k, n, boolean, error))
         return false;
     storeLogical(a, k, boolean, ~n);
