@@ -12,7 +12,8 @@ std::string answerLine(const script::EvalOutcome& outcome)
     std::string out;
     if (!outcome.result) {
         const script::Error& e = outcome.result.error();
-        out = "Error\t" + std::to_string(e.number) + "\t" + codepage::toUtf8(e.description);
+        // A description can quote the expression's text, line breaks and all.
+        out = "Error\t" + std::to_string(e.number) + "\t" + escapeControls(e.description);
     } else {
         const script::Value& v = outcome.result.value();
         out = codepage::toUtf8(script::typeName(v.type()));

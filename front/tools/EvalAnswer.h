@@ -10,7 +10,8 @@
 
 namespace cli {
 
-// "TypeName\tvalue\n", the value's controls escaped, or "Error\tnumber\tdescription\n".
+// "TypeName\tvalue\n" or "Error\tnumber\tdescription\n", the value's and the description's
+// controls escaped.
 std::string answerLine(const script::EvalOutcome& outcome);
 
 // Evaluates the arguments' expressions, or each line of `input` (a CR before the LF dropped),

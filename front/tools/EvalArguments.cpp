@@ -26,8 +26,9 @@ constexpr const char kAfterOptions[] =
     "      --                every argument after it is an expression\n\n"
     "Every other argument is an expression, even one that starts with a dash (-5).\n"
     "With no EXPRESSION, read one expression per line from standard input. In a\n"
-    "value, a backslash is written \\\\, a line feed \\n, a carriage return \\r, a tab\n"
-    "\\t and any other control character \\xNN, so that every answer is one line.\n\n"
+    "value or a description, a backslash is written \\\\, a line feed \\n, a carriage\n"
+    "return \\r, a tab \\t and any other control character \\xNN, so that every\n"
+    "answer is one line.\n\n"
     "Exit status: 0 done; 1 reading the input or writing the output failed; 2 the\n"
     "script engine is unavailable.\n";
 

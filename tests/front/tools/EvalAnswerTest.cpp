@@ -68,6 +68,8 @@ TEST(EvalAnswer, EveryAnswerIsOneLine)
         {u"-5", "Integer\t-5\n"},
         {u"Null", "Null\t\n"},
         {u"1/0", "Error\t11\tDivision by zero\n"},
+        {u"CreateObject(\"a\" & vbLf & \"b\")",
+            "Error\t429\tActiveX component can't create object: 'a\\nb'\n"},
     };
     for (const auto& [expression, line] : rows)
         EXPECT_EQ(cli::answerLine(engine.eval(expression)), line);
