@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 using dialogs::cCommonDialog;
 using testing_support::TempFolder;
@@ -97,11 +98,12 @@ private:
         if (m_openFor.elapsed() < m_limit.count())
             return;
         m_openFor.invalidate();
+        std::string names;
         for (QDialog* dialog : open) {
-            ADD_FAILURE() << "a " << dialog->metaObject()->className()
-                          << " was left open; closed it";
+            names += std::string(names.empty() ? "" : ", ") + dialog->metaObject()->className();
             dialog->done(QDialog::Rejected);
         }
+        ADD_FAILURE() << names << " left open; closed";
     }
 
     std::chrono::milliseconds m_limit;
@@ -146,7 +148,20 @@ TEST_F(QtSaveDialog, ADialogLeftOpenIsClosedAndFailsTheTest)
             cCommonDialog dialog(std::make_shared<platform::QtSaveFilePlatform>());
             dialog.ShowSave();
         },
-        "QFileDialog was left open");
+        "QFileDialog left open");
+    // A question asked over the dialog and never answered: both end.
+    EXPECT_NONFATAL_FAILURE(
+        {
+            DialogWatchdog watchdog(std::chrono::milliseconds(100));
+            whenShown<QFileDialog>([](QFileDialog* d) {
+                QMessageBox question(QMessageBox::Question, QStringLiteral("Tessolin"),
+                    QStringLiteral("Replace it?"), QMessageBox::Yes | QMessageBox::No, d);
+                question.exec();
+            });
+            cCommonDialog dialog(std::make_shared<platform::QtSaveFilePlatform>());
+            dialog.ShowSave();
+        },
+        "left open");
 }
 
 TEST_F(QtSaveDialog, TypedNameComesBackAsTheFullPath)
