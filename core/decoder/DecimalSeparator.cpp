@@ -1,8 +1,8 @@
 // The user's decimal separator: one rule for the window and the tools, from the environment.
 #include "core/decoder/DecimalSeparator.h"
 
-#include <unicode/uloc.h>
 #include <unicode/unum.h>
+#include <unicode/ures.h>
 
 #include <array>
 #include <cstdlib>
@@ -94,17 +94,25 @@ char16_t decimalSeparator(const EnvironmentLookup& lookup)
     const std::optional<std::string> id = icuLocaleId(numericLocaleName(lookup));
     if (!id)
         return u'.';
+    // The locale ICU has data for, old codes resolved ("iw_IL" is "he_IL"). For a language it
+    // has none for, ICU would take its default locale, which it fixed from the environment when
+    // first used; such a language gets the root locale's point instead.
     UErrorCode status = U_ZERO_ERROR;
+    std::string found;
+    {
+        const std::unique_ptr<UResourceBundle, decltype(&ures_close)> bundle(
+            ures_open(nullptr, id->c_str(), &status), &ures_close);
+        if (U_FAILURE(status) || status == U_USING_DEFAULT_WARNING || !bundle)
+            return u'.';
+        const char* actual = ures_getLocaleByType(bundle.get(), ULOC_ACTUAL_LOCALE, &status);
+        if (U_FAILURE(status) || !actual)
+            return u'.';
+        found = actual;
+    }
+    status = U_ZERO_ERROR;
     const std::unique_ptr<UNumberFormat, decltype(&unum_close)> format(
-        unum_open(UNUM_DECIMAL, nullptr, 0, id->c_str(), nullptr, &status), &unum_close);
+        unum_open(UNUM_DECIMAL, nullptr, 0, found.c_str(), nullptr, &status), &unum_close);
     if (U_FAILURE(status) || !format)
-        return u'.';
-    // For a language it has no data for, ICU answers with its default locale, which it fixed
-    // from the environment when first used; such a language gets the root locale's point.
-    const char* found = unum_getLocaleByType(format.get(), ULOC_VALID_LOCALE, &status);
-    char language[ULOC_LANG_CAPACITY] = {};
-    uloc_getLanguage(found ? found : "", language, sizeof language, &status);
-    if (U_FAILURE(status) || id->compare(0, id->find('_'), language) != 0)
         return u'.';
     UChar symbol[4] = {};
     const int32_t length =

@@ -26,6 +26,7 @@ inline const DecimalSeparatorCase kDecimalSeparatorCases[] = {
     {"territory decides", "de_CH.UTF-8", nullptr, nullptr, u'.'},
     {"script modifier", "sr_RS.UTF-8@latin", nullptr, nullptr, u','},
     {"language alone", "ru", nullptr, nullptr, u','},
+    {"a withdrawn language code", "in_ID.UTF-8", nullptr, nullptr, u','},
     {"unknown language", "xx_YY.UTF-8", nullptr, nullptr, u'.'},
     {"a path is no locale name", "/usr/lib/locale/de_DE", nullptr, nullptr, u'.'},
 };
