@@ -1,7 +1,7 @@
 // Splits an expression text into tokens that keep their position and length.
 #pragma once
 
-#include "base/engine/Errors.h"
+#include "base/engine/Error.h"
 #include "base/engine/Value.h"
 
 #include <cstdint>

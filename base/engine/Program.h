@@ -1,7 +1,7 @@
 // The compiled form of one expression: a flat list of stack-machine instructions.
 #pragma once
 
-#include "base/engine/Errors.h"
+#include "base/engine/Error.h"
 #include "base/engine/Value.h"
 #include "base/engine/builtins/Builtins.h"
 
@@ -30,17 +30,12 @@ struct Instr {
     uint32_t operand = 0;
 };
 
-// A use that always fails at run time, once its operands have been evaluated.
-struct FailInfo {
-    ErrorCode code;
-    std::u16string detail;
-};
-
 struct Program {
     std::vector<Instr> code;
     std::vector<Value> constants;
     std::vector<const Builtin*> builtins;
-    std::vector<FailInfo> fails;
+    // Uses that always fail at run time, once their operands have been evaluated.
+    std::vector<Error> fails;
     uint32_t maxStack = 0;
 
     void clear()
