@@ -608,9 +608,9 @@ Status applyNot(Context& ctx, Value& a)
 {
     if (a.is(Type::Null))
         return {};
-    Kind k;
-    int64_t n;
-    bool boolean;
+    Kind k = Kind::Integer;
+    int64_t n = 0;
+    bool boolean = false;
     if (Status s = toLogical(ctx, a, k, n, boolean); !s)
         return s;
     storeLogical(a, k, boolean, ~n);
