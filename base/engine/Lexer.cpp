@@ -180,23 +180,9 @@ Token Lexer::next()
     case u'/': return make(TokenKind::Slash, start);
     case u'\\': return make(TokenKind::Backslash, start);
     case u'^': return make(TokenKind::Caret, start);
-    case u'=': return make(TokenKind::Equal, start);
+    case u'=':
     case u'<':
-        if (m_pos < n && m_text[m_pos] == u'>') {
-            ++m_pos;
-            return make(TokenKind::NotEqual, start);
-        }
-        if (m_pos < n && m_text[m_pos] == u'=') {
-            ++m_pos;
-            return make(TokenKind::LessEqual, start);
-        }
-        return make(TokenKind::Less, start);
-    case u'>':
-        if (m_pos < n && m_text[m_pos] == u'=') {
-            ++m_pos;
-            return make(TokenKind::GreaterEqual, start);
-        }
-        return make(TokenKind::Greater, start);
+    case u'>': return comparison(start);
     case u'&':
         if (m_pos < n && (asciiLower(m_text[m_pos]) == u'h' || asciiLower(m_text[m_pos]) == u'o'))
             return radixNumber(start);
@@ -235,6 +221,35 @@ Token Lexer::next()
     }
     default: return fail(ErrorCode::InvalidCharacter, start);
     }
+}
+
+// A comparison operator of one or two characters; each two-character one may be written in either
+// order (=> is >=, >< is <>).
+Token Lexer::comparison(uint32_t start)
+{
+    struct Pair {
+        char16_t first, second;
+        TokenKind kind;
+    };
+    static constexpr Pair kPairs[] = {
+        {u'<', u'>', TokenKind::NotEqual},
+        {u'>', u'<', TokenKind::NotEqual},
+        {u'<', u'=', TokenKind::LessEqual},
+        {u'=', u'<', TokenKind::LessEqual},
+        {u'>', u'=', TokenKind::GreaterEqual},
+        {u'=', u'>', TokenKind::GreaterEqual},
+    };
+    const char16_t first = m_text[start];
+    if (m_pos < m_text.size())
+        for (const Pair& p : kPairs)
+            if (p.first == first && p.second == m_text[m_pos]) {
+                ++m_pos;
+                return make(p.kind, start);
+            }
+    return make(first == u'=' ? TokenKind::Equal
+            : first == u'<'   ? TokenKind::Less
+                              : TokenKind::Greater,
+        start);
 }
 
 Token Lexer::number(uint32_t start)

@@ -72,6 +72,7 @@ public:
     std::u16string_view slice(const Token& t) const { return m_text.substr(t.pos, t.length); }
 
 private:
+    Token comparison(uint32_t start);
     Token number(uint32_t start);
     Token radixNumber(uint32_t start);
     Token word(uint32_t start);

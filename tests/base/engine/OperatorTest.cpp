@@ -130,6 +130,22 @@ TEST(Operator, ComparisonsFollowTheOperandKinds)
     checkRows(rows);
 }
 
+TEST(Operator, TwoCharacterComparisonsReadEitherWayRound)
+{
+    const Row rows[] = {
+        {"=> is >=, equal", u"2 => 2", "Boolean True"},
+        {"=> is >=, less", u"1 => 2", "Boolean False"},
+        {"=< is <=, equal", u"2 =< 2", "Boolean True"},
+        {"=< is <=, greater", u"3 =< 2", "Boolean False"},
+        {">< is <>", u"1 >< 2", "Boolean True"},
+        {">< of equals", u"\"a\" >< \"a\"", "Boolean False"},
+        {"reversed with Null", u"Null => 1", "Null"},
+        {"reversed binds like a comparison", u"1 + 1 => 2 And 3 =< 2", "Boolean False"},
+        {"spaced apart is no operator", u"1 = > 2", "Error 1002"},
+    };
+    checkRows(rows);
+}
+
 TEST(Operator, LogicalOperatorsAreBitwiseWithNullTables)
 {
     const Row rows[] = {
