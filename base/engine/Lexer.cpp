@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace script {
@@ -338,19 +339,20 @@ Token Lexer::radixNumber(uint32_t start)
     }
     if (digits == 0 || big > 4294967295.0)
         return fail(digits == 0 ? ErrorCode::SyntaxError : ErrorCode::InvalidNumber, start);
-    bool forceLong = false;
-    if (m_pos < n && m_text[m_pos] == u'&') {
-        forceLong = true;
+    // Without the & suffix a pattern of up to 16 bits is read as 16 bits (&HFFFF is -1); with it,
+    // always as 32 bits, and then typed by the value it gives (&HFFFFFFFF& is Integer -1).
+    const bool suffix = m_pos < n && m_text[m_pos] == u'&';
+    if (suffix)
         ++m_pos;
-    }
     Token t = make(TokenKind::Number, start);
-    if (!forceLong && big <= 0xFFFF) {
+    if (!suffix && big <= 0xFFFF) {
         t.numberType = Type::Integer;
         t.number = double(int16_t(uint16_t(big)));
-    } else {
-        t.numberType = Type::Long;
-        t.number = double(int32_t(uint32_t(big)));
+        return t;
     }
+    const int32_t value = int32_t(uint32_t(big));
+    t.number = double(value);
+    t.numberType = suffix && value >= INT16_MIN && value <= INT16_MAX ? Type::Integer : Type::Long;
     return t;
 }
 

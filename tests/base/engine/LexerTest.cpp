@@ -95,6 +95,7 @@ TEST(Lexer, NumbersCarryTheirLiteralSubtype)
         {u"&HFFFF", Type::Integer, -1},
         {u"&H8000", Type::Integer, -32768},
         {u"&HFFFF&", Type::Long, 65535},
+        {u"&HFFFFFFFF&", Type::Integer, -1},
         {u"&H80000000", Type::Long, -2147483648.0},
         {u"&O177777", Type::Integer, -1},
     };
