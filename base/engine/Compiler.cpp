@@ -37,8 +37,9 @@ enum class Assoc : uint8_t { Left, Right };
 
 class Compiler;
 struct OperatorRule;
-// Compiles the operator's operands and emits it; `literal` tells whether the result is a literal.
-using Handler = Status (Compiler::*)(const OperatorRule& rule, bool& literal);
+// Compiles the rest of the operator's operands and emits it; an infix operator's left operand is
+// the code from `leftStart` on.
+using Handler = Status (Compiler::*)(const OperatorRule& rule, size_t leftStart);
 
 struct OperatorRule {
     TokenKind token;
@@ -62,8 +63,7 @@ public:
             emit({OpCode::PushEmpty});
             return {};
         }
-        bool literal;
-        if (Status s = expression(PrecImp, literal); !s)
+        if (Status s = expression(PrecImp); !s)
             return s;
         if (m_token.kind != TokenKind::End || !m_lexer.restIsBlank())
             return raise(ErrorCode::ExpectedEndOfStatement);
@@ -71,18 +71,27 @@ public:
     }
 
     // The handlers of the operator table.
-    Status binary(const OperatorRule& rule, bool& literal);
-    Status sign(const OperatorRule& rule, bool& literal);
-    Status logicalNot(const OperatorRule& rule, bool& literal);
+    Status binary(const OperatorRule& rule, size_t leftStart);
+    Status sign(const OperatorRule& rule, size_t leftStart);
+    Status logicalNot(const OperatorRule& rule, size_t leftStart);
 
 private:
-    Status expression(int minPrec, bool& literal);
+    Status expression(int minPrec);
 
     // The operand of a prefix operator, or the right operand of an infix one: what binds tighter
     // than the operator, and the operator itself again when it associates to the right.
-    Status operand(const OperatorRule& rule, bool& literal)
+    Status operand(const OperatorRule& rule)
     {
-        return expression(rule.assoc == Assoc::Right ? rule.prec : rule.prec + 1, literal);
+        return expression(rule.assoc == Assoc::Right ? rule.prec : rule.prec + 1);
+    }
+
+    // Whether the code from `start` on is one literal constant, the kind of operand that the
+    // comparison rules treat apart.
+    bool isLiteral(size_t start) const
+    {
+        const auto& code = m_program.code;
+        return code.size() == start + 1 && code[start].op == OpCode::PushConst &&
+            (code[start].flags & kLiteralConst);
     }
 
     Status advance()
@@ -103,10 +112,11 @@ private:
             m_program.maxStack = uint32_t(m_depth);
     }
 
-    void pushConstant(Value v)
+    void pushConstant(Value v, bool literal = false)
     {
         m_program.constants.push_back(std::move(v));
-        emit({OpCode::PushConst, 0, 0, uint32_t(m_program.constants.size() - 1)});
+        emit({OpCode::PushConst, uint8_t(literal ? kLiteralConst : 0), 0,
+            uint32_t(m_program.constants.size() - 1)});
     }
 
     Status enter()
@@ -117,37 +127,33 @@ private:
     }
 
     // A literal token: consumed, then its value pushed.
-    Status literalToken(Value v, bool& literal)
+    Status literalToken(Value v)
     {
         if (Status s = advance(); !s)
             return s;
-        literal = true;
-        pushConstant(std::move(v));
+        pushConstant(std::move(v), true);
         return {};
     }
 
-    Status primary(bool& literal)
+    Status primary()
     {
-        literal = false;
         const Token t = m_token;
         switch (t.kind) {
         case TokenKind::Number:
             if (t.numberType == Type::Integer)
-                return literalToken(Value::integer(int16_t(t.number)), literal);
+                return literalToken(Value::integer(int16_t(t.number)));
             if (t.numberType == Type::Long)
-                return literalToken(Value::longValue(int32_t(t.number)), literal);
-            return literalToken(Value::doubleValue(t.number), literal);
-        case TokenKind::String:
-            return literalToken(Value::string(unquote(m_lexer.slice(t))), literal);
+                return literalToken(Value::longValue(int32_t(t.number)));
+            return literalToken(Value::doubleValue(t.number));
+        case TokenKind::String: return literalToken(Value::string(unquote(m_lexer.slice(t))));
         case TokenKind::DateLiteral: {
             auto serial = parseDateText(m_lexer.slice(t));
             if (!serial)
                 return raise(ErrorCode::SyntaxError);
-            return literalToken(Value::date(*serial), literal);
+            return literalToken(Value::date(*serial));
         }
         case TokenKind::KwTrue:
-        case TokenKind::KwFalse:
-            return literalToken(Value::boolean(t.kind == TokenKind::KwTrue), literal);
+        case TokenKind::KwFalse: return literalToken(Value::boolean(t.kind == TokenKind::KwTrue));
         case TokenKind::KwEmpty:
             if (Status s = advance(); !s)
                 return s;
@@ -163,25 +169,25 @@ private:
                 return s;
             pushConstant(Value::nothing());
             if (m_token.kind == TokenKind::Dot)
-                return member(ErrorCode::ObjectNotSet, {}, literal);
+                return member(ErrorCode::ObjectNotSet, {});
             return {};
         case TokenKind::LParen: {
             if (Status s = advance(); !s)
                 return s;
-            if (Status s = expression(PrecImp, literal); !s)
+            if (Status s = expression(PrecImp); !s)
                 return s;
             if (m_token.kind != TokenKind::RParen)
                 return raise(ErrorCode::ExpectedCloseParen);
             if (Status s = advance(); !s)
                 return s;
-            return postfix(literal);
+            return postfix();
         }
-        case TokenKind::Name: return name(literal);
+        case TokenKind::Name: return name();
         default: return raise(ErrorCode::SyntaxError);
         }
     }
 
-    Status name(bool& literal)
+    Status name()
     {
         const Token t = m_token;
         const std::u16string_view text = m_lexer.slice(t);
@@ -194,13 +200,12 @@ private:
                     return s;
             uint16_t index = builtinIndex(b);
             emit({OpCode::Call, 0, index, argc}, 1 - int(argc));
-            return postfix(literal);
+            return postfix();
         }
         if (const Value* c = findConstant(text)) {
-            pushConstant(*c);
-            literal = true;
+            pushConstant(*c, true);
             if (m_token.kind == TokenKind::LParen || m_token.kind == TokenKind::Dot)
-                return postfix(literal);
+                return postfix();
             return {};
         }
         if (m_token.kind == TokenKind::LParen) {
@@ -209,11 +214,11 @@ private:
                 return s;
             // Calling an undeclared variable indexes Empty, a type mismatch naming it.
             failWith(ErrorCode::TypeMismatch, text, argc);
-            return postfix(literal);
+            return postfix();
         }
         emit({OpCode::PushEmpty});
         if (m_token.kind == TokenKind::Dot)
-            return member(ErrorCode::ObjectRequired, text, literal);
+            return member(ErrorCode::ObjectRequired, text);
         return {};
     }
 
@@ -224,7 +229,7 @@ private:
     }
 
     // a.b on a value that is no object: the member is parsed, then the use fails.
-    Status member(ErrorCode code, std::u16string_view baseName, bool& literal)
+    Status member(ErrorCode code, std::u16string_view baseName)
     {
         while (m_token.kind == TokenKind::Dot) {
             if (Status s = advance(); !s)
@@ -240,17 +245,15 @@ private:
                     return s;
             failWith(code, baseName, argc + 1);
         }
-        literal = false;
         return {};
     }
 
     // Indexing of a call's or a parenthesised value's result: Split(...)(1).
-    Status postfix(bool& literal)
+    Status postfix()
     {
         while (m_token.kind == TokenKind::LParen || m_token.kind == TokenKind::Dot) {
-            literal = false;
             if (m_token.kind == TokenKind::Dot)
-                return member(ErrorCode::ObjectRequired, {}, literal);
+                return member(ErrorCode::ObjectRequired, {});
             uint32_t argc = 0;
             if (Status s = arguments(argc); !s)
                 return s;
@@ -275,8 +278,7 @@ private:
             if (m_token.kind == TokenKind::Comma || m_token.kind == TokenKind::RParen) {
                 emit({OpCode::PushMissing});
             } else {
-                bool literal;
-                if (Status s = expression(PrecImp, literal); !s)
+                if (Status s = expression(PrecImp); !s)
                     return s;
             }
             if (++argc > 0xFFFF)
@@ -358,62 +360,63 @@ constexpr RuleIndex indexRules(Fixity fixity)
 constexpr RuleIndex kPrefixRules = indexRules(Fixity::Prefix);
 constexpr RuleIndex kInfixRules = indexRules(Fixity::Infix);
 
-Status Compiler::expression(int minPrec, bool& literal)
+Status Compiler::expression(int minPrec)
 {
     if (Status s = enter(); !s)
         return s;
+    const size_t start = m_program.code.size();
     if (const OperatorRule* prefix = kPrefixRules[size_t(m_token.kind)]) {
-        if (Status s = (this->*prefix->handler)(*prefix, literal); !s)
+        if (Status s = (this->*prefix->handler)(*prefix, start); !s)
             return s;
-    } else if (Status s = primary(literal); !s) {
+    } else if (Status s = primary(); !s) {
         return s;
     }
     for (;;) {
         const OperatorRule* rule = kInfixRules[size_t(m_token.kind)];
         if (!rule || rule->prec < minPrec)
             break;
-        if (Status s = (this->*rule->handler)(*rule, literal); !s)
+        if (Status s = (this->*rule->handler)(*rule, start); !s)
             return s;
     }
     --m_nesting;
     return {};
 }
 
-Status Compiler::binary(const OperatorRule& rule, bool& literal)
+Status Compiler::binary(const OperatorRule& rule, size_t leftStart)
 {
+    const bool leftLiteral = isLiteral(leftStart);
     if (Status s = advance(); !s)
         return s;
-    bool rightLiteral;
-    if (Status s = operand(rule, rightLiteral); !s)
+    const size_t rightStart = m_program.code.size();
+    if (Status s = operand(rule); !s)
         return s;
-    uint16_t flags = uint16_t((literal ? LeftLiteral : 0) | (rightLiteral ? RightLiteral : 0));
+    const bool rightLiteral = isLiteral(rightStart);
+    uint16_t flags = uint16_t((leftLiteral ? LeftLiteral : 0) | (rightLiteral ? RightLiteral : 0));
     emit({OpCode::Binary, uint8_t(rule.op), flags, 0}, -1);
-    literal = false;
     return {};
 }
 
-Status Compiler::sign(const OperatorRule& rule, bool& literal)
+Status Compiler::sign(const OperatorRule& rule, size_t)
 {
     if (Status s = advance(); !s)
         return s;
     // A run of signs counts double toward the nesting limit.
     if (Status s = enter(); !s)
         return s;
-    bool operandLiteral;
-    if (Status s = operand(rule, operandLiteral); !s)
+    const size_t start = m_program.code.size();
+    if (Status s = operand(rule); !s)
         return s;
     --m_nesting;
-    literal = false;
-    if (rule.token == TokenKind::Plus) {
-        literal = operandLiteral;
+    if (rule.token == TokenKind::Plus)
         return {};
-    }
+    // A negated constant is folded, but it is an expression now, no literal: "abc" = -5 compares
+    // by kind, where "abc" = 5 converts the text.
     Instr& last = m_program.code.back();
-    if (operandLiteral && last.op == OpCode::PushConst &&
+    if (m_program.code.size() == start + 1 && last.op == OpCode::PushConst &&
         m_program.constants[last.operand].isNumeric()) {
         PlainContext fold;
         if (applyNegate(fold, m_program.constants[last.operand])) {
-            literal = true;
+            last.flags &= uint8_t(~kLiteralConst);
             return {};
         }
     }
@@ -421,13 +424,12 @@ Status Compiler::sign(const OperatorRule& rule, bool& literal)
     return {};
 }
 
-Status Compiler::logicalNot(const OperatorRule& rule, bool& literal)
+Status Compiler::logicalNot(const OperatorRule& rule, size_t)
 {
     if (Status s = advance(); !s)
         return s;
-    if (Status s = operand(rule, literal); !s)
+    if (Status s = operand(rule); !s)
         return s;
-    literal = false;
     emit({OpCode::Not}, 0);
     return {};
 }

@@ -12,7 +12,7 @@
 namespace script {
 
 enum class OpCode : uint8_t {
-    PushConst,   // operand: constant index
+    PushConst,   // operand: constant index; flags: kLiteralConst when written as a literal
     PushEmpty,   // an undeclared variable
     PushMissing, // an omitted argument
     Negate,
@@ -22,6 +22,10 @@ enum class OpCode : uint8_t {
     Index,  // operand: argument count; indexes the value below the arguments
     Fail,   // fails with fails[operand]
 };
+
+// A constant that the text wrote as a literal (72, "a", True, vbRed) rather than computed or folded:
+// comparisons treat a literal operand apart.
+inline constexpr uint8_t kLiteralConst = 1;
 
 struct Instr {
     OpCode op;

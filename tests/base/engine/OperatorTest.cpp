@@ -130,6 +130,31 @@ TEST(Operator, ComparisonsFollowTheOperandKinds)
     checkRows(rows);
 }
 
+TEST(Operator, OnlyAWrittenNumberIsANumericLiteral)
+{
+    const Row rows[] = {
+        {"text against a numeric literal converts the text", u"\"abc\" = 5", "Error 13"},
+        {"numeric text against a numeric literal", u"\"5\" = 5", "Boolean True"},
+        {"literal on the left", u"5 < \"10\"", "Boolean True"},
+        {"computed text against a numeric literal", u"CStr(10) > 9", "Boolean True"},
+        {"parenthesised literal is still one", u"\"abc\" = (5)", "Error 13"},
+        {"unary plus keeps a literal", u"\"abc\" = +5", "Error 13"},
+        {"named constant is a literal", u"\"abc\" = vbRed", "Error 13"},
+        {"text against an expression", u"\"abc\" = (5+0)", "Boolean False"},
+        {"negative number is an expression", u"\"abc\" = -5", "Boolean False"},
+        {"negative number on the left", u"-5 = \"abc\"", "Boolean False"},
+        {"negated in parentheses", u"\"abc\" = (-5)", "Boolean False"},
+        {"double negation", u"\"abc\" = --5", "Boolean False"},
+        {"computed text against a negative number: number first", u"CStr(-5) = -5",
+            "Boolean False"},
+        {"computed text against a negative number orders it below", u"CStr(-5) > -5",
+            "Boolean True"},
+        {"text literal against a negative number compares texts", u"\"-5\" = -5", "Boolean True"},
+        {"negative number still computes", u"-5 + 1 = -4", "Boolean True"},
+    };
+    checkRows(rows);
+}
+
 TEST(Operator, TwoCharacterComparisonsReadEitherWayRound)
 {
     const Row rows[] = {
