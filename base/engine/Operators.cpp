@@ -401,18 +401,16 @@ Status compare(BinaryOp op, const Context& ctx, Value& a, const Value& b, uint8_
         const Value& num = sa ? b : a;
         const bool strLiteral = literals & (sa ? LeftLiteral : RightLiteral);
         const bool numLiteral = literals & (sa ? RightLiteral : LeftLiteral);
-        if (num.is(Type::Empty)) {
-            c = compareTexts(a.is(Type::Empty) ? std::u16string_view() : a.asString(),
-                b.is(Type::Empty) ? std::u16string_view() : b.asString());
+        if (num.is(Type::Empty) || num.is(Type::Boolean)) {
+            // Empty is the empty text; a Boolean, literal or not, is its word, compared binary.
+            const std::u16string_view word = num.is(Type::Empty) ? std::u16string_view()
+                : num.asBoolean()                                ? u"True"
+                                                                 : u"False";
+            c = sa ? compareTexts(str.asString(), word) : compareTexts(word, str.asString());
         } else if (numLiteral) {
-            // The text takes the literal's own kind: True compares with "true", a date with a date text.
+            // The text takes the literal's own kind: a number, or a date for a date literal.
             Result<double> d = 0.0;
-            if (num.is(Type::Boolean)) {
-                auto b = toBoolean(ctx, str);
-                if (!b)
-                    return b.error();
-                d = b.value() ? -1.0 : 0.0;
-            } else if (num.is(Type::Date)) {
+            if (num.is(Type::Date)) {
                 d = toDateSerial(ctx, str);
             } else {
                 d = toDouble(ctx, str);

@@ -109,7 +109,7 @@ TEST(Operator, ComparisonsFollowTheOperandKinds)
             "Boolean True"},
         {"literal against literal converts the text", u"1 = \"1\"", "Boolean True"},
         {"literal text that is no number", u"1 = \"a\"", "Error 13"},
-        {"Boolean literal reads the text as a Boolean", u"True = CStr(True)", "Boolean True"},
+        {"Boolean literal against its text", u"True = CStr(True)", "Boolean True"},
         {"date literal reads the text as a date", u"#1/2/2003# = CStr(#1/2/2003#)", "Boolean True"},
         {"computed number is less than computed text", u"CLng(5) < CStr(1)", "Boolean True"},
         {"computed number never equals computed text", u"CLng(1) = CStr(1)", "Boolean False"},
@@ -126,6 +126,28 @@ TEST(Operator, ComparisonsFollowTheOperandKinds)
         {"Nothing Is Nothing", u"Nothing Is Nothing", "Boolean True"},
         {"Is needs objects", u"1 Is Nothing", "Error 424"},
         {"array compared", u"Array(1) = 1", "Error 13"},
+    };
+    checkRows(rows);
+}
+
+TEST(Operator, TextAgainstBooleanComparesWithItsWord)
+{
+    const Row rows[] = {
+        {"its own word", u"\"True\" = True", "Boolean True"},
+        {"the word in another case", u"\"true\" = True", "Boolean False"},
+        {"a number text is no Boolean", u"\"1\" = True", "Boolean False"},
+        {"minus one is no Boolean either", u"\"-1\" = True", "Boolean False"},
+        {"any text, no mismatch", u"\"abc\" > True", "Boolean True"},
+        {"ordered as texts", u"\"Fal\" < False", "Boolean True"},
+        {"empty text is not False", u"\"\" = False", "Boolean False"},
+        {"empty text orders first", u"\"\" < False", "Boolean True"},
+        {"swapped", u"True = \"True\"", "Boolean True"},
+        {"swapped, ordered as texts", u"False < \"True\"", "Boolean True"},
+        {"computed Boolean", u"(1 = 1) = \"True\"", "Boolean True"},
+        {"computed text", u"CStr(True) = True", "Boolean True"},
+        {"both computed", u"LCase(\"FALSE\") <> (1 = 2)", "Boolean True"},
+        {"not equal", u"\"False\" <> False", "Boolean False"},
+        {"Null still wins", u"Null = True", "Null"},
     };
     checkRows(rows);
 }
