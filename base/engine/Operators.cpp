@@ -365,6 +365,14 @@ Status concat(Context& ctx, Value& a, const Value& b)
     return {};
 }
 
+// Beyond the Single range a Double keeps its value; it still orders the same against any Single.
+double roundToSingle(double x)
+{
+    if (std::fabs(x) > double(std::numeric_limits<float>::max()))
+        return x;
+    return double(float(x));
+}
+
 int compareNumbers(const Value& a, const Value& b, const Context& ctx)
 {
     if (a.is(Type::Currency) && b.is(Type::Currency))
@@ -373,6 +381,11 @@ int compareNumbers(const Value& a, const Value& b, const Context& ctx)
                                                          : 0;
     double x = a.is(Type::Empty) ? 0 : toDouble(ctx, a).value();
     double y = b.is(Type::Empty) ? 0 : toDouble(ctx, b).value();
+    // A Single against a Double: the Double is rounded to Single precision first.
+    if (a.is(Type::Single) && b.is(Type::Double))
+        y = roundToSingle(y);
+    else if (a.is(Type::Double) && b.is(Type::Single))
+        x = roundToSingle(x);
     return x < y ? -1 : x > y ? 1 : 0;
 }
 

@@ -130,6 +130,23 @@ TEST(Operator, ComparisonsFollowTheOperandKinds)
     checkRows(rows);
 }
 
+TEST(Operator, SingleAgainstDoubleComparesAtSinglePrecision)
+{
+    const Row rows[] = {
+        {"the Double rounds to the Single", u"CSng(0.001 * 0.001) = 0.000001", "Boolean True"},
+        {"swapped", u"0.000001 = CSng(0.001 * 0.001)", "Boolean True"},
+        {"a tenth", u"CSng(0.1) = 0.1", "Boolean True"},
+        {"not less once rounded", u"CSng(0.1) < 0.1", "Boolean False"},
+        {"a difference Single keeps", u"CSng(1) < 1.0001", "Boolean True"},
+        {"a difference Single loses", u"CSng(1) = 1.00000001", "Boolean True"},
+        {"a Double beyond the Single range", u"CSng(3E+38) < 1E+300", "Boolean True"},
+        {"Single against Single", u"CSng(0.1) = CSng(0.1)", "Boolean True"},
+        {"Double against Double keeps its precision", u"CDbl(CSng(0.1)) = 0.1", "Boolean False"},
+        {"Single against Long is exact", u"CSng(16777217) = CLng(16777217)", "Boolean False"},
+    };
+    checkRows(rows);
+}
+
 TEST(Operator, TextAgainstBooleanComparesWithItsWord)
 {
     const Row rows[] = {
