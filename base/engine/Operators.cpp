@@ -160,14 +160,16 @@ Status arithmetic(BinaryOp op, Context& ctx, Value& a, const Value& b)
             a = Value::string(std::move(s));
             return {};
         }
-        // One Empty operand leaves the other unchanged.
-        if (a.is(Type::Empty) && !b.is(Type::Empty) && !b.is(Type::Array) && !b.is(Type::Object) &&
-            !b.is(Type::Error)) {
+        // One Empty operand leaves the other unchanged, but for a Boolean, which becomes an Integer.
+        auto keeps = [](const Value& v) {
+            return !v.is(Type::Empty) && !v.is(Type::Array) && !v.is(Type::Object) &&
+                !v.is(Type::Error) && !v.is(Type::Boolean);
+        };
+        if (a.is(Type::Empty) && keeps(b)) {
             a = b;
             return {};
         }
-        if (b.is(Type::Empty) && !a.is(Type::Empty) && !a.is(Type::Array) && !a.is(Type::Object) &&
-            !a.is(Type::Error))
+        if (b.is(Type::Empty) && keeps(a))
             return {};
     }
     Num x, y;
@@ -460,6 +462,13 @@ Status compare(BinaryOp op, const Context& ctx, Value& a, const Value& b, uint8_
 // A logical operand; "True" and "False" texts count as Booleans.
 Status toLogical(const Context& ctx, const Value& v, Kind& kind, int64_t& n, bool& boolean)
 {
+    // Empty is a Long here, where \ and Mod take it as an Integer: Not Empty is Long -1.
+    if (v.is(Type::Empty)) {
+        kind = Kind::Long;
+        n = 0;
+        boolean = false;
+        return {};
+    }
     if (v.is(Type::String)) {
         auto b = toBoolean(ctx, v);
         if (!b)

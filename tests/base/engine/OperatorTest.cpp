@@ -229,7 +229,7 @@ TEST(Operator, LogicalOperatorsAreBitwiseWithNullTables)
         {"Not Integer", u"Not 0", "Integer -1"},
         {"Not Boolean", u"Not True", "Boolean False"},
         {"Not Byte", u"Not CByte(1)", "Byte 254"},
-        {"Not Empty", u"Not Empty", "Integer -1"},
+        {"Not Empty", u"Not Empty", "Long -1"},
         {"Not Null", u"Not Null", "Null"},
         {"Null And False", u"Null And False", "Boolean False"},
         {"Null And True", u"Null And True", "Null"},
@@ -243,6 +243,30 @@ TEST(Operator, LogicalOperatorsAreBitwiseWithNullTables)
         {"Null Imp True", u"Null Imp True", "Boolean True"},
         {"Null Imp False", u"Null Imp False", "Null"},
         {"Null And Null", u"Null And Null", "Null"},
+    };
+    checkRows(rows);
+}
+
+TEST(Operator, EmptyIsALongToTheLogicalOperators)
+{
+    const Row rows[] = {
+        {"And of Empties", u"Empty And Empty", "Long 0"},
+        {"Or of Empties", u"Empty Or Empty", "Long 0"},
+        {"Xor of Empties", u"Empty Xor Empty", "Long 0"},
+        {"Eqv of Empties", u"Empty Eqv Empty", "Long -1"},
+        {"Imp of Empties", u"Empty Imp Empty", "Long -1"},
+        {"Not Empty", u"Not Empty", "Long -1"},
+        {"Integer with Empty", u"CInt(5) Or Empty", "Long 5"},
+        {"Empty with Integer", u"Empty Xor 7", "Long 7"},
+        {"Boolean with Empty", u"True And Empty", "Long 0"},
+        {"Byte with Empty", u"CByte(3) Or Empty", "Long 3"},
+        {"undeclared variable is Empty", u"x Or 1", "Long 1"},
+        {"Empty against Null: the known zero decides", u"Empty And Null", "Long 0"},
+        {"Empty against Null: undecided", u"Empty Or Null", "Null"},
+        {"\\ and Mod keep Empty an Integer", u"Empty \\ 1", "Integer 0"},
+        {"Empty plus False is an Integer", u"Empty + False", "Integer 0"},
+        {"False plus Empty", u"False + Empty", "Integer 0"},
+        {"Empty plus True", u"Empty + True", "Integer -1"},
     };
     checkRows(rows);
 }
