@@ -1,6 +1,6 @@
 // Text1's "Extract codes": the code arrays of a pasted script, one of them put in as decimal codes.
+#include "core/decoder/DecimalSeparator.h"
 #include "front/app/ArrayPicker.h"
-#include "front/app/DecimalSeparator.h"
 #include "front/app/Form1.h"
 
 #include "core/decoder/CharacterConversion.h"
@@ -51,7 +51,7 @@ QString Form1::decodedStart(const std::vector<int64_t>& codes) const
     // The trailing separator gives an empty element, which adds nothing, so one code decodes too.
     const std::u16string encoded = extract::joinCodes(first, u",") + u",";
     decoder::DecodeOptions options;
-    options.decimalSeparator = localeDecimalSeparator();
+    options.decimalSeparator = decoder::userDecimalSeparator();
     const decoder::DecodeResult result =
         decoder::decode(encoded, u",", view(m_Text4->text()), m_services.engineFactory, options);
     std::u16string text;
