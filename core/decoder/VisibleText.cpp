@@ -1,4 +1,4 @@
-// A piece of text made readable on one line: quoted, control characters written as escapes.
+// Text made readable on one line: control characters written as escapes, long text shortened.
 #include "core/decoder/VisibleText.h"
 
 #include <algorithm>
@@ -15,37 +15,45 @@ void appendHex(std::u16string& out, char16_t c)
         out.push_back(kDigits[(c >> shift) & 0xF]);
 }
 
-bool isSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 } // namespace
 
-std::u16string visibleText(std::u16string_view start, size_t wholeLength, size_t limit)
+std::u16string escapeControls(std::u16string_view text, bool quotes)
 {
-    const size_t shown = std::min(start.size(), limit);
-    std::u16string out = u"\"";
-    for (size_t i = 0; i < shown; ++i) {
-        const char16_t c = start[i];
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
         switch (c) {
         case u'\n': out += u"\\n"; continue;
         case u'\r': out += u"\\r"; continue;
         case u'\t': out += u"\\t"; continue;
-        case u'"': out += u"\\\""; continue;
         case u'\\': out += u"\\\\"; continue;
         default: break;
         }
-        // A pair is kept whole; a lone half, like a control character, would not show.
-        if (isSurrogate(c) && c < 0xDC00 && i + 1 < start.size() && start[i + 1] >= 0xDC00 &&
-            start[i + 1] <= 0xDFFF) {
+        if (c == u'"' && quotes) {
+            out += u"\\\"";
+        } else if (isHigh(c) && i + 1 < text.size() && isLow(text[i + 1])) {
             out.push_back(c);
-            out.push_back(start[++i]);
-        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029 ||
-            isSurrogate(c)) {
+            out.push_back(text[++i]);
+        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029 || isHigh(c) ||
+            isLow(c)) {
             appendHex(out, c);
         } else {
             out.push_back(c);
         }
     }
-    out += u"\"";
+    return out;
+}
+
+std::u16string visibleText(std::u16string_view start, size_t wholeLength, size_t limit)
+{
+    size_t shown = std::min(start.size(), limit);
+    if (shown > 0 && shown < start.size() && isHigh(start[shown - 1]) && isLow(start[shown]))
+        ++shown; // a pair is not cut in two
+    std::u16string out = u"\"" + escapeControls(start.substr(0, shown), true) + u"\"";
     if (std::max(wholeLength, start.size()) > shown)
         out += u"...";
     return out;

@@ -6,7 +6,7 @@
 
 namespace cli {
 
-// In UTF-8: \ as \\, LF \n, CR \r, tab \t, any other C0 or C1 control and DEL as \xNN, and
+// decoder::escapeControls in UTF-8: \ as \\, LF \n, CR \r, tab \t, any other control as \xNN, and
 // with `quotes` a double quote as \".
 std::string escapeControls(std::u16string_view text, bool quotes = false);
 

@@ -23,12 +23,14 @@ TEST(VisibleText, EscapesWhatWouldNotShowAndMarksACut)
         {"a pair and Latin-1 stay", u"\U0001F600\u00E9\u20AC", 4, 40,
             u"\"\U0001F600\u00E9\u20AC\""},
         {"cut at the limit", u"abcdef", 6, 3, u"\"abc\"..."},
+        {"a pair is not cut", u"a\U0001F600b", 4, 2, u"\"a\U0001F600\"..."},
         {"only the start was kept", u"abc", 1000, 40, u"\"abc\"..."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(decoder::visibleText(row.start, row.wholeLength, row.limit), row.shown);
     }
+    EXPECT_EQ(decoder::escapeControls(u"say \"hi\"\n"), u"say \"hi\"\\n");
 }
 
 } // namespace
