@@ -185,11 +185,14 @@ private:
             if (isDigit(c) || (i > 0 && isWord(m_text[i - 1])))
                 return std::nullopt;
             const size_t end = wordEnd(i);
+            const std::u16string_view word = m_text.substr(i, end - i);
             for (const Pattern& p : kPatterns)
-                if (sameWord(m_text.substr(i, end - i), p.name))
+                if (p.name.front() == lower(c) && sameWord(word, p.name))
                     return Named{&p, end};
             return std::nullopt;
         }
+        if (c != u'[' && c != u'@')
+            return std::nullopt;
         for (const Pattern& p : kPatterns)
             if (!isWord(p.name.front()) && m_text.size() - i >= p.name.size() &&
                 sameWord(m_text.substr(i, p.name.size()), p.name))
