@@ -34,6 +34,7 @@ constexpr Pattern kPatterns[] = {
     {u"array", Shape::Call, false}, // VBScript Array(72, 105)
     {u"@", Shape::Call, false},     // PowerShell @(72, 105)
     {u"[char]", Shape::Cast, true}, // PowerShell [char]72
+    {u"(char)", Shape::Cast, true}, // C, C#, Java (char)72
     {u"[char[]]", Shape::CastList, false},
     {u"[byte[]]", Shape::CastList, false},
 };
@@ -191,7 +192,7 @@ private:
                     return Named{&p, end};
             return std::nullopt;
         }
-        if (c != u'[' && c != u'@')
+        if (c != u'[' && c != u'@' && c != u'(')
             return std::nullopt;
         for (const Pattern& p : kPatterns)
             if (!isWord(p.name.front()) && m_text.size() - i >= p.name.size() &&
@@ -209,6 +210,9 @@ private:
         size_t j = named->nameEnd;
         switch (named->pattern->shape) {
         case Shape::Call:
+            // String['fromCharCode'](72, 105)
+            if ((at(j) == u'\'' || at(j) == u'"') && at(j + 1) == u']')
+                j += 2;
             j = skipBlanks(j);
             if (at(j) != u'(')
                 return std::nullopt;
@@ -253,7 +257,7 @@ private:
     }
 
     // After an item ending at i: where the next name starts when a joiner follows, skipping a
-    // receiver such as `String.` before it.
+    // receiver such as `String.` or `String['` before it.
     std::optional<size_t> joined(size_t i) const
     {
         i = skipSpace(i);
@@ -270,9 +274,12 @@ private:
             if (!isWord(at(i)) || isDigit(at(i)))
                 return std::nullopt;
             const size_t end = wordEnd(i);
-            if (at(end) != u'.')
+            if (at(end) == u'.')
+                i = end + 1;
+            else if (at(end) == u'[' && (at(end + 1) == u'\'' || at(end + 1) == u'"'))
+                i = end + 2;
+            else
                 return std::nullopt;
-            i = end + 1;
         }
     }
 

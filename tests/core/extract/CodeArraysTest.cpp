@@ -37,6 +37,8 @@ TEST(CodeArrays, Calls)
     check({
         {"fromCharCode", u"eval(String.fromCharCode(72, 105));", {{72, 105}}},
         {"fromCharCode in any case, one code", u"string.FROMCHARCODE(10)", {{10}}},
+        {"fromCharCode by subscript",
+            u"String['fromCharCode'](72,105)+String[\"fromCharCode\"](33)", {{72, 105, 33}}},
         {"PowerShell char array", u"-join [char[]](72,105)", {{72, 105}}},
         {"PowerShell char array of an @()", u"[CHAR[]]@(0x48, 0x69)", {{72, 105}}},
         {"MySQL CHAR with several codes", u"SELECT CHAR(72,105)", {{72, 105}}},
@@ -65,6 +67,7 @@ TEST(CodeArrays, Chains)
         {"Oracle ||", u"chr(72) || chr(105)||CHR(33)", {{72, 105, 33}}},
         {"PHP .", u"echo chr(72).chr(105);", {{72, 105}}},
         {"PowerShell casts", u"[char]72+[Char]0x69 + [CHAR](30+3)", {{72, 105, 33}}},
+        {"C casts", u"s = \"\" + (char)72 + (char)(0x69);", {{72, 105}}},
         {"fromCharCode calls joined", u"String.fromCharCode(72,101)+String.fromCharCode(121)",
             {{72, 101, 121}}},
         {"over a VB line continuation", u"x = Chr(72) & _\r\n    Chr(105) _\n  & Chr(33)",
