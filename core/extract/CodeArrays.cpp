@@ -42,10 +42,11 @@ constexpr Pattern kPatterns[] = {
 // How many codes a list needs when no name above stands before it.
 struct ListRule {
     size_t codes;
-    size_t hexCodes; // 0x or &H codes; fewer suffice, as a prose number is rarely hex
+    size_t hexCodes;     // 0x or &H codes; fewer suffice, as a prose number is rarely hex
+    bool onlyCharacters; // every code 0 to 10FFFF: the addresses of a memory dump are no text
 };
-constexpr ListRule kLiteral{2, 2}; // [72, 105] and {72, 105}; one code is too often a subscript
-constexpr ListRule kBare{8, 3};    // (72, 101, ...), x(72, 101, ...) and a list with no brackets
+constexpr ListRule kLiteral{2, 2, false}; // [72, 105] and {72, 105}; one code is often a subscript
+constexpr ListRule kBare{8, 3, true};     // (72, 101, ...), x(72, 101, ...) and no brackets
 
 // Words after which brackets open a list, not a subscript: `for c in[105, 100]`.
 constexpr std::u16string_view kKeywords[] = {u"in", u"of", u"return", u"yield", u"await", u"case",
@@ -315,8 +316,13 @@ private:
 
     static bool enough(const Codes& codes, ListRule rule)
     {
-        return !codes.codes.empty() &&
-            (codes.codes.size() >= rule.codes || codes.hexCodes >= rule.hexCodes);
+        if (codes.codes.empty())
+            return false;
+        if (rule.onlyCharacters)
+            for (int64_t code : codes.codes)
+                if (code < 0 || code > 0x10FFFF)
+                    return false;
+        return codes.codes.size() >= rule.codes || codes.hexCodes >= rule.hexCodes;
     }
 
     size_t record(size_t begin, Codes codes)
