@@ -1,5 +1,6 @@
 // Signals and the file-size limit during a real save in a child process: the file ends with its
 // old bytes or those plus the whole record, and a signal still ends the process with its status.
+#include "core/output/textfile/SignalHold.h"
 #include "tests/core/output/textfile/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,12 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -172,6 +176,43 @@ TEST(FileSizeLimit, IsAFailedSaveNotAKilledProcess)
             EXPECT_EQ(readBytes(folder / "log.txt"), kOld);
         }
     }
+}
+
+volatile std::sig_atomic_t g_hangups = 0;
+void countHangup(int) { g_hangups = g_hangups + 1; }
+
+// Saves from two threads at once: a signal waits for the last hold to end, reaches the handler
+// the program had, and each thread gets its own mask back.
+TEST(SignalHold, OverlappingHoldsFromTwoThreads)
+{
+    struct sigaction counting {
+    }, before{};
+    counting.sa_handler = countHangup;
+    sigaction(SIGHUP, &counting, &before);
+    sigset_t interrupt, mask;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, &mask);
+    g_hangups = 0;
+
+    std::optional<textfile::SignalHold> mine(std::in_place);
+    std::thread other([] {
+        textfile::SignalHold theirs;
+        kill(getpid(), SIGHUP);
+    });
+    other.join();
+    EXPECT_EQ(g_hangups, 0);
+    mine.reset();
+    EXPECT_EQ(g_hangups, 1);
+
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, countHangup);
+    sigset_t after;
+    pthread_sigmask(SIG_SETMASK, &mask, &after);
+    EXPECT_TRUE(sigismember(&after, SIGINT));
+    EXPECT_FALSE(sigismember(&after, SIGHUP));
+    sigaction(SIGHUP, &before, nullptr);
 }
 
 } // namespace
