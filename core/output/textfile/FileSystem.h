@@ -60,9 +60,9 @@ struct OpenedStream {
 
 struct CreatedFile {
     Errno error = 0;
-    // The file was made (even when error says that a later step, such as flushing its name, failed).
+    // Also true when a later step, such as flushing the new name, failed: then the file exists.
     bool made = false;
-    FileId id;
+    FileId id{};
 };
 
 enum class Removal {

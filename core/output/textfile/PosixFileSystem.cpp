@@ -49,7 +49,8 @@ FileKind kindOf(mode_t mode)
 }
 
 // 0, ETIMEDOUT when another holder kept the lock past the wait, or the errno of flock. Polled, so
-// that a stuck holder costs a bounded wait and a signal is never held up by it.
+// that a stuck holder costs a bounded wait; often, so that a free moment between another
+// program's records is not missed.
 Errno lockWithin(int fd, const Options& options)
 {
     using namespace std::chrono;
@@ -67,7 +68,7 @@ Errno lockWithin(int fd, const Options& options)
         if (now >= deadline)
             return ETIMEDOUT;
         std::this_thread::sleep_for(std::min<steady_clock::duration>(nap, deadline - now));
-        nap = std::min(nap * 2, milliseconds(50));
+        nap = std::min(nap * 2, milliseconds(4));
     }
 }
 

@@ -134,7 +134,8 @@ TEST(PosixFileSystem, ConcurrentAppendersNeverInterleave)
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            PosixFileSystem files;
+            // The others hold the lock nearly all the time; waiting is not what is tested here.
+            PosixFileSystem files({std::chrono::minutes(1), {}, {}});
             std::u16string line(kLength, char16_t(u'a' + w));
             int failures = 0;
             for (int i = 0; i < kLines; ++i) {
