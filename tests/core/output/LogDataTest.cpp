@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -353,15 +353,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailingCall,
 class FaultyFileSystem : public textfile::FileSystem {
 public:
     enum class Step { Exists, Create, Open, Write, Close, Delete };
+    struct Steps {
+        Steps(std::initializer_list<Step> steps = {})
+        {
+            for (Step step : steps)
+                bits |= 1u << unsigned(step);
+        }
+        bool has(Step step) const { return (bits & (1u << unsigned(step))) != 0; }
+        unsigned bits = 0;
+    };
     struct Faults {
-        std::vector<Step> fails; // these steps fail, each time
+        Steps fails; // these steps fail, each time
         Errno error = EIO;
         std::optional<Step> before = std::nullopt; // `other` runs just before that step, once
-        std::function<void()> other = {};
-        bool everyTime = false; // `other` runs before every such step
+        bool everyTime = false;                    // `other` runs before every such step
     };
-    explicit FaultyFileSystem(Faults faults, textfile::PosixFileSystem::Options options = {}) :
-        m_faults(std::move(faults)), m_real(options)
+    explicit FaultyFileSystem(Faults faults, std::function<void()> other = {},
+        textfile::PosixFileSystem::Options options = {}) :
+        m_faults(faults),
+        m_other(std::move(other)), m_real(std::move(options))
     {
     }
 
@@ -425,16 +435,13 @@ private:
     {
         if (m_faults.before == step && (m_faults.everyTime || !m_otherRan)) {
             m_otherRan = true;
-            m_faults.other();
+            m_other();
         }
     }
-    bool failing(Step step)
-    {
-        return std::find(m_faults.fails.begin(), m_faults.fails.end(), step) !=
-            m_faults.fails.end();
-    }
+    bool failing(Step step) { return m_faults.fails.has(step); }
 
     Faults m_faults;
+    std::function<void()> m_other;
     textfile::PosixFileSystem m_real;
     bool m_otherRan = false;
 };
@@ -468,7 +475,7 @@ std::function<void()> replaces(std::filesystem::path path)
 struct StepRow {
     const char* name;
     std::optional<std::string> before; // nullopt: no file yet
-    FaultyFileSystem::Faults faults;   // `other` is made from the path by `act`
+    FaultyFileSystem::Faults faults;   // `other` is what `act` makes from the path
     std::function<std::function<void()>(std::filesystem::path)> act;
     std::optional<SaveStep> step; // nullopt: the save succeeds
     FileFate fate = FileFate::Unchanged;
@@ -484,10 +491,7 @@ TEST_P(FailingOrRacingStep, FileHoldsExactlyWhatWasSaved)
     auto path = folder / "out.txt";
     if (row.before)
         writeBytes(path, *row.before);
-    FaultyFileSystem::Faults faults = row.faults;
-    if (row.act)
-        faults.other = row.act(path);
-    FaultyFileSystem files(faults);
+    FaultyFileSystem files(row.faults, row.act ? row.act(path) : std::function<void()>());
 
     std::optional<SaveFailure> failure = LogData(files, u16(path), u"mine");
 
@@ -504,12 +508,12 @@ TEST_P(FailingOrRacingStep, FileHoldsExactlyWhatWasSaved)
 
 FaultyFileSystem::Faults failsAt(Step step, Errno error = EIO)
 {
-    return {{step}, error, std::nullopt, {}};
+    return {{step}, error, std::nullopt};
 }
 
-FaultyFileSystem::Faults before(Step step, std::vector<Step> fails = {})
+FaultyFileSystem::Faults before(Step step, FaultyFileSystem::Steps fails = {})
 {
-    return {fails, EIO, step, {}};
+    return {fails, EIO, step};
 }
 
 INSTANTIATE_TEST_SUITE_P(Failing, FailingOrRacingStep,
@@ -568,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(Racing, FailingOrRacingStep,
         StepRow{"ReplacedBeforeTheCreatedFileIsRemoved", std::nullopt,
             before(Step::Delete, {Step::Write}), replaces, SaveStep::Write, FileFate::CreatedGone,
             "theirs\r\n"},
-        StepRow{"ReplacedBeforeEveryWrite", "old\r\n", {{}, EIO, Step::Write, {}, true}, replaces,
+        StepRow{"ReplacedBeforeEveryWrite", "old\r\n", {{}, EIO, Step::Write, true}, replaces,
             SaveStep::Recheck, FileFate::NothingWritten, "theirs\r\n"}),
     [](const testing::TestParamInfo<StepRow>& info) { return std::string(info.param.name); });
 
@@ -581,14 +585,13 @@ TEST(LogData, LockHeldTooLongFailsAndWritesNothing)
         if (existing)
             writeBytes(path, "old\r\n");
         int holder = -1;
-        FaultyFileSystem::Faults faults = before(Step::Write);
-        faults.other = [&] {
+        auto takeTheLock = [&] {
             holder = open(path.c_str(), O_RDONLY | O_CLOEXEC);
             ASSERT_EQ(flock(holder, LOCK_EX), 0);
         };
         textfile::PosixFileSystem::Options options;
         options.lockWait = std::chrono::milliseconds(100);
-        FaultyFileSystem files(faults, options);
+        FaultyFileSystem files(before(Step::Write), takeTheLock, options);
 
         std::optional<SaveFailure> failure = LogData(files, u16(path), u"mine");
         close(holder);
@@ -632,7 +635,7 @@ TEST(LogData, SaveWaitingForTheLockOutlivesTheRemovalOfItsFile)
         EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return secondWaits; }));
     };
     secondOptions.lockWait = std::chrono::seconds(60);
-    FaultyFileSystem first(failsAt(Step::Write), firstOptions);
+    FaultyFileSystem first(failsAt(Step::Write), {}, firstOptions);
 
     std::optional<SaveFailure> firstResult = LogData(first, u16(path), u"first");
     second.join();
