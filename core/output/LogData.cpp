@@ -73,7 +73,8 @@ std::string fateText(const SaveFailure& failure)
     case FileFate::NoneCreated: return "No file was created.";
     case FileFate::Unchanged: return "The file's earlier content is unchanged.";
     case FileFate::NothingWritten: return "Nothing was written to it.";
-    case FileFate::CreatedRemoved: return "The empty file that this save had created was removed.";
+    case FileFate::CreatedRemoved:
+        return "The empty file that this save had created was removed again.";
     case FileFate::CreatedKeptWritten:
         return "The file that this save had created was kept: another save has written to it.";
     case FileFate::CreatedKeptLocked:

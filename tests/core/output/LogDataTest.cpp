@@ -660,7 +660,7 @@ TEST(DescribeFailure, SaysWhatFailedWhyAndWhatBecameOfTheFile)
              Row{"open", {SaveStep::Open, EMFILE, {}, FileFate::CreatedRemoved},
                  head +
                      "The file could not be opened for appending: Too many open files. The "
-                     "empty file that this save had created was removed."},
+                     "empty file that this save had created was removed again."},
              Row{"pipe",
                  {SaveStep::Open, 0, textfile::FileKind::NamedPipe, FileFate::NothingWritten},
                  head +
