@@ -187,14 +187,17 @@ TEST_P(NotARegularFile, IsRefusedAtOnceAndGetsNothing)
     EXPECT_EQ(failure->fate, FileFate::NothingWritten);
     if (reader >= 0) {
         char byte;
-        EXPECT_LE(read(reader, &byte, 1), 0);
+        if (row.kind == textfile::FileKind::Socket)
+            EXPECT_LT(accept(reader, nullptr, nullptr), 0) << "someone connected";
+        else
+            EXPECT_LE(read(reader, &byte, 1), 0) << "a byte came through";
         close(reader);
     }
 }
 
 int listeningSocket(const std::filesystem::path& path)
 {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
