@@ -131,7 +131,9 @@ std::optional<SaveFailure> LogData(
             }
             if (opened.error == 0)
                 return fail({SaveStep::Open, 0, opened.kind, FileFate::NothingWritten});
-            return fail({SaveStep::Open, opened.error});
+            // Still no file, as through a link that leads nowhere.
+            return fail({SaveStep::Open, opened.error, {},
+                opened.error == ENOENT ? FileFate::NoneCreated : FileFate::Unchanged});
         }
 
         const textfile::WriteResult written = opened.stream->WriteLine(TextToWrite);

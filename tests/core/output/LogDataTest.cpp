@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailingOnTheSystem,
                 std::filesystem::create_symlink(f / "gone", f / "link");
                 return f / "link";
             },
-            SaveStep::Open, ENOENT, FileFate::Unchanged}),
+            SaveStep::Open, ENOENT, FileFate::NoneCreated}),
     [](const testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
 // Anything but a regular file is refused at once, and not a byte goes to it.
