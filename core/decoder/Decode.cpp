@@ -43,6 +43,7 @@ DecodeResult decode(std::u16string_view encoded, std::u16string_view separator,
     StreamOptions streamOptions;
     // The text is already in memory, so no element is too long to hold.
     streamOptions.maxElementLength = SIZE_MAX;
+    streamOptions.keepSkipped = options.keepSkipped;
     if (options.progress)
         streamOptions.progress = [&](uint64_t done) {
             return options.progress(size_t(done), encoded.size());
@@ -56,6 +57,8 @@ DecodeResult decode(std::u16string_view encoded, std::u16string_view separator,
         return {};
     if (stream.stopped())
         return {FocusTarget::Text4, missingTokenMessage(), std::u16string()};
+    if (options.summary)
+        *options.summary = stream.summary();
     if (!stream.summary().separatorFound)
         return {FocusTarget::None, std::nullopt, std::u16string()};
     out.shrink_to_fit();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/engine/ScriptEngine.h"
+#include "core/decoder/StreamDecoder.h"
 
 #include <cstddef>
 #include <functional>
@@ -26,6 +27,10 @@ struct DecodeOptions {
     // the encoded text done and their total; answering false cancels, and the result then
     // changes nothing.
     std::function<bool(size_t done, size_t total)> progress;
+    // When set, receives what a decode that ends with a new caption counted and skipped, with
+    // up to `keepSkipped` of the skipped (non-empty, not decoded) elements.
+    StreamSummary* summary = nullptr;
+    size_t keepSkipped = 0;
 };
 
 // The two message texts, and the one shown when the engine cannot be had.

@@ -69,13 +69,14 @@ ElementOutcome Decoder::handleEvaluate(std::u16string_view element)
     const uint64_t h = CodeCache<Cached>::hash(element);
     if (const Cached* hit = m_cache.find(element, h)) {
         ElementOutcome outcome{hit->status, hit->character, hit->errorNumber};
+        outcome.low = hit->low;
         if (hit->status == ElementStatus::EngineError)
             outcome.errorDescription = m_descriptions[hit->description];
         return outcome;
     }
     ElementOutcome outcome = evaluate(element);
     if (m_lastDeterministic) {
-        Cached entry{outcome.status, outcome.character, outcome.errorNumber, 0};
+        Cached entry{outcome.status, outcome.character, outcome.low, outcome.errorNumber, 0};
         if (outcome.status == ElementStatus::EngineError)
             entry.description = keepDescription(m_lastDescription);
         m_cache.insert(element, h, entry);

@@ -29,7 +29,7 @@ enum class ElementStatus : uint8_t {
     Appended,
     Empty,       // an empty element, skipped (or, in direct mode, no number)
     NotANumber,  // the text or the value is no number
-    OutOfRange,  // a code outside 0 to 255 (or outside 32 bits)
+    OutOfRange,  // a code outside 0 to 255, or no Unicode scalar value (or outside 32 bits)
     EngineError, // the evaluation failed
     TooLong,     // the substituted equation would be too large to build
     Stop,        // the equation lacks the token
@@ -46,6 +46,7 @@ struct ElementOutcome {
 
     ElementStatus status = ElementStatus::Empty;
     char16_t character = 0;
+    char16_t low = 0; // the second half of a pair: a code past FFFF with CodeRange::Unicode
     // EngineError only; the description stays valid until the next element.
     int32_t errorNumber = 0;
     std::u16string_view errorDescription;
@@ -72,6 +73,10 @@ public:
 
     Mode mode() const { return m_mode; }
 
+    // Windows1252 unless set, before the first element.
+    void setCodeRange(CodeRange range) { m_range = range; }
+    CodeRange codeRange() const { return m_range; }
+
     ElementOutcome handle(std::u16string_view element)
     {
         switch (m_mode) {
@@ -97,17 +102,26 @@ private:
     struct Cached {
         ElementStatus status = ElementStatus::Empty;
         char16_t character = 0;
+        char16_t low = 0;
         int32_t errorNumber = 0;
         uint32_t description = 0;
     };
 
-    static ElementOutcome toCharacter(const CodeResult& code, bool empty)
+    ElementOutcome toCharacter(const CodeResult& code, bool empty) const
     {
         if (!code.ok()) {
             if (empty)
                 return {ElementStatus::Empty};
             return {code.status == CodeStatus::OutOfRange ? ElementStatus::OutOfRange
                                                           : ElementStatus::NotANumber};
+        }
+        if (m_range == CodeRange::Unicode) {
+            const std::optional<Utf16Units> units = codeToUnicode(code.code);
+            if (!units)
+                return {ElementStatus::OutOfRange};
+            ElementOutcome outcome{ElementStatus::Appended, units->first};
+            outcome.low = units->second;
+            return outcome;
         }
         const std::optional<char16_t> c = codeToCharacter(code.code);
         if (!c)
@@ -122,6 +136,7 @@ private:
     Mode m_mode;
     std::unique_ptr<script::Engine> m_engine;
     char16_t m_decimalSeparator;
+    CodeRange m_range = CodeRange::Windows1252;
     std::vector<std::u16string_view> m_pieces; // the equation's text between the tokens
     size_t m_piecesLength = 0;
     std::u16string m_expression;

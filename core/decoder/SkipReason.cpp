@@ -39,4 +39,22 @@ std::u16string shownElement(const SkippedElement& skipped)
     return visibleText(skipped.start, skipped.length, skipped.start.size());
 }
 
+std::u16string skipLine(const SkippedElement& skipped, CodeRange range)
+{
+    return u"element " + number(skipped.index) + u" " + shownElement(skipped) + u": " +
+        skipReason(skipped, range);
+}
+
+std::u16string skipSummary(const StreamSummary& summary)
+{
+    const uint64_t skipped = summary.skipped + summary.empty;
+    if (skipped == 0)
+        return {};
+    std::u16string text = number(skipped) + u" of " + number(summary.elements) +
+        (summary.elements == 1 ? u" element skipped" : u" elements skipped");
+    if (summary.empty > 0)
+        text += u", " + number(summary.empty) + u" of them empty";
+    return text;
+}
+
 } // namespace decoder

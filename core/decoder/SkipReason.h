@@ -15,4 +15,10 @@ std::u16string skipReason(const SkippedElement& skipped, CodeRange range = CodeR
 // The element's start, escaped and quoted, with "..." when it is longer.
 std::u16string shownElement(const SkippedElement& skipped);
 
+// One line of the report and of the window's list: element 3 "abc": not a number
+std::u16string skipLine(const SkippedElement& skipped, CodeRange range = CodeRange::Windows1252);
+
+// "4 of 10 elements skipped, 1 of them empty"; empty when nothing was skipped.
+std::u16string skipSummary(const StreamSummary& summary);
+
 } // namespace decoder

@@ -76,6 +76,8 @@ template <Mode M>
     ++m_summary.elements;
     ++m_summary.characters;
     out.push_back(outcome.character);
+    if (outcome.low != 0) [[unlikely]]
+        out.push_back(outcome.low);
 }
 
 // Every element that adds no character ends here, with its number and the reason.
@@ -141,7 +143,9 @@ template <Mode M>
 void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16string& out)
 {
     const size_t m = m_separator.size();
-    const bool bulk = M == Mode::Direct && m == 1;
+    // The bulk scan knows only the window's codes, 0 to 255.
+    const bool bulk =
+        M == Mode::Direct && m == 1 && m_decoder.codeRange() == CodeRange::Windows1252;
     size_t start = 0;
     size_t searchFrom = m_searchFrom;
     for (;;) {
@@ -166,7 +170,7 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
             return;
     }
     if (last) {
-        if (m_summary.separatorFound) {
+        if (m_summary.separatorFound || m_options.separatorOptional) {
             const std::u16string_view rest = text.substr(start);
             handleElement<M>(rest, m_droppedLength + rest.size(), out);
         }

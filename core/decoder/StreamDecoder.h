@@ -25,6 +25,8 @@ struct StreamOptions {
     // Called every few thousand elements (and every few evaluations) with the code units of the
     // text consumed so far; answering false cancels the rest of the text.
     std::function<bool(uint64_t done)> progress;
+    // A text without the separator is one element, not nothing (the codes of an extracted array).
+    bool separatorOptional = false;
 };
 
 struct SkippedElement {
