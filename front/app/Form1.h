@@ -1,6 +1,7 @@
 // The one window: its controls as created, their wiring, the More-info link and the resize layout.
 #pragma once
 
+#include "core/decoder/StreamDecoder.h"
 #include "core/dialogs/Error.h"
 #include "core/output/LogData.h"
 #include "front/app/Form1Services.h"
@@ -8,6 +9,7 @@
 
 #include <QList>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -23,6 +25,7 @@ class QPlainTextEdit;
 class QPushButton;
 class LinkLabel;
 class PreviewLabel;
+class SkippedElementsWindow;
 
 // The address of the tool's information page, opened by Label5.
 inline constexpr char InfoPageAddress[] = "http://tessolin.example/info.html";
@@ -63,6 +66,9 @@ public:
     // The preview's context menu, also reached by Ctrl+Shift+C (Form1Output.cpp).
     void copyOutput();
     void copyOutputAsHex();
+    // The small window listing what the last Decode skipped; null until first opened.
+    void showSkippedElements();
+    SkippedElementsWindow* skippedElementsWindow() const;
 
     // Text1's context menu: find the code arrays in its text and put one in (Form1Extract.cpp).
     void extractCodes();
@@ -83,6 +89,7 @@ protected:
 private:
     void setUpOutputMenu();
     void updateOutputMenu();
+    void setSkipped(decoder::StreamSummary summary);
     void setUpText1Menu();
     QString decodedStart(const std::vector<int64_t>& codes) const;
     void Form_Resize();
@@ -108,6 +115,9 @@ private:
     QLabel* m_Label1;
     QAction* m_copyOutput = nullptr;
     QAction* m_copyOutputAsHex = nullptr;
+    QAction* m_showSkipped = nullptr;
+    decoder::StreamSummary m_skipped; // what the Decode behind the preview's caption skipped
+    QPointer<SkippedElementsWindow> m_skippedWindow;
     std::array<layout::Rect, layout::ControlCount> m_geometry;
     QList<QSize> m_correctedFrom; // sizes below the minimum that a pass has corrected
 };

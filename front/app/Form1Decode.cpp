@@ -17,6 +17,9 @@
 
 namespace {
 
+// The skipped elements the window's list can show; more are counted, not kept.
+constexpr size_t kListedSkipped = 100000;
+
 std::u16string_view view(const QString& text)
 {
     return {reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())};
@@ -70,6 +73,9 @@ void Form1::Command1_Click()
 
     decoder::DecodeOptions options;
     options.decimalSeparator = decoder::userDecimalSeparator();
+    decoder::StreamSummary skipped;
+    options.summary = &skipped;
+    options.keepSkipped = kListedSkipped;
     auto progress = std::make_shared<DecodeProgress>(this);
     options.progress = [progress](size_t done, size_t total) { return (*progress)(done, total); };
     decoder::DecodeResult result = decoder::decode(
@@ -84,6 +90,8 @@ void Form1::Command1_Click()
     }
     if (result.message)
         showMessage(QString::fromStdU16String(*result.message));
-    if (result.caption)
+    if (result.caption) {
         m_lblOutput->setCaption(QString::fromStdU16String(*result.caption));
+        setSkipped(std::move(skipped));
+    }
 }

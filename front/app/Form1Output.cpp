@@ -1,8 +1,11 @@
-// The preview's context menu: the output text to the clipboard, whole or as hex.
+// The preview's context menu: the output text to the clipboard, whole or as hex, and the list of
+// the elements the last Decode skipped.
 #include "front/app/Form1.h"
 #include "front/app/PreviewLabel.h"
 
+#include "core/decoder/SkipReason.h"
 #include "core/output/HexPairs.h"
+#include "front/app/SkippedElementsWindow.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -34,8 +37,17 @@ void Form1::setUpOutputMenu()
     m_copyOutputAsHex->setObjectName(QStringLiteral("copyOutputAsHex"));
     connect(m_copyOutputAsHex, &QAction::triggered, this, &Form1::copyOutputAsHex);
 
+    // The ellipsis says that a window opens.
+    m_showSkipped = new QAction(QStringLiteral("Skipped elements\u2026"), m_lblOutput);
+    m_showSkipped->setObjectName(QStringLiteral("showSkipped"));
+    connect(m_showSkipped, &QAction::triggered, this, &Form1::showSkippedElements);
+
     m_lblOutput->addAction(m_copyOutput);
     m_lblOutput->addAction(m_copyOutputAsHex);
+    auto* separator = new QAction(m_lblOutput);
+    separator->setSeparator(true);
+    m_lblOutput->addAction(separator);
+    m_lblOutput->addAction(m_showSkipped);
     connect(m_lblOutput, &PreviewLabel::captionChanged, this, &Form1::updateOutputMenu);
     updateOutputMenu();
 }
@@ -45,6 +57,31 @@ void Form1::updateOutputMenu()
     const bool hasOutput = !m_lblOutput->caption().isEmpty();
     m_copyOutput->setEnabled(hasOutput);
     m_copyOutputAsHex->setEnabled(hasOutput);
+    m_showSkipped->setEnabled(m_skipped.skipped > 0);
+}
+
+// Called with each Decode that set the caption; empty elements are counted, not listed.
+void Form1::setSkipped(decoder::StreamSummary summary)
+{
+    m_skipped = std::move(summary);
+    m_lblOutput->setToolTip(QString::fromStdU16String(decoder::skipSummary(m_skipped)));
+    if (m_skippedWindow)
+        m_skippedWindow->setSummary(m_skipped);
+    updateOutputMenu();
+}
+
+SkippedElementsWindow* Form1::skippedElementsWindow() const { return m_skippedWindow; }
+
+void Form1::showSkippedElements()
+{
+    if (!m_skippedWindow) {
+        m_skippedWindow = new SkippedElementsWindow(this);
+        m_skippedWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_skippedWindow->setSummary(m_skipped);
+    m_skippedWindow->show();
+    m_skippedWindow->raise();
+    m_skippedWindow->activateWindow();
 }
 
 // The caption whole, the part the preview cuts off and every control character included.

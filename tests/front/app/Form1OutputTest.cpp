@@ -1,6 +1,10 @@
 // The preview's context menu and Ctrl+Shift+C: the output reaches the clipboard whole.
 #include "front/app/Form1.h"
 #include "front/app/PreviewLabel.h"
+#include "front/app/SkippedElementsWindow.h"
+#include "front/tools/DecodeReport.h"
+
+#include "tests/core/decoder/FakeEngine.h"
 
 #include "tests/front/app/ContextMenus.h"
 #include "tests/front/app/ModalBoxes.h"
@@ -9,9 +13,11 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <memory>
@@ -23,11 +29,24 @@ protected:
     Form1OutputTest()
     {
         testApplication();
-        form = std::make_unique<Form1>(Form1Services{});
+        Form1Services services;
+        services.engineFactory =
+            decoder::testing::fakeEngines(std::make_shared<decoder::testing::EngineLog>(),
+                decoder::testing::FakeEngineOptions({{u"720/10", script::Value::longValue(72)},
+                    {u"720/8", script::Value::longValue(90)}}));
+        form = std::make_unique<Form1>(services);
         form->show();
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+
+    void decode(const QString& text, const QString& equation = QStringLiteral("%CHARCODE%"))
+    {
+        form->Text1()->setPlainText(text);
+        form->Text2()->setText(QStringLiteral(","));
+        form->Text4()->setText(equation);
+        form->Command1()->click();
     }
 
     QStringList rightClickPreview(const QString& choose = {})
@@ -59,7 +78,8 @@ TEST_F(Form1OutputTest, CopyPutsTheWholeOutputOnTheClipboard)
     ASSERT_LT(form->lblOutput()->visibleLines().join(QString()).size(), output.size());
 
     EXPECT_EQ(rightClickPreview(QStringLiteral("Copy")),
-        QStringList({QStringLiteral("Copy"), QStringLiteral("Copy as hex")}));
+        QStringList({QStringLiteral("Copy"), QStringLiteral("Copy as hex"),
+            QStringLiteral("Skipped elements\u2026 (disabled)")}));
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_EQ(copied.size(), output.size());
     EXPECT_EQ(copied, output);
@@ -96,7 +116,8 @@ TEST_F(Form1OutputTest, CtrlShiftCCopiesFromEveryControl)
 TEST_F(Form1OutputTest, WithNoOutputNothingIsCopied)
 {
     EXPECT_EQ(rightClickPreview(QStringLiteral("Copy")),
-        QStringList({QStringLiteral("Copy (disabled)"), QStringLiteral("Copy as hex (disabled)")}));
+        QStringList({QStringLiteral("Copy (disabled)"), QStringLiteral("Copy as hex (disabled)"),
+            QStringLiteral("Skipped elements\u2026 (disabled)")}));
     QTest::keyClick(form->Text1(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 }
@@ -111,6 +132,83 @@ TEST_F(Form1OutputTest, ThePreviewStaysUnselectableAndTakesNoFocus)
     EXPECT_EQ(form->focusWidget(), form->Text2());
     EXPECT_EQ(form->lblOutput()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(form->lblOutput()->caption(), QStringLiteral("Hi"));
+}
+
+const QString kSkipped = QStringLiteral("Skipped elements\u2026");
+
+TEST_F(Form1OutputTest, ATooltipCountsTheSkippedAndAWindowListsThemInTheReportsWords)
+{
+    const QString text = QStringLiteral("72,300,x,,105,\"a\tb\",") + QString(60, u'z');
+    decode(text);
+    EXPECT_EQ(form->lblOutput()->caption(), QStringLiteral("Hi"));
+    EXPECT_EQ(
+        form->lblOutput()->toolTip(), QStringLiteral("5 of 7 elements skipped, 1 of them empty"));
+    EXPECT_TRUE(rightClickPreview(kSkipped).contains(kSkipped));
+
+    SkippedElementsWindow* window = form->skippedElementsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isModal());
+    EXPECT_EQ(window->table()->model()->rowCount(), 4);
+    const QStringList rows = [&] {
+        QStringList out;
+        for (int row = 0; row < window->table()->model()->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < 3; ++column)
+                cells << window->table()->model()->index(row, column).data().toString();
+            out << cells.join(u'|');
+        }
+        return out;
+    }();
+    EXPECT_EQ(rows,
+        QStringList({QStringLiteral("1|\"300\"|outside 0 to 255"),
+            QStringLiteral("2|\"x\"|not a number"),
+            QStringLiteral("5|\"\\\"a\\tb\\\"\"|not a number"),
+            QStringLiteral("6|\"") + QString(40, u'z') + QStringLiteral("\"...|not a number")}));
+
+    // Copy gives what --report would say about the same decode, line for line.
+    window->findChild<QPushButton*>(QStringLiteral("copy"))->click();
+    decoder::StreamSummary summary;
+    summary.separatorFound = true;
+    summary.elements = 7;
+    summary.characters = 2;
+    summary.skipped = 4;
+    summary.empty = 1;
+    summary.firstSkipped = {{1, u"300", 3, decoder::ElementStatus::OutOfRange, 0, u""},
+        {2, u"x", 1, decoder::ElementStatus::NotANumber, 0, u""},
+        {5, u"\"a\tb\"", 5, decoder::ElementStatus::NotANumber, 0, u""},
+        {6, std::u16string(40, u'z'), 60, decoder::ElementStatus::NotANumber, 0, u""}};
+    QStringList reported = QString::fromStdString(cli::decodeReport("-", summary)).split(u'\n');
+    reported.removeFirst();
+    QStringList copied = QGuiApplication::clipboard()->text().split(u'\n');
+    EXPECT_EQ(copied.takeFirst(), QStringLiteral("5 of 7 elements skipped, 1 of them empty"));
+    EXPECT_EQ(copied.takeLast(), QString());
+    for (QString& line : reported)
+        line = line.trimmed();
+    EXPECT_EQ(copied, reported);
+}
+
+TEST_F(Form1OutputTest, TheListFollowsTheNextDecodeAndIsDisabledWithNothingSkipped)
+{
+    decode(QStringLiteral("10,0,8"), QStringLiteral("720/%CHARCODE%"));
+    EXPECT_EQ(form->lblOutput()->caption(), QStringLiteral("HZ"));
+    EXPECT_EQ(form->lblOutput()->toolTip(), QStringLiteral("1 of 3 elements skipped"));
+    rightClickPreview(kSkipped);
+    ASSERT_NE(form->skippedElementsWindow(), nullptr);
+    EXPECT_EQ(form->skippedElementsWindow()->table()->model()->index(0, 2).data().toString(),
+        QStringLiteral("error 11: Division by zero"));
+
+    decode(QStringLiteral("72,105"));
+    EXPECT_EQ(form->lblOutput()->toolTip(), QString());
+    EXPECT_EQ(form->skippedElementsWindow()->table()->model()->rowCount(), 0);
+    EXPECT_EQ(
+        form->skippedElementsWindow()->caption()->text(), QStringLiteral("Nothing was skipped."));
+    EXPECT_TRUE(rightClickPreview().contains(kSkipped + QStringLiteral(" (disabled)")));
+
+    decode(QStringLiteral("72,,105,"));
+    EXPECT_EQ(
+        form->lblOutput()->toolTip(), QStringLiteral("2 of 4 elements skipped, 2 of them empty"));
+    EXPECT_TRUE(rightClickPreview().contains(kSkipped + QStringLiteral(" (disabled)")));
 }
 
 } // namespace
