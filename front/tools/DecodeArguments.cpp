@@ -44,6 +44,18 @@ const std::array kOptions = {
                      "write the text to standard output as UTF-8 instead of\n"
                      "one Windows-1252 byte per code"},
         [](Parsing& p, const char*) { p.arguments.utf8 = true; }},
+    DecodeOption{{"extract", 0, "",
+                     "read each input as script or log text, find every\n"
+                     "character-code array in it (String.fromCharCode(...),\n"
+                     "Chr(..) & Chr(..), [72,105], 0x48,0x69,0x21, ...) and\n"
+                     "write one record per array: its text and CR LF;\n"
+                     "-s is not needed; exit status 1 when none is found"},
+        [](Parsing& p, const char*) { p.arguments.extract = true; }},
+    DecodeOption{{"unicode", 0, "",
+                     "read every code as a Unicode scalar value (0 to\n"
+                     "0x10FFFF, surrogates excluded) and write UTF-8; without\n"
+                     "it codes are 0 to 255 in Windows-1252, as in the window"},
+        [](Parsing& p, const char*) { p.arguments.unicode = true; }},
     DecodeOption{{"append", 0, "FILE",
                      "instead of writing to standard output, append one\n"
                      "record per input to FILE as Save Output does: the text\n"
@@ -62,13 +74,17 @@ const std::array kOptions = {
 
 constexpr const char kUsage[] =
     "Usage: tessolin-decode -s SEPARATOR [-e EQUATION] [OPTION]... [FILE]...\n"
+    "  or:  tessolin-decode --extract [-e EQUATION] [OPTION]... [FILE]...\n"
     "Decode character-code arrays such as 72,105 into text as Tessolin's Decode does.\n\n";
 
 constexpr const char kAfterOptions[] =
     "\nWith no FILE, or when FILE is -, read standard input. Inputs and arguments are\n"
-    "UTF-8. An input in which the separator does not occur decodes to nothing.\n\n"
-    "Exit status: 0 done; 1 an input or the output failed; 2 wrong usage or no\n"
-    "separator; 3 the equation lacks %CHARCODE%; 4 the script engine is unavailable.\n";
+    "UTF-8. An input in which the separator does not occur decodes to nothing.\n"
+    "With --extract, -e applies to every code of every array and %INDEX% counts\n"
+    "from 0 in each array.\n\n"
+    "Exit status: 0 done; 1 an input or the output failed, or --extract found no\n"
+    "array; 2 wrong usage or no separator; 3 the equation lacks %CHARCODE%; 4 the\n"
+    "script engine is unavailable.\n";
 
 // getopt_long's code for a long-only option: past every character.
 constexpr int kLongOnly = 256;
@@ -173,9 +189,12 @@ std::variant<DecodeArguments, ToolExit> parseDecodeArguments(const std::vector<s
             return usage("the separator has a backslash that is not one of \\n, \\r, \\t, \\\\");
         arguments.separator = std::move(*unescaped);
     }
-    if (arguments.separator.empty())
+    if (arguments.separator.empty() && !arguments.extract)
         return ToolExit{
             kDecodeUsage, {}, codepage::toUtf8(decoder::missingSeparatorMessage()) + "\n"};
+    if (arguments.unicode && arguments.append)
+        return usage("--unicode cannot be combined with --append, whose records are "
+                     "Windows-1252");
     if (arguments.append && arguments.append->empty())
         return usage("--append needs a file name");
     // The appender takes names as text: a name that is not UTF-8 would name another file.

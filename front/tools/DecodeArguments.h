@@ -22,12 +22,14 @@ enum DecodeStatus {
 };
 
 struct DecodeArguments {
-    std::u16string separator; // escapes resolved; never empty
+    std::u16string separator; // escapes resolved; never empty unless extracting
     std::u16string equation;
     std::vector<std::string> inputs; // as given; empty means standard input
     std::optional<std::string> append;
     bool utf8 = false;
     bool report = false;
+    bool extract = false; // find the code arrays in script text; no separator then
+    bool unicode = false; // codes are Unicode scalar values, written as UTF-8
 };
 
 // `args` without the program's name. A ToolExit for --help, --version and every usage error.

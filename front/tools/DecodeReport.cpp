@@ -11,7 +11,8 @@ std::string inputName(std::string_view input)
     return input == "-" ? std::string("(standard input)") : std::string(input);
 }
 
-std::string decodeReport(std::string_view input, const decoder::StreamSummary& summary)
+std::string decodeReport(
+    std::string_view input, const decoder::StreamSummary& summary, decoder::CodeRange range)
 {
     std::string text = inputName(input) + ": ";
     if (!summary.separatorFound)
@@ -20,9 +21,7 @@ std::string decodeReport(std::string_view input, const decoder::StreamSummary& s
         " characters, " + std::to_string(summary.skipped) + " skipped, " +
         std::to_string(summary.empty) + " empty";
     for (const decoder::SkippedElement& skipped : summary.firstSkipped)
-        text += "\n  element " + std::to_string(skipped.index) + " " +
-            codepage::toUtf8(decoder::shownElement(skipped)) + ": " +
-            codepage::toUtf8(decoder::skipReason(skipped));
+        text += "\n  " + codepage::toUtf8(decoder::skipLine(skipped, range));
     if (summary.skipped > summary.firstSkipped.size())
         text += "\n  ...";
     return text;

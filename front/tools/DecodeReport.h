@@ -1,6 +1,7 @@
 // tessolin-decode --report: what one input's decode saw and dropped, as lines for standard error.
 #pragma once
 
+#include "core/decoder/CharacterConversion.h"
 #include "core/decoder/StreamDecoder.h"
 
 #include <string>
@@ -13,6 +14,7 @@ std::string inputName(std::string_view input);
 
 // The summary line, then one line per skipped element kept ("  element 1 "300": outside 0 to
 // 255"), and "  ..." when more were skipped than kept. No line break after the last line.
-std::string decodeReport(std::string_view input, const decoder::StreamSummary& summary);
+std::string decodeReport(std::string_view input, const decoder::StreamSummary& summary,
+    decoder::CodeRange range = decoder::CodeRange::Windows1252);
 
 } // namespace cli

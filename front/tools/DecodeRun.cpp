@@ -11,6 +11,7 @@
 #include "core/output/textfile/PosixFileSystem.h"
 #include "front/tools/DecodeOutput.h"
 #include "front/tools/DecodeReport.h"
+#include "front/tools/ExtractRecords.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,7 +99,7 @@ public:
     explicit Run(const DecodeArguments& arguments) :
         m_arguments(arguments), m_decimalSeparator(decoder::userDecimalSeparator()),
         m_engines(script::defaultEngineFactory(script::EngineSettings{m_decimalSeparator})),
-        m_output(STDOUT_FILENO, arguments.utf8)
+        m_output(STDOUT_FILENO, arguments.utf8 || arguments.unicode)
     {
     }
 
@@ -136,12 +137,15 @@ private:
 
     InputResult one(const std::string& input)
     {
+        if (m_arguments.extract)
+            return extractFrom(input);
         // One engine per input, as the window makes one per click.
         auto click = decoder::Decoder::create(m_arguments.equation, m_engines, m_decimalSeparator);
         if (!click) {
             printError(decoder::engineUnavailableMessage(click.error()));
             return InputResult::NoEngine;
         }
+        click.value()->setCodeRange(range());
         const bool standardInput = input == "-";
         const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
@@ -174,7 +178,7 @@ private:
             return InputResult::Failed;
         stream.finish(text);
         if (m_arguments.report)
-            printError(decodeReport(input, stream.summary()));
+            printError(decodeReport(input, stream.summary(), range()));
         if (stream.stopped())
             return InputResult::Stopped;
         if (!toFile) {
@@ -186,6 +190,72 @@ private:
             printError(
                 std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
             return InputResult::Failed;
+        }
+        return InputResult::Done;
+    }
+
+    decoder::CodeRange range() const
+    {
+        return m_arguments.unicode ? decoder::CodeRange::Unicode : decoder::CodeRange::Windows1252;
+    }
+
+    // The whole input read as script text, each code array in it one record.
+    InputResult extractFrom(const std::string& input)
+    {
+        auto click = decoder::Decoder::create(m_arguments.equation, m_engines, m_decimalSeparator);
+        if (!click) {
+            printError(decoder::engineUnavailableMessage(click.error()));
+            return InputResult::NoEngine;
+        }
+        click.value()->setCodeRange(range());
+        const bool standardInput = input == "-";
+        const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(errno));
+            return InputResult::Failed;
+        }
+        codepage::Utf8Decoder utf8;
+        std::u16string script;
+        const int readError = readInput(fd, [&](std::string_view bytes) {
+            utf8.decode(bytes, script);
+            return true;
+        });
+        utf8.finish(script);
+        if (!standardInput)
+            ::close(fd);
+        if (readError != 0) {
+            printError(std::string(kDecodeProgram) + ": " + inputName(input) + ": " +
+                std::strerror(readError));
+            return InputResult::Failed;
+        }
+        decoder::StreamOptions options;
+        options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
+        ExtractedRecords found = extractRecords(*click.value(), script, options);
+        if (found.stopped)
+            return InputResult::Stopped;
+        if (found.records.empty()) {
+            printError(std::string(kDecodeProgram) + ": " + inputName(input) +
+                ": no character-code array found");
+            return InputResult::Failed;
+        }
+        for (size_t i = 0; i < found.records.size(); ++i) {
+            ExtractedRecord& record = found.records[i];
+            if (m_arguments.report)
+                printError(decodeReport(inputName(input) + ", array " + std::to_string(i + 1) +
+                        " at line " + std::to_string(record.line),
+                    record.summary, range()));
+            if (!m_arguments.append) {
+                record.text += u"\r\n";
+                if (!m_output.put(record.text))
+                    return InputResult::Failed;
+                continue;
+            }
+            const std::u16string path = codepage::fromUtf8(*m_arguments.append);
+            if (auto failure = output::LogData(m_files, path, record.text)) {
+                printError(
+                    std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
+                return InputResult::Failed;
+            }
         }
         return InputResult::Done;
     }

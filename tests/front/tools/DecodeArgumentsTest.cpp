@@ -37,6 +37,8 @@ TEST(DecodeArguments, TheFormsOfEachOption)
         std::optional<std::string> append = std::nullopt;
         bool utf8 = false;
         bool report = false;
+        bool extract = false;
+        bool unicode = false;
     };
     const Row rows[] = {
         {"short option and its value", {"-s", ","}, u","},
@@ -54,6 +56,10 @@ TEST(DecodeArguments, TheFormsOfEachOption)
             u"%CHARCODE%", {"--utf8", "-e"}},
         {"the switches", {"--utf8", "--report", "-s", ",", "--append", "out.txt"}, u",",
             u"%CHARCODE%", {}, "out.txt", true, true},
+        {"extracting needs no separator", {"--extract", "-e", "%CHARCODE%-1"}, u"", u"%CHARCODE%-1",
+            {}, std::nullopt, false, false, true},
+        {"Unicode codes", {"--unicode", "-s", ",", "--extract"}, u",", u"%CHARCODE%", {},
+            std::nullopt, false, false, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -64,6 +70,8 @@ TEST(DecodeArguments, TheFormsOfEachOption)
         EXPECT_EQ(got.append, row.append);
         EXPECT_EQ(got.utf8, row.utf8);
         EXPECT_EQ(got.report, row.report);
+        EXPECT_EQ(got.extract, row.extract);
+        EXPECT_EQ(got.unicode, row.unicode);
     }
 }
 
@@ -103,6 +111,11 @@ TEST(DecodeArguments, EarlyExits)
             {2, "", "tessolin-decode: --append needs a file name" + kTry}},
         {"file name to append to that is not UTF-8", {"-s", ",", "--append", "\xFF.txt"},
             {2, "", "tessolin-decode: --append needs a file name in UTF-8" + kTry}},
+        {"Unicode codes cannot be appended", {"-s", ",", "--unicode", "--append", "out.txt"},
+            {2, "",
+                "tessolin-decode: --unicode cannot be combined with --append, whose records are "
+                "Windows-1252" +
+                    kTry}},
         {"help ends before a later error", {"-h", "--frobnicate"}, {0, cli::decodeHelp(), ""}},
         {"an error before help wins", {"--frobnicate", "--help"},
             {2, "", "tessolin-decode: unknown option '--frobnicate'" + kTry}},
@@ -127,6 +140,8 @@ TEST(DecodeArguments, HelpListsEveryOptionOnceInItsColumn)
     for (const char* line : {"  -s, --separator TEXT  the text between the codes",
              "  -e, --equation TEXT   an expression", "      --utf8            write the text",
              "      --append FILE     instead of", "      --report          tell on",
+             "      --extract         read each input as script",
+             "      --unicode         read every code as a Unicode",
              "  -h, --help            show this help\n",
              "      --version         show the program's name and version\n"}) {
         const size_t at = help.find(line);

@@ -149,6 +149,44 @@ const Row kRows[] = {
         "  element 1 \"0\": error 11: Division by zero\n"},
     {"report without a separator", {"-s", ";", "--report"}, "72,105", "", 0,
         "(standard input): separator not found, nothing decoded\n"},
+
+    // Code arrays pulled out of scripts.
+    {"extract: one record per array, in text order", {"--extract"},
+        "a = String.fromCharCode(72, 105);\r\nb = Chr(79) & _\r\n  Chr(&H4B)\r\n", "Hi\r\nOK\r\n"},
+    {"extract: one code is an array", {"--extract"}, "x = Chr(0)", "\0\r\n"s},
+    {"extract: the equation applies to every code", {"--extract", "-e", "%CHARCODE% Xor 1"},
+        "[73, 104]; y = [0x4E,0x4A]", "Hi\r\nOK\r\n"},
+    {"extract: codes outside 0 to 255 are skipped and reported", {"--extract", "--report"},
+        "s = Chr(72) & ChrW(8364) & Chr(105)\nt = [1,-1]", "Hi\r\n\x01\r\n", 0,
+        "(standard input), array 1 at line 1: 3 elements, 2 characters, 1 skipped, 0 empty\n"
+        "  element 1 \"8364\": outside 0 to 255\n"
+        "(standard input), array 2 at line 2: 2 elements, 1 characters, 1 skipped, 0 empty\n"
+        "  element 1 \"-1\": outside 0 to 255\n"},
+    {"extract: no array", {"--extract", "-", "-"}, "Version 1.2.3 of 2024-01-05, 3 hosts", "", 1,
+        "tessolin-decode: (standard input): no character-code array found\n"
+        "tessolin-decode: (standard input): no character-code array found\n"},
+    {"extract: the equation message", {"--extract", "-e", "x"}, "[72,105]", "", 3, kMissingToken},
+    {"extract: in UTF-8", {"--extract", "--utf8"}, "String.fromCharCode(233, 128)",
+        "\xC3\xA9\xE2\x82\xAC\r\n"},
+
+    // Codes as Unicode scalar values.
+    {"unicode: UTF-8 out, 128 is U+0080", {"-s", ",", "--unicode"}, "72,128,8364,128512,0",
+        "H\xC2\x80\xE2\x82\xAC\xF0\x9F\x98\x80\0"s},
+    {"unicode: surrogates and codes past 10FFFF are skipped", {"-s", ",", "--unicode", "--report"},
+        "55296,57343,1114111,1114112,-1", "\xF4\x8F\xBF\xBF", 0,
+        "(standard input): 5 elements, 1 characters, 4 skipped, 0 empty\n"
+        "  element 0 \"55296\": not a Unicode scalar value\n"
+        "  element 1 \"57343\": not a Unicode scalar value\n"
+        "  element 3 \"1114112\": not a Unicode scalar value\n"
+        "  element 4 \"-1\": not a Unicode scalar value\n"},
+    {"unicode: through an equation", {"-s", " ", "--unicode", "-e", "%CHARCODE% + &H1F000"},
+        "1536 1537 1536", "\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x80"},
+    {"unicode: extracted", {"--extract", "--unicode"}, "ChrW(&H20AC) & ChrW(128512)",
+        "\xE2\x82\xAC\xF0\x9F\x98\x80\r\n"},
+    {"unicode cannot be appended", {"-s", ",", "--unicode", "--append", "{dir}/out.txt"}, "72", "",
+        2,
+        "tessolin-decode: --unicode cannot be combined with --append, whose records are "
+        "Windows-1252\nTry 'tessolin-decode --help' for more information.\n"},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
