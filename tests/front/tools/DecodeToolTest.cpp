@@ -315,6 +315,17 @@ TEST(DecodeTool, AppendAddsOneRecordPerInputEachTime)
 }
 
 // A pipe without a reader or a device fails at once instead of blocking or swallowing the record.
+TEST(DecodeTool, ExtractAppendsOneRecordPerArray)
+{
+    TempFolder dir;
+    writeBytes(dir / "a.js", "x = String.fromCharCode(72, 105); y = [0x80, 0xFF];");
+    const Ran ran =
+        run({"--extract", "--append", "{dir}/results.txt", "{dir}/a.js", "-"}, "nothing here", dir);
+    EXPECT_EQ(ran.status, 1); // standard input held no array
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(readBytes(dir / "results.txt"), "Hi\r\n\x80\xFF\r\n");
+}
+
 TEST(DecodeTool, AppendFailureIsReported)
 {
     TempFolder dir;
