@@ -64,12 +64,13 @@ bool checked(
 }
 
 void runDecode(benchmark::State& state, const std::u16string& text, std::u16string_view equation,
-    const script::EngineFactory& engines, const std::u16string& want)
+    const script::EngineFactory& engines, const std::u16string& want,
+    const decoder::DecodeOptions& options = {})
 {
-    if (!checked(state, decoder::decode(text, u",", equation, engines), want))
+    if (!checked(state, decoder::decode(text, u",", equation, engines, options), want))
         return;
     for (auto _ : state) {
-        auto result = decoder::decode(text, u",", equation, engines);
+        auto result = decoder::decode(text, u",", equation, engines, options);
         benchmark::DoNotOptimize(result);
     }
     // Bytes are the characters of the pasted text: one byte each in the file it came from.
@@ -85,6 +86,19 @@ void directMode(benchmark::State& state)
     runDecode(state, text, u"%CHARCODE%", idleEngine, expectedText(codes));
 }
 BENCHMARK(directMode)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+
+// As the window asks: the summary wanted, with room for many skipped elements to list.
+void directModeListingSkipped(benchmark::State& state)
+{
+    const size_t codes = size_t(state.range(0));
+    std::u16string text = encodedText(codes, 0);
+    decoder::StreamSummary summary;
+    decoder::DecodeOptions options;
+    options.summary = &summary;
+    options.keepSkipped = 100000;
+    runDecode(state, text, u"%CHARCODE%", idleEngine, expectedText(codes), options);
+}
+BENCHMARK(directModeListingSkipped)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
 // Pasted arrays often have a space after each comma; those elements take the ordinary path.
 void directModeSpaced(benchmark::State& state)
