@@ -111,6 +111,8 @@ void SkippedElementsWindow::setSummary(const decoder::StreamSummary& summary)
                        .arg(summary.firstSkipped.size());
     m_caption->setText(caption);
     m_model->setElements(summary.firstSkipped);
+    // Wide enough for the texts, so that the view does not cut off their "..." mark.
+    m_table->resizeColumnToContents(1);
     m_skipped = summary.skipped;
 }
 
