@@ -211,4 +211,21 @@ TEST_F(Form1OutputTest, TheListFollowsTheNextDecodeAndIsDisabledWithNothingSkipp
     EXPECT_TRUE(rightClickPreview().contains(kSkipped + QStringLiteral(" (disabled)")));
 }
 
+// Everything new lives in menus, a shortcut and windows of their own: the form keeps its eleven.
+TEST_F(Form1OutputTest, TheFormGainsNoControl)
+{
+    decode(QStringLiteral("72,x,105"));
+    rightClickPreview(kSkipped);
+    ASSERT_NE(form->skippedElementsWindow(), nullptr);
+    EXPECT_TRUE(form->skippedElementsWindow()->isWindow());
+    QStringList controls;
+    for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow())
+            controls << child->objectName();
+    controls.sort();
+    EXPECT_EQ(controls,
+        QStringList({"Command1", "Command2", "Label1", "Label2", "Label3", "Label4", "Label5",
+            "Text1", "Text2", "Text4", "lblOutput"}));
+}
+
 } // namespace
