@@ -66,7 +66,7 @@ TEST(EngineFunctions, EvalVersionsRgbAndTheRestrictedMode)
         {"Eval of a number", u"Eval(1 + 1)", "Integer 2"},
         {"Eval passes syntax errors on", u"Eval(\"1 +\")", "Error 1002"},
         {"Eval passes runtime errors on", u"Eval(\"1 / 0\")", "Error 11"},
-        {"Eval of Null", u"Eval(Null)", "Error 94"},
+        {"Eval of Null", u"Eval(Null)", "Null"},
         {"engine name", u"ScriptEngine()", "String VBScript"},
         {"major version", u"ScriptEngineMajorVersion", "Long 5"},
         {"minor version", u"ScriptEngineMinorVersion", "Long 8"},

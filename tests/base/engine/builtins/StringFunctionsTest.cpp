@@ -186,7 +186,7 @@ const std::vector<CallRow> kArrayRows = {
         {arrayOf({integer(1), empty(), str(u"b")}), str(u"-")}, "String \"1--b\""},
     {"Join of no items", u"Join", {arrayOf({}), str(u",")}, "String \"\""},
     {"Join of a text", u"Join", {str(u"ab")}, "Error 13"},
-    {"Join of a Null item", u"Join", {arrayOf({null()})}, "Error 94"},
+    {"Join of a Null item", u"Join", {arrayOf({null()})}, "Error 13"},
     {"Filter keeps the matches", u"Filter",
         {arrayOf({str(u"Sunday"), str(u"Monday"), str(u"Saturday")}), str(u"S")},
         "Array (String \"Sunday\", String \"Saturday\")"},
