@@ -172,6 +172,9 @@ double roundDecimal(double x, int32_t digits)
 
 Result<Value> roundFn(Context& ctx, Args args)
 {
+    // Rounding leaves a Boolean as it is, and a Boolean.
+    if (args[0].is(Type::Boolean))
+        return args[0];
     int32_t digits = 0;
     if (given(args, 1)) {
         auto d = toLong(ctx, args[1]);

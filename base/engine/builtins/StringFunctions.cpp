@@ -376,12 +376,11 @@ Result<Value> inStrFn(Context& ctx, Args args)
     }
     const TextView h = Bytes ? TextView(hayStorage) : hay.value();
     const TextView n = Bytes ? TextView(needleStorage) : needle.value();
-    if (h.empty())
+    // A start beyond the text finds nothing, not even an empty text.
+    if (h.empty() || size_t(start) > h.size())
         return Value::longValue(0);
     if (n.empty())
         return Value::longValue(int32_t(start));
-    if (size_t(start) > h.size())
-        return Value::longValue(0);
     const Pattern pattern(n, textMode.value());
     Text folded;
     const size_t at = pattern.find(pattern.prepare(h, folded), size_t(start) - 1);
