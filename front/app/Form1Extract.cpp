@@ -77,8 +77,13 @@ void Form1::extractCodes()
     size_t chosen = 0;
     if (arrays.size() > 1) {
         QStringList rows;
+        qsizetype line = 1;
+        size_t counted = 0;
         for (const extract::CodeArray& array : arrays) {
-            const qsizetype line = script.left(qsizetype(array.begin)).count(u'\n') + 1;
+            line += QStringView(script)
+                        .sliced(qsizetype(counted), qsizetype(array.begin - counted))
+                        .count(u'\n');
+            counted = array.begin;
             rows << QStringLiteral("Line %1, %2 %3: %4")
                         .arg(line)
                         .arg(array.codes.size())
