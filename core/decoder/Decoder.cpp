@@ -80,13 +80,13 @@ Decoder::Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine>
         ++(token == Token::Code ? m_codeTokens : m_indexTokens);
 }
 
-ElementOutcome Decoder::handleEvaluate(std::u16string_view element, uint64_t index)
+// Without %INDEX%, so the element alone decides the outcome.
+ElementOutcome Decoder::handleCached(std::u16string_view element)
 {
     if (element.empty())
         return {ElementStatus::Empty};
-    // With the index in the equation no two elements are alike, so nothing is kept.
-    if (m_indexTokens > 0 || element.size() > CodeCache<Cached>::kMaxKeyLength)
-        return evaluate(element, index);
+    if (element.size() > CodeCache<Cached>::kMaxKeyLength)
+        return evaluate(element, 0);
     const uint64_t h = CodeCache<Cached>::hash(element);
     if (const Cached* hit = m_cache.find(element, h)) {
         ElementOutcome outcome{hit->status, hit->character, hit->errorNumber};
@@ -94,7 +94,7 @@ ElementOutcome Decoder::handleEvaluate(std::u16string_view element, uint64_t ind
             outcome.errorDescription = m_descriptions[hit->description];
         return outcome;
     }
-    ElementOutcome outcome = evaluate(element, index);
+    ElementOutcome outcome = evaluate(element, 0);
     if (m_lastDeterministic) {
         Cached entry{outcome.status, outcome.character, outcome.errorNumber, 0};
         if (outcome.status == ElementStatus::EngineError)

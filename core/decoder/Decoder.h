@@ -102,7 +102,14 @@ public:
         return toCharacter(code, element.empty());
     }
 
-    ElementOutcome handleEvaluate(std::u16string_view element, uint64_t index);
+    ElementOutcome handleEvaluate(std::u16string_view element, uint64_t index)
+    {
+        // With the index in the equation no two elements are alike, so nothing is kept.
+        if (m_indexTokens > 0)
+            return element.empty() ? ElementOutcome(ElementStatus::Empty)
+                                   : evaluate(element, index);
+        return handleCached(element);
+    }
 
     // Evaluations actually run (cache hits not counted).
     uint64_t evaluations() const { return m_evaluations; }
@@ -129,6 +136,7 @@ private:
         return {ElementStatus::Appended, *c};
     }
 
+    ElementOutcome handleCached(std::u16string_view element);
     ElementOutcome evaluate(std::u16string_view element, uint64_t index);
     uint32_t keepDescription(const std::u16string& description);
 
