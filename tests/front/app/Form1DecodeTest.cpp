@@ -1,5 +1,6 @@
 // Decode in the real window: the two messages, the focus moves, the preview, the progress dialog.
 #include "core/decoder/Decode.h"
+#include "front/app/ExactTextEdit.h"
 #include "front/app/Form1.h"
 #include "front/app/PreviewLabel.h"
 
@@ -9,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -149,13 +148,6 @@ TEST(Form1Decode, EveryDecodeCaseInTheWindow)
 {
     using decoder::testing::Message;
     for (const decoder::testing::DecodeCase& row : decoder::testing::kDecodeCases) {
-        // A line edit holds one line, and the text box gives line breaks back as LF alone.
-        const auto hasLineBreak = [](std::u16string_view t) {
-            return t.find_first_of(u"\r\n") != t.npos;
-        };
-        if (hasLineBreak(row.separator) || hasLineBreak(row.equation) ||
-            row.text.find(u'\r') != row.text.npos)
-            continue;
         SCOPED_TRACE(row.name);
         UnexpectedModalBoxGuard guard;
         Form1 form(servicesWith(script::defaultEngineFactory()));
