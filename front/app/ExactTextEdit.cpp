@@ -313,7 +313,10 @@ QRect ExactTextEdit::characterRect(qsizetype position)
     const QPointF o = origin();
     const qreal x = m_wrap.xOf(line, position);
     qreal w = 0;
-    if (position < m_buffer.size()) {
+    const QString& t = m_buffer.text();
+    const bool insideCrLf =
+        position > 0 && position < t.size() && t[position] == u'\n' && t[position - 1] == u'\r';
+    if (position < t.size() && !insideCrLf) {
         qsizetype length = 1;
         w = m_wrap.advanceAt(position, x, &length);
     }
