@@ -1,8 +1,8 @@
 // Decode, run by Command1: a snapshot of the boxes decoded on a worker thread while the window keeps
 // painting but takes no command; then focus, message and caption in that order.
-#include "front/app/DecimalSeparator.h"
 #include "front/app/Form1.h"
 
+#include "core/decoder/DecimalSeparator.h"
 #include "core/decoder/Decode.h"
 #include "front/app/ExactTextEdit.h"
 #include "front/app/PreviewLabel.h"
@@ -100,7 +100,7 @@ void Form1::Command1_Click()
     auto run = std::make_shared<DecodeRun>();
     m_decodeRun = run;
     decoder::DecodeOptions options;
-    options.decimalSeparator = localeDecimalSeparator();
+    options.decimalSeparator = decoder::userDecimalSeparator();
     options.progress = [run](size_t done, size_t total) {
         run->done = done;
         run->total = total;
