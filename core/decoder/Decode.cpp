@@ -115,6 +115,8 @@ DecodeResult decode(std::u16string_view encoded, std::u16string_view separator,
     if (!engine)
         return {FocusTarget::None, engineUnavailableMessage(engine.error()), std::nullopt};
 
+    engine.value()->setCancelFlag(options.cancel);
+
     Splitter split(encoded, separator);
     if (!split.hasSeparator())
         return {FocusTarget::None, std::nullopt, std::u16string()};
@@ -140,7 +142,7 @@ DecodeResult decode(std::u16string_view encoded, std::u16string_view separator,
         finished = run<Mode::NeedsToken>(decoder, split, out, encoded.size(), options, stopped);
         break;
     }
-    if (!finished)
+    if (!finished || (options.cancel && options.cancel->load()))
         return {};
     if (stopped)
         return {FocusTarget::Text4, missingTokenMessage(), std::u16string()};

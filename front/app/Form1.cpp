@@ -150,7 +150,11 @@ Form1::Form1(Form1Services services, QWidget* parent) :
     m_Text1->setFocus();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    cancelDecode();
+    finishDecodeWorker();
+}
 
 void Form1::showMessage(const QString& text, QMessageBox::Icon icon)
 {

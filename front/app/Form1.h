@@ -14,7 +14,9 @@
 
 #include <array>
 #include <memory>
+#include <thread>
 
+class QEventLoop;
 class QLabel;
 class ExactTextEdit;
 class QPushButton;
@@ -77,6 +79,7 @@ protected:
 private:
     struct DecodeRun;
 
+    void finishDecodeWorker();
     void Form_Resize();
     void apply(const std::vector<layout::Assignment>& assignments);
     void place(layout::Control control);
@@ -100,5 +103,7 @@ private:
     QLabel* m_Label1;
     std::array<layout::Rect, layout::ControlCount> m_geometry;
     QList<QSize> m_correctedFrom;           // sizes below the minimum that a pass has corrected
-    std::shared_ptr<DecodeRun> m_decodeRun; // while a decode runs
+    std::shared_ptr<DecodeRun> m_decodeRun; // while the window waits for a decode
+    QEventLoop* m_decodeWait = nullptr;
+    std::thread m_decodeWorker; // a cancelled one may still be ending
 };

@@ -66,9 +66,13 @@ constexpr int ProgressSteps = 1000;
 
 } // namespace
 
-// What the worker and the window share for one decode.
+// What the worker and the window share for one decode: the snapshot it reads, what it reports.
 struct Form1::DecodeRun {
+    QString encoded, separator, equation;
+    script::EngineFactory engines;
+    decoder::DecodeOptions options;
     std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
     std::atomic<size_t> done{0};
     std::atomic<size_t> total{0};
     decoder::DecodeResult result;
@@ -76,10 +80,15 @@ struct Form1::DecodeRun {
 
 bool Form1::isDecoding() const { return m_decodeRun != nullptr; }
 
+// The window stops waiting at once; the worker notices the flag within a few milliseconds of work
+// and ends on its own, and the next decode (or the window's end) waits for that.
 void Form1::cancelDecode()
 {
-    if (m_decodeRun)
-        m_decodeRun->cancel = true;
+    if (!m_decodeRun)
+        return;
+    m_decodeRun->cancel = true;
+    if (m_decodeWait)
+        m_decodeWait->quit();
 }
 
 void Form1::closeEvent(QCloseEvent* event)
@@ -88,31 +97,46 @@ void Form1::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+void Form1::finishDecodeWorker()
+{
+    if (m_decodeWorker.joinable())
+        m_decodeWorker.join();
+}
+
 void Form1::Command1_Click()
 {
     if (m_decodeRun)
         return;
-    // Copies of the texts share their storage with the boxes: a snapshot costs nothing.
-    const QString equation = m_Text4->text();
-    const QString separator = m_Text2->text();
-    const QString encoded = m_Text1->text();
-
+    finishDecodeWorker();
     auto run = std::make_shared<DecodeRun>();
-    m_decodeRun = run;
-    decoder::DecodeOptions options;
-    options.decimalSeparator = decoder::userDecimalSeparator();
-    options.progress = [run](size_t done, size_t total) {
-        run->done = done;
-        run->total = total;
-        return !run->cancel.load(std::memory_order_relaxed);
+    // Copies of the texts share their storage with the boxes: a snapshot costs nothing.
+    run->equation = m_Text4->text();
+    run->separator = m_Text2->text();
+    run->encoded = m_Text1->text();
+    run->engines = m_services.engineFactory;
+    run->options.decimalSeparator = decoder::userDecimalSeparator();
+    run->options.progress = [r = run.get()](size_t done, size_t total) {
+        r->done = done;
+        r->total = total;
+        return !r->cancel.load(std::memory_order_relaxed);
     };
+    run->options.cancel = &run->cancel;
+    m_decodeRun = run;
 
     QEventLoop loop;
+    m_decodeWait = &loop;
     InputBlocker blocker(this);
-    std::thread worker([&] {
-        run->result = decoder::decode(
-            view(encoded), view(separator), view(equation), m_services.engineFactory, options);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    m_decodeWorker = std::thread([this, run] {
+        run->result = decoder::decode(view(run->encoded), view(run->separator), view(run->equation),
+            run->engines, run->options);
+        run->finished = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_decodeWait)
+                    m_decodeWait->quit();
+            },
+            Qt::QueuedConnection);
     });
 
     std::unique_ptr<QProgressDialog> dialog;
@@ -126,28 +150,29 @@ void Form1::Command1_Click()
             dialog->setMinimumDuration(0);
             dialog->setAutoReset(false);
             dialog->setAutoClose(false);
-            QObject::connect(
-                dialog.get(), &QProgressDialog::canceled, &loop, [run] { run->cancel = true; });
+            QObject::connect(dialog.get(), &QProgressDialog::canceled, this, &Form1::cancelDecode);
             dialog->show();
             progressTimer.setInterval(ProgressEveryMs);
         }
         if (dialog->wasCanceled())
-            run->cancel = true;
+            cancelDecode();
         const size_t total = run->total;
         dialog->setValue(total ? int(double(run->done) / double(total) * ProgressSteps) : 0);
     });
     progressTimer.start(ProgressDelayMs);
 
-    // The loop also ends when the application quits (the window was closed); the decode is then
-    // cancelled and waited for.
-    loop.exec();
-    run->cancel = run->cancel || !isVisible();
-    worker.join();
+    // The loop also ends when the application quits, as it does once the window is closed.
+    if (!run->finished)
+        loop.exec();
+    m_decodeWait = nullptr;
     progressTimer.stop();
     dialog.reset();
     m_decodeRun.reset();
-    if (run->cancel)
+    if (!run->finished || run->cancel) {
+        run->cancel = true;
         return;
+    }
+    finishDecodeWorker();
 
     const decoder::DecodeResult& result = run->result;
     switch (result.focus) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -284,6 +285,76 @@ TEST(Form1Decode, CancelInTheProgressDialogKeepsThePreview)
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(form.lblOutput()->caption(), "before");
     EXPECT_FALSE(QApplication::activeModalWidget());
+}
+
+// An equation whose every evaluation takes a good part of a second: 44 case mappings of a text
+// of a million characters, well inside the work budget.
+QString slowEquation()
+{
+    return "%CHARCODE% + Len(" + QString("UCase(").repeated(44) + "Space(1000000)" +
+        QString(")").repeated(44) + ") * 0";
+}
+
+QString manyElements(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += "65,";
+    return text;
+}
+
+// Undisturbed, these decodes would run for minutes: ending within seconds shows that the
+// evaluation under way was stopped, not waited for.
+constexpr qint64 kStoppedWithinMs = 2000;
+
+TEST(Form1Decode, CancelStopsTheEvaluationUnderWay)
+{
+    testApplication();
+    auto form = std::make_unique<Form1>(servicesWith(script::defaultEngineFactory()));
+    form->show();
+    fill(*form, manyElements(200), ",", slowEquation());
+    form->lblOutput()->setCaption("before");
+
+    QElapsedTimer sinceCancel;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+            sinceCancel.start();
+            dialog->cancel();
+        }
+    });
+    timer.start();
+    form->Command1()->click();
+    timer.stop();
+    ASSERT_TRUE(sinceCancel.isValid()) << "the progress dialog never showed";
+    EXPECT_FALSE(form->isDecoding());
+    EXPECT_EQ(form->lblOutput()->caption(), "before");
+    form.reset(); // waits for the worker
+    EXPECT_LT(sinceCancel.elapsed(), kStoppedWithinMs);
+}
+
+TEST(Form1Decode, ClosingTheWindowDuringADecodeCancelsItAndEndsTheEventLoop)
+{
+    testApplication();
+    auto form = std::make_unique<Form1>(servicesWith(script::defaultEngineFactory()));
+    form->show();
+    fill(*form, manyElements(200), ",", slowEquation());
+    form->lblOutput()->setCaption("before");
+
+    QElapsedTimer sinceClose;
+    QTimer::singleShot(0, form.get(), [&] { form->Command1()->click(); });
+    QTimer::singleShot(200, form.get(), [&] {
+        EXPECT_TRUE(form->isDecoding());
+        sinceClose.start();
+        form->close();
+    });
+    QTimer::singleShot(60000, [] { QApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->lblOutput()->caption(), "before");
+    form.reset();
+    EXPECT_LT(sinceClose.elapsed(), kStoppedWithinMs);
 }
 
 } // namespace
