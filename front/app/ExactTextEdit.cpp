@@ -380,7 +380,8 @@ void ExactTextEdit::drawLine(QPainter& painter, int index, qreal top, const QRec
                 break;
             x += m_wrap.advanceAt(i, x, &length);
             i += length;
-            if (o.x() + x > clip.right() + 1 && i - runStart > 64)
+            // Runs outside the clip are cut short, so that a long line is never shaped whole.
+            if (i - runStart > 64 && (o.x() + x > clip.right() + 1 || o.x() + x < clip.left() - 1))
                 break;
         }
         if (o.x() + x < clip.left() - 1)

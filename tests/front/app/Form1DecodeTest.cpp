@@ -295,17 +295,18 @@ QString slowEquation()
         QString(")").repeated(44) + ") * 0";
 }
 
+// All different, so that no evaluation is answered from the cache.
 QString manyElements(int count)
 {
     QString text;
     for (int i = 0; i < count; ++i)
-        text += "65,";
+        text += QString::number(i) + ",";
     return text;
 }
 
-// Undisturbed, these decodes would run for minutes: ending within seconds shows that the
-// evaluation under way was stopped, not waited for.
-constexpr qint64 kStoppedWithinMs = 2000;
+// Undisturbed, these decodes would run for minutes, and the loop itself looks at Cancel only every
+// few evaluations: ending within a second shows that the evaluation under way was stopped.
+constexpr qint64 kStoppedWithinMs = 1000;
 
 TEST(Form1Decode, CancelStopsTheEvaluationUnderWay)
 {
