@@ -105,5 +105,6 @@ private:
     QList<QSize> m_correctedFrom;           // sizes below the minimum that a pass has corrected
     std::shared_ptr<DecodeRun> m_decodeRun; // while the window waits for a decode
     QEventLoop* m_decodeWait = nullptr;
+    quint64 m_decodeGeneration = 0;
     std::thread m_decodeWorker; // a cancelled one may still be ending
 };

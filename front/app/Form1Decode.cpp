@@ -125,15 +125,17 @@ void Form1::Command1_Click()
 
     QEventLoop loop;
     m_decodeWait = &loop;
-    InputBlocker blocker(this);
-    m_decodeWorker = std::thread([this, run] {
+    auto blocker = std::make_unique<InputBlocker>(this);
+    const quint64 generation = ++m_decodeGeneration;
+    m_decodeWorker = std::thread([this, run, generation] {
         run->result = decoder::decode(view(run->encoded), view(run->separator), view(run->equation),
             run->engines, run->options);
         run->finished = true;
+        // The window may have stopped waiting (cancelled) and started another decode meanwhile.
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                if (m_decodeWait)
+            [this, generation] {
+                if (m_decodeWait && m_decodeGeneration == generation)
                     m_decodeWait->quit();
             },
             Qt::QueuedConnection);
@@ -167,6 +169,7 @@ void Form1::Command1_Click()
     m_decodeWait = nullptr;
     progressTimer.stop();
     dialog.reset();
+    blocker.reset();
     m_decodeRun.reset();
     if (!run->finished || run->cancel) {
         run->cancel = true;
