@@ -12,7 +12,9 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTest>
 
 namespace {
@@ -149,6 +151,36 @@ TEST_F(ExactTextEditTest, LongLinesWrapAtTheBoxWidthAndTheViewFollowsTheCaret)
     EXPECT_GT(box->firstVisibleLine(), 0);
     QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(box->firstVisibleLine(), 0);
+}
+
+// Records the rectangles a widget is asked to paint.
+struct PaintRecorder : QObject {
+    std::vector<QRect> rects;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+};
+
+TEST_F(ExactTextEditTest, ACaretBlinkRepaintsOnlyTheCaret)
+{
+    ExactTextEdit* box = form->Text1();
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(40);
+    box->setFocus();
+    paste(box, QString("72,101,108,108,111,").repeated(2000));
+    QApplication::processEvents();
+    PaintRecorder recorder;
+    box->installEventFilter(&recorder);
+    QTest::qWait(200);
+    box->removeEventFilter(&recorder);
+    QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
+    ASSERT_FALSE(recorder.rects.empty()) << "the caret never blinked";
+    for (const QRect& r : recorder.rects)
+        EXPECT_LE(r.width(), box->caretRect().width() + 2)
+            << "a blink repainted more than the caret";
 }
 
 TEST_F(ExactTextEditTest, SingleLineBoxesShowABreakAsAMarkAndTypeNoLineBreak)
