@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -140,6 +141,7 @@ ExactTextEdit::ExactTextEdit(Mode mode, QWidget* parent) :
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_KeyCompression);
+    setAcceptDrops(true);
     setCursor(Qt::IBeamCursor);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
@@ -782,7 +784,34 @@ void ExactTextEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    // From the menu key the menu opens at the caret, as in other text boxes.
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard
+        ? mapToGlobal(caretRect().bottomLeft())
+        : event->globalPos();
+    menu->popup(at);
+}
+
+void ExactTextEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void ExactTextEdit::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+// Text dropped from elsewhere goes where it was dropped, exactly as it came.
+void ExactTextEdit::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasText())
+        return;
+    m_buffer.moveCaret(positionAt(event->position()));
+    insertPlainText(event->mimeData()->text());
+    event->acceptProposedAction();
+    setFocus(Qt::MouseFocusReason);
 }
 
 void ExactTextEdit::inputMethodEvent(QInputMethodEvent* e)

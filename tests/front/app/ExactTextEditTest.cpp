@@ -10,8 +10,10 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QStyleHints>
@@ -216,6 +218,21 @@ TEST_F(ExactTextEditTest, TheContextMenuHasTheStandardEntriesAndTakesTheWindowsO
     menu.reset(box->createStandardContextMenu());
     menu->actions()[0]->trigger(); // Undo
     EXPECT_EQ(box->text(), "72,105");
+}
+
+TEST_F(ExactTextEditTest, DroppedTextGoesInWhereItIsDroppedExactly)
+{
+    ExactTextEdit* box = form->Text1();
+    box->setPlainText("72,105");
+    QMimeData data;
+    data.setText("\r\n33,");
+    const QPointF at = box->characterRect(3).topLeft() + QPointF(0.5, 2);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &drop);
+    EXPECT_EQ(box->text(), "72,\r\n33,105");
 }
 
 TEST_F(ExactTextEditTest, ReplacingAllTextIsOneStepForUndo)
