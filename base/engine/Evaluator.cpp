@@ -128,7 +128,8 @@ Result<Value> execute(const Program& program, Context& ctx, std::vector<Value>& 
                 work += workOn(stack[i]);
             if (!ctx.charge(work))
                 return raise(ErrorCode::OutOfStringSpace);
-            Result<Value> r = b.fn(ctx, std::span<const Value>(stack.data() + first, argc));
+            Result<Value> r =
+                callBuiltin(b, ctx, std::span<const Value>(stack.data() + first, argc));
             if (!r)
                 return r.error();
             if (!ctx.charge(workOn(r.value())))
