@@ -4,6 +4,7 @@
 #include "base/engine/ScriptEngine.h"
 #include "core/decoder/StreamDecoder.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -27,6 +28,9 @@ struct DecodeOptions {
     // the encoded text done and their total; answering false cancels, and the result then
     // changes nothing.
     std::function<bool(size_t done, size_t total)> progress;
+    // Set from another thread to cancel: a running evaluation stops within milliseconds, and the
+    // result then changes nothing.
+    const std::atomic<bool>* cancel = nullptr;
     // When set, receives what a decode that ends with a new caption counted and skipped, with
     // up to `keepSkipped` of the skipped (non-empty, not decoded) elements.
     StreamSummary* summary = nullptr;

@@ -18,10 +18,13 @@
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+#include <thread>
+
 class QAction;
+class QEventLoop;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
+class ExactTextEdit;
 class QPushButton;
 class LinkLabel;
 class PreviewLabel;
@@ -37,9 +40,9 @@ public:
     explicit Form1(Form1Services services, QWidget* parent = nullptr);
     ~Form1() override;
 
-    QPlainTextEdit* Text1() const { return m_Text1; }
-    QLineEdit* Text2() const { return m_Text2; }
-    QLineEdit* Text4() const { return m_Text4; }
+    ExactTextEdit* Text1() const { return m_Text1; }
+    ExactTextEdit* Text2() const { return m_Text2; }
+    ExactTextEdit* Text4() const { return m_Text4; }
     QPushButton* Command1() const { return m_Command1; }
     QPushButton* Command2() const { return m_Command2; }
     PreviewLabel* lblOutput() const { return m_lblOutput; }
@@ -53,8 +56,11 @@ public:
     // The modal "Tessolin" box with the OK button only.
     void showMessage(const QString& text, QMessageBox::Icon icon = QMessageBox::Information);
 
-    // Decode (Form1Decode.cpp).
+    // Decode (Form1Decode.cpp). It returns once the decode has ended; meanwhile the window paints
+    // but takes no input.
     void Command1_Click();
+    bool isDecoding() const;
+    void cancelDecode();
     // Save Output and its two form procedures (Form1SaveOutput.cpp).
     void Command2_Click();
     dialogs::Result<QString> MyDialogSaveCode();
@@ -85,6 +91,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void setUpOutputMenu();
@@ -92,6 +99,9 @@ private:
     void setSkipped(decoder::StreamSummary summary);
     void setUpText1Menu();
     QString decodedStart(const std::vector<int64_t>& codes) const;
+    struct DecodeRun;
+
+    void finishDecodeWorker();
     void Form_Resize();
     void apply(const std::vector<layout::Assignment>& assignments);
     void place(layout::Control control);
@@ -103,9 +113,9 @@ private:
 
     Form1Services m_services;
     QPushButton* m_Command2;
-    QLineEdit* m_Text4;
-    QLineEdit* m_Text2;
-    QPlainTextEdit* m_Text1;
+    ExactTextEdit* m_Text4;
+    ExactTextEdit* m_Text2;
+    ExactTextEdit* m_Text1;
     QPushButton* m_Command1;
     LinkLabel* m_Label5;
     PreviewLabel* m_lblOutput;
@@ -119,5 +129,9 @@ private:
     decoder::StreamSummary m_skipped; // what the Decode behind the preview's caption skipped
     QPointer<SkippedElementsWindow> m_skippedWindow;
     std::array<layout::Rect, layout::ControlCount> m_geometry;
-    QList<QSize> m_correctedFrom; // sizes below the minimum that a pass has corrected
+    QList<QSize> m_correctedFrom;           // sizes below the minimum that a pass has corrected
+    std::shared_ptr<DecodeRun> m_decodeRun; // while the window waits for a decode
+    QEventLoop* m_decodeWait = nullptr;
+    quint64 m_decodeGeneration = 0;
+    std::thread m_decodeWorker; // a cancelled one may still be ending
 };

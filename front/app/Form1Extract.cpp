@@ -1,6 +1,7 @@
 // Text1's "Extract codes": the code arrays of a pasted script, one of them put in as decimal codes.
 #include "core/decoder/DecimalSeparator.h"
 #include "front/app/ArrayPicker.h"
+#include "front/app/ExactTextEdit.h"
 #include "front/app/Form1.h"
 
 #include "core/decoder/CharacterConversion.h"
@@ -8,10 +9,7 @@
 #include "core/decoder/VisibleText.h"
 #include "core/extract/CodeArrays.h"
 
-#include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
-#include <QTextCursor>
 
 #include <algorithm>
 #include <memory>
@@ -31,14 +29,11 @@ constexpr size_t kPreviewCodes = 64;
 
 void Form1::setUpText1Menu()
 {
-    m_Text1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_Text1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        std::unique_ptr<QMenu> menu(m_Text1->createStandardContextMenu());
+    connect(m_Text1, &ExactTextEdit::aboutToShowContextMenu, this, [this](QMenu* menu) {
         menu->addSeparator();
         QAction* extract = menu->addAction(QStringLiteral("Extract codes"));
         extract->setObjectName(QStringLiteral("extractCodes"));
         connect(extract, &QAction::triggered, this, &Form1::extractCodes);
-        menu->exec(m_Text1->viewport()->mapToGlobal(at));
     });
 }
 
@@ -96,11 +91,7 @@ void Form1::extractCodes()
             return;
         chosen = size_t(picker.chosen());
     }
-    // One edit block: a single undo brings the script back.
-    QTextCursor cursor(m_Text1->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(qs(extract::joinCodes(arrays[chosen].codes, u",")));
-    cursor.endEditBlock();
+    // As the user would edit it: a single undo brings the script back.
+    m_Text1->replaceAllText(qs(extract::joinCodes(arrays[chosen].codes, u",")));
     m_Text2->setText(QStringLiteral(","));
 }

@@ -1,5 +1,6 @@
 // Text1's "Extract codes": one array goes straight in, several are offered, one undo goes back.
 #include "front/app/ArrayPicker.h"
+#include "front/app/ExactTextEdit.h"
 #include "front/app/Form1.h"
 
 #include "tests/core/decoder/FakeEngine.h"
@@ -8,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -65,7 +64,7 @@ protected:
 
     QStringList extractFromMenu()
     {
-        return chooseFromContextMenu(form->Text1()->viewport(), QStringLiteral("Extract codes"));
+        return chooseFromContextMenu(form->Text1(), QStringLiteral("Extract codes"));
     }
 
     UnexpectedModalBoxGuard guard;

@@ -1,4 +1,5 @@
 // The preview's context menu and Ctrl+Shift+C: the output reaches the clipboard whole.
+#include "front/app/ExactTextEdit.h"
 #include "front/app/Form1.h"
 #include "front/app/PreviewLabel.h"
 #include "front/app/SkippedElementsWindow.h"
@@ -14,8 +15,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
