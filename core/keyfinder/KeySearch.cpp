@@ -16,7 +16,7 @@ constexpr int64_t kHighestPrintable = 126;
 constexpr int kMaxFactor = 7;
 constexpr int kMaxStep = 3;
 // Key bytes per column tried with the full model, the best by single-character cost.
-constexpr size_t kColumnCandidates = 24;
+constexpr size_t kColumnCandidates = 48;
 // Key lengths refined with the full model, the best by single-character cost.
 constexpr size_t kKeyLengthsRefined = 3;
 
@@ -240,6 +240,7 @@ void Search::repeatingXor()
         lengths.resize(kKeyLengthsRefined);
 
     std::vector<uint8_t> symbols(n);
+    std::vector<uint8_t> moved(n);
     for (const Length& candidate : lengths) {
         const size_t length = candidate.length;
         std::vector<uint8_t> key(length);
@@ -272,7 +273,7 @@ void Search::repeatingXor()
             }
             return total;
         };
-        for (int pass = 0; pass < 3; ++pass) {
+        auto improveColumns = [&] {
             bool changed = false;
             for (size_t j = 0; j < length; ++j) {
                 uint64_t bestCost = UINT64_MAX;
@@ -291,8 +292,43 @@ void Search::repeatingXor()
                 for (const size_t p : positions[j])
                     symbols[p] = symbolOf(m_elements[p].code ^ bestKey);
             }
-            if (!changed)
+            return changed;
+        };
+        // One key byte at a time, then the whole key moved by one XOR: from a start where every
+        // byte is off by the same amount, single bytes cannot climb out.
+        auto climb = [&] {
+            for (int pass = 0; pass < 3; ++pass) {
+                if (!improveColumns())
+                    break;
+            }
+        };
+        climb();
+        for (;;) {
+            uint64_t bestCost = m_model.cost(symbols);
+            int bestDelta = 0;
+            for (int delta = 1; delta < 256; ++delta) {
+                bool printable = true;
+                for (size_t p = 0; p < n && printable; ++p) {
+                    const uint8_t k = key[size_t(m_elements[p].index % int64_t(length))];
+                    moved[p] = symbolOf(m_elements[p].code ^ k ^ delta);
+                    printable = moved[p] != kNotPrintable;
+                }
+                if (!printable)
+                    continue;
+                const uint64_t cost = m_model.cost(moved);
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    bestDelta = delta;
+                }
+            }
+            if (bestDelta == 0)
                 break;
+            for (size_t j = 0; j < length; ++j)
+                key[j] = uint8_t(key[j] ^ bestDelta);
+            for (size_t p = 0; p < n; ++p)
+                symbols[p] = symbolOf(
+                    m_elements[p].code ^ key[size_t(m_elements[p].index % int64_t(length))]);
+            climb();
         }
         std::vector<uint8_t> reduced = shortestPeriod(key);
         Equation equation;

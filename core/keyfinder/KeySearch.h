@@ -28,7 +28,7 @@ struct Candidate {
 
 // Below this score a text does not read as prose or code: random codes land far below it,
 // real text of a dozen characters or more above it.
-inline constexpr double kReadableScore = -3.5;
+inline constexpr double kReadableScore = -5.5;
 
 struct SearchOptions {
     size_t count = 5;
