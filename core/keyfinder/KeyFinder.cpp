@@ -33,13 +33,23 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
     const script::EngineFactory& engines, const FindOptions& options)
 {
     FindResult result;
-    const std::vector<Element> elements = readElements(encoded, separator, options.decimalSeparator);
+    const std::vector<Element> elements =
+        readElements(encoded, separator, options.decimalSeparator);
     const std::span<const Element> searched(
         elements.data(), std::min(elements.size(), kSearchedElements));
 
+    // The decodes that check candidates report as the search's last step did.
+    size_t lastDone = 0;
+    size_t lastTotal = 0;
     SearchOptions search;
     search.count = options.count;
-    search.progress = options.progress;
+    if (options.progress) {
+        search.progress = [&](size_t done, size_t total) {
+            lastDone = done;
+            lastTotal = total;
+            return options.progress(done, total);
+        };
+    }
     search.verify = [&](const Equation& equation, std::string_view) {
         if (result.engineError)
             return false;
@@ -53,14 +63,21 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
         }
         decoder::DecodeOptions decode;
         decode.decimalSeparator = options.decimalSeparator;
-        const decoder::DecodeResult decoded
-            = decoder::decode(encoded, separator, equation.text(), engines, decode);
+        bool cancelled = false;
+        if (options.progress) {
+            decode.progress = [&](size_t, size_t) {
+                cancelled = !options.progress(lastDone, lastTotal);
+                return !cancelled;
+            };
+        }
+        const decoder::DecodeResult decoded =
+            decoder::decode(encoded, separator, equation.text(), engines, decode);
         if (decoded.message && !decoded.caption) {
             if (auto engine = engines(); !engine)
                 result.engineError = engine.error();
             return false;
         }
-        return decoded.caption == expected;
+        return !cancelled && decoded.caption == expected;
     };
     SearchResult found = searchKeys(searched, search);
     result.cancelled = found.cancelled;
@@ -88,8 +105,8 @@ std::string formatScore(double score)
     char buffer[32];
     const long long thousandths = std::llround(score * 1000);
     const long long whole = (thousandths < 0 ? -thousandths : thousandths);
-    std::snprintf(buffer, sizeof buffer, "%s%lld.%03lld", thousandths < 0 ? "-" : "",
-        whole / 1000, whole % 1000);
+    std::snprintf(buffer, sizeof buffer, "%s%lld.%03lld", thousandths < 0 ? "-" : "", whole / 1000,
+        whole % 1000);
     return buffer;
 }
 

@@ -373,6 +373,11 @@ SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& 
     for (const Scored& s : found) {
         if (result.candidates.size() >= options.count)
             break;
+        if (options.progress && !options.progress(kTotal - 1, kTotal)) {
+            result.cancelled = true;
+            result.candidates.clear();
+            return result;
+        }
         std::string text(elements.size(), '\0');
         for (size_t p = 0; p < elements.size(); ++p)
             text[p] = char(s.equation.decode(elements[p].code, elements[p].index));

@@ -14,6 +14,8 @@
 
 #include <array>
 
+class FindEquationDialog;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -23,6 +25,9 @@ class PreviewLabel;
 
 // The address of the tool's information page, opened by Label5.
 inline constexpr char InfoPageAddress[] = "http://tessolin.example/info.html";
+
+// Shown instead of the list when Text2 is empty.
+QString findEquationSeparatorMessage();
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -57,6 +62,11 @@ public:
 
     void Label5_Click();
 
+    // Find equation (Form1FindEquation.cpp): the ranked list in a window of its own, or the
+    // separator message (then null).
+    FindEquationDialog* findEquation();
+    QAction* findEquationAction() const { return m_findEquation; }
+
     // The window's outer size in twips: the client area plus the nominal frame.
     double outerWidthTwips() const;
     double outerHeightTwips() const;
@@ -72,6 +82,7 @@ protected:
 
 private:
     void Form_Resize();
+    void setUpFindEquation();
     void apply(const std::vector<layout::Assignment>& assignments);
     void place(layout::Control control);
     QWidget* widget(layout::Control control) const;
@@ -94,4 +105,5 @@ private:
     QLabel* m_Label1;
     std::array<layout::Rect, layout::ControlCount> m_geometry;
     QList<QSize> m_correctedFrom; // sizes below the minimum that a pass has corrected
+    QAction* m_findEquation = nullptr;
 };
