@@ -1,6 +1,6 @@
 // "Find equation…" from the context menus of Text1 and Text4, or Ctrl+Shift+K: opens the
 // ranked list for the codes in Text1 split at Text2; the equation chosen goes into Text4.
-#include "front/app/DecimalSeparator.h"
+#include "core/decoder/DecimalSeparator.h"
 #include "front/app/Form1.h"
 
 #include "front/app/ContextMenus.h"
@@ -37,7 +37,7 @@ FindEquationDialog* Form1::findEquation()
         return nullptr;
     }
     auto* dialog = new FindEquationDialog(m_Text1->toPlainText(), separator,
-        m_services.engineFactory, localeDecimalSeparator(), this);
+        m_services.engineFactory, decoder::userDecimalSeparator(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &FindEquationDialog::equationChosen, this, [this](const QString& equation) {
         m_Text4->setText(equation);

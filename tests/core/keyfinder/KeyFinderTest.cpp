@@ -14,8 +14,9 @@ using keyfinder::Family;
 
 namespace {
 
-constexpr std::string_view kText = "Set-Content -Path $env:TEMP\\a.ps1 -Value \"Write-Host 'hi'\"\r\n"
-                                   "The next line is prose, as a licence would be.\n";
+constexpr std::string_view kText =
+    "Set-Content -Path $env:TEMP\\a.ps1 -Value \"Write-Host 'hi'\"\r\n"
+    "The next line is prose, as a licence would be.\n";
 
 // The codes of `text` under `key`, with `,` between them and an empty element after `gap`.
 std::u16string encodedText(std::string_view text, const Equation& key, size_t gap = 0)
@@ -57,8 +58,8 @@ TEST(FindEquations, FirstEquationDecodesEveryFamilyExactly)
             SCOPED_TRACE(std::string(encoded.begin(), encoded.begin() + 40));
             const auto result = keyfinder::findEquations(encoded, u",", engines);
             ASSERT_FALSE(result.candidates.empty());
-            const decoder::DecodeResult decoded = decoder::decode(
-                encoded, u",", result.candidates.front().equation.text(), engines);
+            const decoder::DecodeResult decoded =
+                decoder::decode(encoded, u",", result.candidates.front().equation.text(), engines);
             EXPECT_EQ(decoded.caption, wide(kText));
         }
     }
