@@ -52,8 +52,8 @@ std::string findKeyLines(const std::vector<keyfinder::Candidate>& candidates)
 {
     std::string out;
     for (const keyfinder::Candidate& c : candidates) {
-        out += keyfinder::formatScore(c.score) + '\t' + codepage::toUtf8(c.equation.text()) +
-            '\t' + keyfinder::previewOf(c.text) + '\n';
+        out += keyfinder::formatScore(c.score) + '\t' + codepage::toUtf8(c.equation.text()) + '\t' +
+            keyfinder::previewOf(c.text) + '\n';
     }
     return out;
 }
@@ -65,7 +65,8 @@ std::string findKeyNote(std::string_view input, const std::vector<keyfinder::Can
         return std::string(kDecodeProgram) + ": " + name +
             ": no equation of the known families turns the codes into printable text";
     if (candidates.front().score < keyfinder::kReadableScore)
-        return std::string(kDecodeProgram) + ": " + name + ": nothing reads like text (best score " +
+        return std::string(kDecodeProgram) + ": " + name +
+            ": nothing reads like text (best score " +
             keyfinder::formatScore(candidates.front().score) + ", below " +
             keyfinder::formatScore(keyfinder::kReadableScore) + ")";
     return {};

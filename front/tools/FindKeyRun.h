@@ -14,7 +14,8 @@ namespace cli {
 std::string findKeyLines(const std::vector<keyfinder::Candidate>& candidates);
 
 // What standard error gets for an input: nothing when the best candidate reads as text.
-std::string findKeyNote(std::string_view input, const std::vector<keyfinder::Candidate>& candidates);
+std::string findKeyNote(
+    std::string_view input, const std::vector<keyfinder::Candidate>& candidates);
 
 int runFindKey(const DecodeArguments& arguments);
 
