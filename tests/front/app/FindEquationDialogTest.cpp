@@ -1,6 +1,7 @@
 // Find equation in the real window: shortcut and context menus, the list, the choice into Text4,
 // the separator message and cancelling.
 #include "front/app/FindEquationDialog.h"
+#include "core/keyfinder/KeyFinder.h"
 #include "front/app/ContextMenus.h"
 #include "front/app/Form1.h"
 #include "front/app/PreviewLabel.h"
@@ -58,6 +59,17 @@ TEST(FindEquationDialog, ChosenEquationLandsInText4AndDecodes)
     ASSERT_GT(dialog->list()->topLevelItemCount(), 0);
     EXPECT_EQ(dialog->list()->topLevelItem(0)->text(1), QStringLiteral("%CHARCODE% - 3"));
     EXPECT_EQ(dialog->list()->topLevelItem(0)->text(2), QString::fromLatin1(kPlain));
+    // The same list as tessolin-decode --find-key prints.
+    const auto library = keyfinder::findEquations(
+        form.Text1()->toPlainText().toStdU16String(), u",", script::defaultEngineFactory());
+    ASSERT_EQ(dialog->list()->topLevelItemCount(), int(library.candidates.size()));
+    for (int row = 0; row < dialog->list()->topLevelItemCount(); ++row) {
+        const keyfinder::Candidate& c = library.candidates[size_t(row)];
+        const QTreeWidgetItem* item = dialog->list()->topLevelItem(row);
+        EXPECT_EQ(item->text(0).toStdString(), keyfinder::formatScore(c.score));
+        EXPECT_EQ(item->text(1).toStdU16String(), c.equation.text());
+        EXPECT_EQ(item->text(2).toStdString(), keyfinder::previewOf(c.text));
+    }
 
     dialog->useButton()->click();
     EXPECT_EQ(form.Text4()->text(), QStringLiteral("%CHARCODE% - 3"));
