@@ -19,6 +19,8 @@ constexpr int kMaxStep = 3;
 constexpr size_t kColumnCandidates = 48;
 // Key lengths refined with the full model, the best by single-character cost.
 constexpr size_t kKeyLengthsRefined = 3;
+// Each move lowers the cost; a handful is all that real texts take.
+constexpr int kWholeKeyMoves = 8;
 
 struct Scored {
     uint64_t cost;
@@ -276,7 +278,9 @@ void Search::repeatingXor()
         auto improveColumns = [&] {
             bool changed = false;
             for (size_t j = 0; j < length; ++j) {
-                uint64_t bestCost = UINT64_MAX;
+                // The key byte in place may not be among the column's candidates after a move
+                // of the whole key: it stays unless one of them is strictly better.
+                uint64_t bestCost = termsCost(j);
                 uint8_t bestKey = key[j];
                 for (const uint8_t k : candidate.columns[j].keys) {
                     for (const size_t p : positions[j])
@@ -303,7 +307,7 @@ void Search::repeatingXor()
             }
         };
         climb();
-        for (;;) {
+        for (int move = 0; move < kWholeKeyMoves; ++move) {
             uint64_t bestCost = m_model.cost(symbols);
             int bestDelta = 0;
             for (int delta = 1; delta < 256; ++delta) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -83,6 +84,20 @@ TEST(KeySearch, ShortTextAndSkippedElements)
     ASSERT_FALSE(result.candidates.empty());
     EXPECT_EQ(result.candidates.front().text, "Hello, World! Hi");
     EXPECT_EQ(narrow(result.candidates.front().equation.text()), "%CHARCODE% - 2 * %INDEX% - 5");
+}
+
+TEST(KeySearch, FewDistinctCharactersEndTheRepeatingKeySearch)
+{
+    // Whole-key moves once left a column on a byte its candidates lacked, and climbing from
+    // there went round for ever.
+    const std::string banner = std::string(39, '#') + "\n" + std::string(8, '#') +
+        std::string(53, ' ') + std::string(9, '#');
+    keyfinder::SearchOptions options;
+    options.count = 5;
+    const auto result = keyfinder::searchKeys(encoded(banner, {Family::Shift, 1, -2, {}}), options);
+    ASSERT_FALSE(result.candidates.empty());
+    EXPECT_TRUE(std::any_of(result.candidates.begin(), result.candidates.end(),
+        [&](const keyfinder::Candidate& c) { return c.text == banner; }));
 }
 
 TEST(KeySearch, RandomCodesScoreBelowTheThreshold)
