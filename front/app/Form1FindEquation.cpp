@@ -3,12 +3,11 @@
 #include "core/decoder/DecimalSeparator.h"
 #include "front/app/Form1.h"
 
-#include "front/app/ContextMenus.h"
+#include "front/app/ExactTextEdit.h"
 #include "front/app/FindEquationDialog.h"
 
 #include <QAction>
-#include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QMenu>
 
 QString findEquationSeparatorMessage()
 {
@@ -24,8 +23,12 @@ void Form1::setUpFindEquation()
     m_findEquation->setShortcutContext(Qt::WindowShortcut);
     addAction(m_findEquation);
     connect(m_findEquation, &QAction::triggered, this, &Form1::findEquation);
-    addContextMenuAction(m_Text1, m_findEquation);
-    addContextMenuAction(m_Text4, m_findEquation);
+    for (ExactTextEdit* box : {m_Text1, m_Text4}) {
+        connect(box, &ExactTextEdit::aboutToShowContextMenu, this, [this](QMenu* menu) {
+            menu->addSeparator();
+            menu->addAction(m_findEquation);
+        });
+    }
 }
 
 FindEquationDialog* Form1::findEquation()

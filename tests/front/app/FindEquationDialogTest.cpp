@@ -2,7 +2,7 @@
 // the separator message and cancelling.
 #include "front/app/FindEquationDialog.h"
 #include "core/keyfinder/KeyFinder.h"
-#include "front/app/ContextMenus.h"
+#include "front/app/ExactTextEdit.h"
 #include "front/app/Form1.h"
 #include "front/app/PreviewLabel.h"
 
@@ -12,9 +12,7 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -95,10 +93,12 @@ TEST(FindEquationDialog, InBothContextMenusWithAShortcutNothingElseUses)
 {
     Form1 form(realEngine());
     QAction* action = form.findEquationAction();
-    const std::unique_ptr<QMenu> text1(contextMenuFor(form.Text1(), QPoint(1, 1)));
-    const std::unique_ptr<QMenu> text4(contextMenuFor(form.Text4(), QPoint(1, 1)));
+    const std::unique_ptr<QMenu> text1(form.Text1()->createStandardContextMenu());
+    const std::unique_ptr<QMenu> text2(form.Text2()->createStandardContextMenu());
+    const std::unique_ptr<QMenu> text4(form.Text4()->createStandardContextMenu());
     EXPECT_TRUE(text1->actions().contains(action));
     EXPECT_TRUE(text4->actions().contains(action));
+    EXPECT_FALSE(text2->actions().contains(action));
     EXPECT_GT(text1->actions().size(), 3); // the standard entries stay
 
     const QKeySequence shortcut = action->shortcut();
