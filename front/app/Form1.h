@@ -23,6 +23,8 @@
 
 class QAction;
 class QEventLoop;
+class FindEquationDialog;
+class QAction;
 class QLabel;
 class ExactTextEdit;
 class QPushButton;
@@ -32,6 +34,9 @@ class SkippedElementsWindow;
 
 // The address of the tool's information page, opened by Label5.
 inline constexpr char InfoPageAddress[] = "http://tessolin.example/info.html";
+
+// Shown instead of the list when Text2 is empty.
+QString findEquationSeparatorMessage();
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -79,6 +84,11 @@ public:
     // Text1's context menu: find the code arrays in its text and put one in (Form1Extract.cpp).
     void extractCodes();
 
+    // Find equation (Form1FindEquation.cpp): the ranked list in a window of its own, or the
+    // separator message (then null).
+    FindEquationDialog* findEquation();
+    QAction* findEquationAction() const { return m_findEquation; }
+
     // The window's outer size in twips: the client area plus the nominal frame.
     double outerWidthTwips() const;
     double outerHeightTwips() const;
@@ -103,6 +113,7 @@ private:
 
     void finishDecodeWorker();
     void Form_Resize();
+    void setUpFindEquation();
     void apply(const std::vector<layout::Assignment>& assignments);
     void place(layout::Control control);
     QWidget* widget(layout::Control control) const;
@@ -134,4 +145,5 @@ private:
     QEventLoop* m_decodeWait = nullptr;
     quint64 m_decodeGeneration = 0;
     std::thread m_decodeWorker; // a cancelled one may still be ending
+    QAction* m_findEquation = nullptr;
 };

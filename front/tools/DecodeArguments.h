@@ -28,6 +28,8 @@ struct DecodeArguments {
     std::optional<std::string> append;
     bool utf8 = false;
     bool report = false;
+    bool findKey = false;  // list equations instead of decoding
+    size_t candidates = 5; // how many, with findKey
     bool extract = false; // find the code arrays in script text; no separator then
     bool unicode = false; // codes are Unicode scalar values, written as UTF-8
 };

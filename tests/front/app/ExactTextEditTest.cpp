@@ -212,7 +212,7 @@ TEST_F(ExactTextEditTest, TheContextMenuHasTheStandardEntriesAndTakesTheWindowsO
             entries << action->text().section(u'\t', 0, 0);
     EXPECT_EQ(entries,
         (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All",
-            "Extract codes", "Extra entry"}));
+            "Extract codes", QStringLiteral("Find equation\u2026"), "Extra entry"}));
     menu->actions()[3]->trigger(); // Cut
     EXPECT_EQ(box->text(), "");
     menu.reset(box->createStandardContextMenu());
