@@ -30,8 +30,8 @@ struct DecodeArguments {
     bool report = false;
     bool findKey = false;  // list equations instead of decoding
     size_t candidates = 5; // how many, with findKey
-    bool extract = false; // find the code arrays in script text; no separator then
-    bool unicode = false; // codes are Unicode scalar values, written as UTF-8
+    bool extract = false;  // find the code arrays in script text; no separator then
+    bool unicode = false;  // codes are Unicode scalar values, written as UTF-8
 };
 
 // `args` without the program's name. A ToolExit for --help, --version and every usage error.

@@ -125,7 +125,9 @@ TEST(DecodeArguments, EarlyExits)
                 "Windows-1252" +
                     kTry}},
         {"find-key does not extract", {"--find-key", "--extract"},
-            {2, "", "tessolin-decode: --find-key cannot be combined with --extract or --unicode" + kTry}},
+            {2, "",
+                "tessolin-decode: --find-key cannot be combined with --extract or --unicode" +
+                    kTry}},
         {"help ends before a later error", {"-h", "--frobnicate"}, {0, cli::decodeHelp(), ""}},
         {"an error before help wins", {"--frobnicate", "--help"},
             {2, "", "tessolin-decode: unknown option '--frobnicate'" + kTry}},
