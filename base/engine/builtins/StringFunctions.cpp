@@ -733,7 +733,12 @@ Result<Value> replaceFn(Context& ctx, Args args)
     out.reserve(size_t(length));
     size_t copied = 0;
     forEachMatch([&](size_t at) {
-        appendPaced(out, rest.substr(copied, at - copied), pacer);
+        // The search that found `at` has paced the gap before it, unless it is long to copy.
+        const TextView gap = rest.substr(copied, at - copied);
+        if (gap.size() > Pacer::kStride)
+            appendPaced(out, gap, pacer);
+        else
+            out.append(gap);
         appendPaced(out, r, pacer);
         copied = at + f.size();
     });
@@ -800,7 +805,10 @@ Result<Value> splitFn(Context& ctx, Args args)
     Array items;
     items.reserve(size_t(pieces));
     forEachPiece([&](size_t from, size_t to) {
-        items.push_back(Value::string(copyPaced(whole.substr(from, to - from), pacer)));
+        // The search that ended the piece has paced it, unless it is long to copy.
+        const TextView piece = whole.substr(from, to - from);
+        items.push_back(
+            Value::string(piece.size() > Pacer::kStride ? copyPaced(piece, pacer) : Text(piece)));
         pacer.advance(1);
     });
     if (pacer.stopped())
