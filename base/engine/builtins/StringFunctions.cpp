@@ -494,6 +494,8 @@ Result<Value> inStrFn(Context& ctx, Args args)
     if (Bytes) {
         hayStorage = bytesOf(hay.value(), pacer);
         needleStorage = bytesOf(needle.value(), pacer);
+        if (pacer.stopped())
+            return Pacer::cancelled();
     }
     const TextView h = Bytes ? TextView(hayStorage) : hay.value();
     const TextView n = Bytes ? TextView(needleStorage) : needle.value();

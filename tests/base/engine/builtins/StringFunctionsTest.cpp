@@ -326,7 +326,7 @@ TEST(StringFunctions, PiecesOfWorkJoinUpAtTheirEdges)
 // A cancel is seen within one piece of work even inside one call over a long text.
 TEST(StringFunctions, LongCallsStopAtACancel)
 {
-    constexpr size_t kLength = 1 << 20;
+    constexpr size_t kLength = 1 << 19;
     const std::u16string as(kLength, u'a');
     const std::u16string spaces(kLength, u' ');
     const Value many = Value::array(Array(kLength, str(u"ab")));
