@@ -148,7 +148,10 @@ void Form1::Command1_Click()
             dialog = std::make_unique<QProgressDialog>(
                 QStringLiteral("Decoding..."), QStringLiteral("Cancel"), 0, ProgressSteps, this);
             dialog->setWindowTitle(QStringLiteral("Tessolin"));
-            dialog->setWindowModality(Qt::WindowModal);
+            // Not modal: Qt drops the window system's close request for a window that a modal
+            // dialog blocks, and the close button must cancel. The input blocker keeps the
+            // window from taking commands instead.
+            dialog->setWindowModality(Qt::NonModal);
             dialog->setMinimumDuration(0);
             dialog->setAutoReset(false);
             dialog->setAutoClose(false);
