@@ -293,6 +293,42 @@ TEST(Form1Decode, CancelInTheProgressDialogKeepsThePreview)
     EXPECT_FALSE(progressDialog(form));
 }
 
+TEST(Form1Decode, InputToTheWindowBringsTheProgressDialogBackAndEscapeCancels)
+{
+    testApplication();
+    Form1 form(servicesWith([]() -> script::Result<std::unique_ptr<script::Engine>> {
+        return std::unique_ptr<script::Engine>(std::make_unique<SlowEngine>());
+    }));
+    form.show();
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += "1,";
+    fill(form, text, ",", "%CHARCODE%+0");
+
+    bool seen = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QProgressDialog* dialog = progressDialog(form);
+        if (!dialog || seen)
+            return;
+        seen = true;
+        QTest::qWait(50);
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+        QTest::keyClick(form.Text1(), Qt::Key_A);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 1000));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    timer.start();
+    form.Command1()->click();
+    timer.stop();
+
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(form.Text1()->text(), text);
+    EXPECT_FALSE(form.isDecoding());
+}
+
 // An equation whose every evaluation takes a good part of a second: 44 case mappings of a text
 // of a million characters, well inside the work budget.
 QString slowEquation()
