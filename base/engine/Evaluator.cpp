@@ -67,7 +67,8 @@ Status index(Context& ctx, Value& base, std::span<const Value> indices)
 
 } // namespace
 
-Result<Value> execute(const Program& program, Context& ctx, std::vector<Value>& stack)
+Result<Value> execute(
+    const Program& program, Context& ctx, std::vector<Value>& stack, const Value* slot)
 {
     // Whatever way the run ends, the values it built are released with it.
     struct Release {
@@ -80,6 +81,7 @@ Result<Value> execute(const Program& program, Context& ctx, std::vector<Value>& 
     for (const Instr& in : program.code) {
         switch (in.op) {
         case OpCode::PushConst: stack.push_back(program.constants[in.operand]); break;
+        case OpCode::PushSlot: stack.push_back(*slot); break;
         case OpCode::PushEmpty: stack.emplace_back(); break;
         case OpCode::PushMissing: stack.push_back(Value::missing()); break;
         case OpCode::Negate:

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace script {
@@ -22,6 +23,18 @@ struct EngineSettings {
     char16_t decimalSeparator = u'.';
 };
 
+// An expression compiled once with slots, each standing for the same numeric literal, given anew
+// at each run. Only the engine that prepared it can run it.
+class PreparedExpression {
+public:
+    virtual ~PreparedExpression() = default;
+};
+
+// The value and subtype the lexer gives a plain numeric literal: ASCII digits, optionally a point
+// and more digits, with spaces and tabs around. Nullopt for any other text: signs, exponents,
+// &H and &O forms, line breaks.
+std::optional<Value> plainNumericLiteral(std::u16string_view text);
+
 class Engine {
 public:
     virtual ~Engine() = default;
@@ -29,6 +42,24 @@ public:
     virtual std::optional<Error> setLanguage(std::u16string_view language) = 0;
     // Evaluates one expression. Never throws; syntax and runtime failures come back as errors.
     virtual EvalOutcome eval(std::u16string_view expression) = 0;
+
+    // Compiles `pieces` joined by slots (one piece more than slots). Null when some slot would not
+    // stand as a literal token of its own (a letter, digit, '.', '&', '#', quote or the like
+    // beside it, or inside a string or comment), when the joined text does not compile, or when
+    // the engine does not prepare expressions.
+    virtual std::unique_ptr<PreparedExpression> prepare(std::span<const std::u16string_view> pieces)
+    {
+        (void)pieces;
+        return nullptr;
+    }
+    // Exactly what eval gives for the pieces joined by the literal's text (a plainNumericLiteral),
+    // work budget and Rnd sequence included.
+    virtual EvalOutcome evalPrepared(const PreparedExpression& prepared, const Value& literal)
+    {
+        (void)prepared;
+        (void)literal;
+        return {raise(ErrorCode::InternalError), false};
+    }
 };
 
 // Creates one engine instance, or fails as a missing component would.

@@ -1,9 +1,9 @@
 // The engine's tagged value: a subtype and its payload, as the script language sees it.
 #pragma once
 
+#include <atomic>
 #include <cassert>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,9 +32,35 @@ enum class Type : uint16_t {
 class Value;
 using Array = std::vector<Value>;
 
+// 16 bytes: numbers inline, texts and arrays in shared immutable boxes, so copying a number never
+// touches the heap.
 class Value {
 public:
-    Value() = default;
+    Value() noexcept = default;
+    Value(const Value& other) noexcept : m_type(other.m_type), m_num(other.m_num) { retain(); }
+    Value(Value&& other) noexcept : m_type(other.m_type), m_num(other.m_num)
+    {
+        other.m_type = Type::Empty;
+    }
+    Value& operator=(const Value& other) noexcept
+    {
+        Value copy(other);
+        swap(copy);
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept
+    {
+        Value moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    ~Value() { release(); }
+
+    void swap(Value& other) noexcept
+    {
+        std::swap(m_type, other.m_type);
+        std::swap(m_num, other.m_num);
+    }
 
     static Value empty() { return Value(); }
     static Value null() { return Value(Type::Null); }
@@ -91,14 +117,16 @@ public:
     }
     static Value string(std::u16string s)
     {
+        StringBox* box = new StringBox{{1}, std::move(s)};
         Value v(Type::String);
-        v.m_str = std::move(s);
+        v.m_num.str = box;
         return v;
     }
     static Value array(Array items)
     {
+        ArrayBox* box = new ArrayBox{{1}, std::move(items)};
         Value v(Type::Array);
-        v.m_array = std::make_shared<const Array>(std::move(items));
+        v.m_num.array = box;
         return v;
     }
 
@@ -129,11 +157,38 @@ public:
     double asDouble() const { return expect(Type::Double).m_num.d; }
     int64_t asCurrencyUnits() const { return expect(Type::Currency).m_num.c; }
     double asDate() const { return expect(Type::Date).m_num.d; }
-    const std::u16string& asString() const { return expect(Type::String).m_str; }
-    const Array& asArray() const { return *expect(Type::Array).m_array; }
+    const std::u16string& asString() const { return expect(Type::String).m_num.str->text; }
+    const Array& asArray() const { return expect(Type::Array).m_num.array->items; }
 
 private:
+    struct StringBox {
+        std::atomic<uint32_t> references;
+        std::u16string text;
+    };
+    struct ArrayBox {
+        std::atomic<uint32_t> references;
+        Array items;
+    };
+
     explicit Value(Type t) : m_type(t) {}
+
+    void retain() const noexcept
+    {
+        if (m_type == Type::String)
+            m_num.str->references.fetch_add(1, std::memory_order_relaxed);
+        else if (m_type == Type::Array)
+            m_num.array->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() noexcept
+    {
+        if (m_type == Type::String) {
+            if (m_num.str->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete m_num.str;
+        } else if (m_type == Type::Array) {
+            if (m_num.array->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete m_num.array;
+        }
+    }
 
     const Value& expect([[maybe_unused]] Type t) const
     {
@@ -150,10 +205,12 @@ private:
         float f;
         double d;
         int64_t c;
+        StringBox* str;
+        ArrayBox* array;
     } m_num{};
-    std::u16string m_str;
-    std::shared_ptr<const Array> m_array;
 };
+
+static_assert(sizeof(Value) == 16);
 
 // The name that TypeName gives a value of this subtype.
 constexpr std::u16string_view typeName(Type t)
