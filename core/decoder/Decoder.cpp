@@ -30,7 +30,7 @@ script::Result<std::unique_ptr<script::Engine>> createEngine(const script::Engin
 }
 
 Decoder::Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine> engine,
-    char16_t decimalSeparator) :
+    char16_t decimalSeparator, EvaluationPath path) :
     m_equation(std::move(workingEquation)),
     m_mode(modeOf(m_equation)), m_engine(std::move(engine)), m_decimalSeparator(decimalSeparator)
 {
@@ -46,37 +46,107 @@ Decoder::Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine>
     m_pieces.push_back(equation.substr(start));
     for (std::u16string_view piece : m_pieces)
         m_piecesLength += piece.size();
+    if (path == EvaluationPath::Compiled && m_piecesLength <= kMaxExpressionLength) {
+        try {
+            m_prepared = m_engine->prepare(m_pieces);
+        } catch (const std::bad_alloc&) {
+            m_prepared.reset();
+        }
+    }
 }
 
 ElementOutcome Decoder::handleEvaluate(std::u16string_view element)
 {
     if (element.empty())
         return {ElementStatus::Empty};
+    if (m_prepared) {
+        if (const std::optional<script::Value> literal = script::plainNumericLiteral(element)) {
+            if (tooLong(element.size()))
+                return {ElementStatus::TooLong};
+            int32_t n = -1;
+            if (literal->is(script::Type::Integer))
+                n = literal->asInteger();
+            else if (literal->is(script::Type::Long))
+                n = literal->asLong();
+            if (n < 0 || n >= kTableSize)
+                return evaluateBound(*literal);
+            if (m_table.empty())
+                m_table.resize(size_t(kTableSize) >> kTableBlockBits);
+            std::unique_ptr<Cached[]>& block = m_table[size_t(n) >> kTableBlockBits];
+            if (!block)
+                block = std::make_unique<Cached[]>(size_t(1) << kTableBlockBits);
+            Cached& entry = block[size_t(n) & ((size_t(1) << kTableBlockBits) - 1)];
+            if (entry.known)
+                return recall(entry);
+            ElementOutcome outcome = evaluateBound(*literal);
+            if (m_lastDeterministic)
+                entry = remember(outcome);
+            return outcome;
+        }
+    }
     if (element.size() > CodeCache<Cached>::kMaxKeyLength)
         return evaluate(element);
     const uint64_t h = CodeCache<Cached>::hash(element);
-    if (const Cached* hit = m_cache.find(element, h)) {
-        ElementOutcome outcome{hit->status, hit->character, hit->errorNumber};
-        if (hit->status == ElementStatus::EngineError)
-            outcome.errorDescription = m_descriptions[hit->description];
-        return outcome;
-    }
+    if (const Cached* hit = m_cache.find(element, h))
+        return recall(*hit);
     ElementOutcome outcome = evaluate(element);
-    if (m_lastDeterministic) {
-        Cached entry{outcome.status, outcome.character, outcome.errorNumber, 0};
-        if (outcome.status == ElementStatus::EngineError)
-            entry.description = keepDescription(m_lastDescription);
-        m_cache.insert(element, h, entry);
-    }
+    if (m_lastDeterministic)
+        m_cache.insert(element, h, remember(outcome));
     return outcome;
+}
+
+Decoder::Cached Decoder::remember(const ElementOutcome& outcome)
+{
+    Cached entry{outcome.status, true, outcome.character, outcome.errorNumber, 0};
+    if (outcome.status == ElementStatus::EngineError)
+        entry.description = keepDescription(m_lastDescription);
+    return entry;
+}
+
+ElementOutcome Decoder::recall(const Cached& entry) const
+{
+    ElementOutcome outcome{entry.status, entry.character, entry.errorNumber};
+    if (entry.status == ElementStatus::EngineError)
+        outcome.errorDescription = m_descriptions[entry.description];
+    return outcome;
+}
+
+bool Decoder::tooLong(size_t elementLength) const
+{
+    const size_t tokens = m_pieces.size() - 1;
+    return m_piecesLength > kMaxExpressionLength ||
+        elementLength > (kMaxExpressionLength - m_piecesLength) / tokens;
+}
+
+ElementOutcome Decoder::evaluateBound(const script::Value& literal)
+{
+    m_lastDeterministic = true;
+    try {
+        ++m_evaluations;
+        const script::EvalOutcome evaluated = m_engine->evalPrepared(*m_prepared, literal);
+        m_lastDeterministic = evaluated.deterministic;
+        return outcomeOf(evaluated);
+    } catch (const std::bad_alloc&) {
+        m_lastDeterministic = false;
+        m_lastDescription = u"Out of memory";
+        return {ElementStatus::EngineError, 0, 7, m_lastDescription};
+    }
+}
+
+ElementOutcome Decoder::outcomeOf(const script::EvalOutcome& evaluated)
+{
+    if (!evaluated.result) {
+        const script::Error& error = evaluated.result.error();
+        m_lastDescription = error.description;
+        return {ElementStatus::EngineError, 0, error.number, m_lastDescription};
+    }
+    return toCharacter(valueToCode(evaluated.result.value(), m_decimalSeparator), false);
 }
 
 ElementOutcome Decoder::evaluate(std::u16string_view element)
 {
     m_lastDeterministic = true;
-    const size_t tokens = m_pieces.size() - 1;
-    if (m_piecesLength > kMaxExpressionLength ||
-        element.size() > (kMaxExpressionLength - m_piecesLength) / tokens)
+    if (tooLong(element.size()))
         return {ElementStatus::TooLong};
     // Running out of memory is one more failure of this element alone.
     try {
@@ -87,14 +157,9 @@ ElementOutcome Decoder::evaluate(std::u16string_view element)
             m_expression.append(m_pieces[i]);
         }
         ++m_evaluations;
-        script::EvalOutcome evaluated = m_engine->eval(m_expression);
+        const script::EvalOutcome evaluated = m_engine->eval(m_expression);
         m_lastDeterministic = evaluated.deterministic;
-        if (!evaluated.result) {
-            const script::Error& error = evaluated.result.error();
-            m_lastDescription = error.description;
-            return {ElementStatus::EngineError, 0, error.number, m_lastDescription};
-        }
-        return toCharacter(valueToCode(evaluated.result.value(), m_decimalSeparator), false);
+        return outcomeOf(evaluated);
     } catch (const std::bad_alloc&) {
         m_expression = std::u16string();
         m_lastDeterministic = false;

@@ -51,6 +51,10 @@ struct ElementOutcome {
     std::u16string_view errorDescription;
 };
 
+// How elements that are plain numeric literals are evaluated: by the equation compiled once with a
+// slot for the literal, or (to check the former against) by substituting the text every time.
+enum class EvaluationPath : uint8_t { Compiled, Substitution };
+
 // The click's engine, created and set to the language, or why that failed.
 script::Result<std::unique_ptr<script::Engine>> createEngine(const script::EngineFactory& engines);
 
@@ -60,7 +64,7 @@ public:
     static constexpr size_t kMaxExpressionLength = size_t(1) << 24;
 
     Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine> engine,
-        char16_t decimalSeparator);
+        char16_t decimalSeparator, EvaluationPath path = EvaluationPath::Compiled);
 
     Mode mode() const { return m_mode; }
 
@@ -88,10 +92,15 @@ public:
 private:
     struct Cached {
         ElementStatus status = ElementStatus::Empty;
+        bool known = false; // in the small-integer table: filled in
         char16_t character = 0;
         int32_t errorNumber = 0;
         uint32_t description = 0;
     };
+
+    // Plain integers below this look their outcome up by value, in blocks allocated at first use.
+    static constexpr int32_t kTableSize = 65536;
+    static constexpr int kTableBlockBits = 8;
 
     static ElementOutcome toCharacter(const CodeResult& code, bool empty)
     {
@@ -108,6 +117,11 @@ private:
     }
 
     ElementOutcome evaluate(std::u16string_view element);
+    ElementOutcome evaluateBound(const script::Value& literal);
+    ElementOutcome outcomeOf(const script::EvalOutcome& evaluated);
+    bool tooLong(size_t elementLength) const;
+    Cached remember(const ElementOutcome& outcome);
+    ElementOutcome recall(const Cached& entry) const;
     uint32_t keepDescription(const std::u16string& description);
 
     std::u16string m_equation;
@@ -120,6 +134,8 @@ private:
     std::u16string m_lastDescription;
     std::vector<std::u16string> m_descriptions;
     CodeCache<Cached> m_cache;
+    std::unique_ptr<script::PreparedExpression> m_prepared;
+    std::vector<std::unique_ptr<Cached[]>> m_table;
     uint64_t m_evaluations = 0;
     bool m_lastDeterministic = true;
 };
