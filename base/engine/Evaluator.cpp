@@ -27,6 +27,12 @@ bool fastIntegers(BinaryOp op, Value& a, const Value& b)
     case BinaryOp::Xor: r = x ^ y; break;
     case BinaryOp::And: r = x & y; break;
     case BinaryOp::Or: r = x | y; break;
+    case BinaryOp::Mod:
+    case BinaryOp::IntDiv:
+        if (y == 0)
+            return false;
+        r = op == BinaryOp::Mod ? x % y : x / y;
+        break;
     case BinaryOp::Eq: a = Value::boolean(x == y); return true;
     case BinaryOp::Ne: a = Value::boolean(x != y); return true;
     case BinaryOp::Lt: a = Value::boolean(x < y); return true;

@@ -35,6 +35,20 @@ public:
 // &H and &O forms, line breaks.
 std::optional<Value> plainNumericLiteral(std::u16string_view text);
 
+// The same, inline for the common shape of up to nine digits with no blanks.
+inline std::optional<Value> plainNumericLiteralQuick(std::u16string_view text)
+{
+    if (text.empty() || text.size() > 9)
+        return plainNumericLiteral(text);
+    int32_t n = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9')
+            return plainNumericLiteral(text);
+        n = n * 10 + (c - u'0');
+    }
+    return n <= 32767 ? Value::integer(int16_t(n)) : Value::longValue(n);
+}
+
 class Engine {
 public:
     virtual ~Engine() = default;

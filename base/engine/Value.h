@@ -2,8 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,35 +68,15 @@ public:
     static Value null() { return Value(Type::Null); }
     static Value nothing() { return Value(Type::Object); }
     static Value missing() { return Value(Type::Error); }
-    static Value boolean(bool b)
-    {
-        Value v(Type::Boolean);
-        v.m_num.b = b;
-        return v;
-    }
-    static Value byte(uint8_t n)
-    {
-        Value v(Type::Byte);
-        v.m_num.by = n;
-        return v;
-    }
-    static Value integer(int16_t n)
-    {
-        Value v(Type::Integer);
-        v.m_num.i = n;
-        return v;
-    }
-    static Value longValue(int32_t n)
-    {
-        Value v(Type::Long);
-        v.m_num.l = n;
-        return v;
-    }
+    static Value boolean(bool b) { return Value(Type::Boolean, int64_t(b)); }
+    static Value byte(uint8_t n) { return Value(Type::Byte, int64_t(n)); }
+    static Value integer(int16_t n) { return Value(Type::Integer, int64_t(n)); }
+    static Value longValue(int32_t n) { return Value(Type::Long, int64_t(n)); }
     static Value single(float x)
     {
-        Value v(Type::Single);
-        v.m_num.f = x;
-        return v;
+        uint32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        return Value(Type::Single, int64_t(bits));
     }
     static Value doubleValue(double x)
     {
@@ -171,15 +153,26 @@ private:
     };
 
     explicit Value(Type t) : m_type(t) {}
+    // The payload written as all its 8 bytes at once, which later 8-byte copies can read back
+    // without stalling; the narrower members then read their low bytes.
+    Value(Type t, int64_t bits) : m_type(t) { m_num.c = bits; }
 
+    bool boxed() const { return m_type == Type::String || m_type == Type::Array; }
     void retain() const noexcept
     {
+        if (!boxed()) [[likely]]
+            return;
         if (m_type == Type::String)
             m_num.str->references.fetch_add(1, std::memory_order_relaxed);
-        else if (m_type == Type::Array)
+        else
             m_num.array->references.fetch_add(1, std::memory_order_relaxed);
     }
     void release() noexcept
+    {
+        if (boxed()) [[unlikely]]
+            releaseBox();
+    }
+    [[gnu::noinline]] void releaseBox() noexcept
     {
         if (m_type == Type::String) {
             if (m_num.str->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
@@ -211,6 +204,7 @@ private:
 };
 
 static_assert(sizeof(Value) == 16);
+static_assert(std::endian::native == std::endian::little, "narrow payloads read the low bytes");
 
 // The name that TypeName gives a value of this subtype.
 constexpr std::u16string_view typeName(Type t)

@@ -59,31 +59,38 @@ ElementOutcome Decoder::handleEvaluate(std::u16string_view element)
 {
     if (element.empty())
         return {ElementStatus::Empty};
-    if (m_prepared) {
-        if (const std::optional<script::Value> literal = script::plainNumericLiteral(element)) {
-            if (tooLong(element.size()))
-                return {ElementStatus::TooLong};
-            int32_t n = -1;
-            if (literal->is(script::Type::Integer))
-                n = literal->asInteger();
-            else if (literal->is(script::Type::Long))
-                n = literal->asLong();
-            if (n < 0 || n >= kTableSize)
-                return evaluateBound(*literal);
-            if (m_table.empty())
-                m_table.resize(size_t(kTableSize) >> kTableBlockBits);
-            std::unique_ptr<Cached[]>& block = m_table[size_t(n) >> kTableBlockBits];
-            if (!block)
-                block = std::make_unique<Cached[]>(size_t(1) << kTableBlockBits);
-            Cached& entry = block[size_t(n) & ((size_t(1) << kTableBlockBits) - 1)];
-            if (entry.known)
-                return recall(entry);
-            ElementOutcome outcome = evaluateBound(*literal);
-            if (m_lastDeterministic)
-                entry = remember(outcome);
-            return outcome;
-        }
+    if (!m_prepared)
+        return substituted(element);
+    const std::optional<script::Value> literal = script::plainNumericLiteralQuick(element);
+    if (!literal)
+        return substituted(element);
+    if (tooLong(element.size()))
+        return {ElementStatus::TooLong};
+    int32_t n = -1;
+    if (literal->is(script::Type::Integer))
+        n = literal->asInteger();
+    else if (literal->is(script::Type::Long))
+        n = literal->asLong();
+    if (n >= 0 && n < kTableSize) {
+        if (m_table.empty())
+            m_table.resize(size_t(kTableSize) >> kTableBlockBits);
+        std::unique_ptr<Cached[]>& block = m_table[size_t(n) >> kTableBlockBits];
+        if (!block)
+            block = std::make_unique<Cached[]>(size_t(1) << kTableBlockBits);
+        Cached& entry = block[size_t(n) & ((size_t(1) << kTableBlockBits) - 1)];
+        if (entry.known)
+            return recall(entry);
+        ElementOutcome outcome = evaluateBound(*literal);
+        if (m_lastDeterministic)
+            entry = remember(outcome);
+        return outcome;
     }
+    // Other literals, larger or with a fraction, are rarely repeated: no cache.
+    return evaluateBound(*literal);
+}
+
+ElementOutcome Decoder::substituted(std::u16string_view element)
+{
     if (element.size() > CodeCache<Cached>::kMaxKeyLength)
         return evaluate(element);
     const uint64_t h = CodeCache<Cached>::hash(element);

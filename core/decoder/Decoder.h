@@ -116,6 +116,7 @@ private:
         return {ElementStatus::Appended, *c};
     }
 
+    ElementOutcome substituted(std::u16string_view element);
     ElementOutcome evaluate(std::u16string_view element);
     ElementOutcome evaluateBound(const script::Value& literal);
     ElementOutcome outcomeOf(const script::EvalOutcome& evaluated);
