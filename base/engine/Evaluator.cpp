@@ -117,7 +117,8 @@ Result<Value> execute(
             for (uint32_t i = 0; i < b.minArgs; ++i)
                 if (stack[first + i].is(Type::Error))
                     return raise(ErrorCode::ArgumentNotOptional, b.name);
-            Result<Value> r = b.fn(ctx, std::span<const Value>(stack.data() + first, argc));
+            Result<Value> r =
+                callBuiltin(b, ctx, std::span<const Value>(stack.data() + first, argc));
             if (!r)
                 return r.error();
             stack.resize(first);

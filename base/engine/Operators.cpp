@@ -539,8 +539,9 @@ Status logical(BinaryOp op, const Context& ctx, Value& a, const Value& b)
                 storeLogical(a, k, bo, known);
                 return {};
             }
-            if (nb && known == 0) {
-                storeLogical(a, k, bo, -1);
+            // x Imp Null is Not x, unless x is all ones: CByte(170) Imp Null is Byte 85.
+            if (nb && !allOnes(k, bo, known)) {
+                storeLogical(a, k, bo, ~known);
                 return {};
             }
             break;

@@ -195,8 +195,6 @@ Result<Value> timeSerialFn(Context& ctx, Args args)
 
 Result<Value> dateValueFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     auto serial = dateArgument(ctx, args[0]);
     if (!serial)
         return serial.error();
@@ -205,8 +203,6 @@ Result<Value> dateValueFn(Context& ctx, Args args)
 
 Result<Value> timeValueFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     auto serial = dateArgument(ctx, args[0]);
     if (!serial)
         return serial.error();
@@ -215,8 +211,6 @@ Result<Value> timeValueFn(Context& ctx, Args args)
 
 Result<Value> dateAddFn(Context& ctx, Args args)
 {
-    if (args[2].is(Type::Null))
-        return Value::null();
     auto interval = intervalArgument(ctx, args[0]);
     if (!interval)
         return interval.error();
@@ -368,8 +362,6 @@ Result<Value> datePartFn(Context& ctx, Args args)
 template <int DateParts::*field>
 Result<Value> fieldFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     auto serial = dateArgument(ctx, args[0]);
     if (!serial)
         return serial.error();
@@ -428,27 +420,30 @@ Result<Value> weekdayNameFn(Context& ctx, Args args)
     return Value::string(std::u16string(weekdayName(sundayBased, abbreviate.value())));
 }
 
+using enum ArgKind;
+
+// DateDiff, DatePart and Weekday check their interval and first-day arguments before a Null date.
 constexpr Builtin kDateBuiltins[] = {
     {u"Date", 0, 0, dateFn},
-    {u"DateAdd", 3, 3, dateAddFn},
+    {u"DateAdd", 3, 3, dateAddFn, {{{2, NullIsNull}}}},
     {u"DateDiff", 3, 5, dateDiffFn},
     {u"DatePart", 2, 4, datePartFn},
     {u"DateSerial", 3, 3, dateSerialFn},
-    {u"DateValue", 1, 1, dateValueFn},
-    {u"Day", 1, 1, fieldFn<&DateParts::day>},
-    {u"Hour", 1, 1, fieldFn<&DateParts::hour>},
-    {u"Minute", 1, 1, fieldFn<&DateParts::minute>},
-    {u"Month", 1, 1, fieldFn<&DateParts::month>},
-    {u"MonthName", 1, 2, monthNameFn},
+    {u"DateValue", 1, 1, dateValueFn, {{{0, NullIsNull}}}},
+    {u"Day", 1, 1, fieldFn<&DateParts::day>, {{{0, NullIsNull}}}},
+    {u"Hour", 1, 1, fieldFn<&DateParts::hour>, {{{0, NullIsNull}}}},
+    {u"Minute", 1, 1, fieldFn<&DateParts::minute>, {{{0, NullIsNull}}}},
+    {u"Month", 1, 1, fieldFn<&DateParts::month>, {{{0, NullIsNull}}}},
+    {u"MonthName", 1, 2, monthNameFn, {{{0, Whole}, {1, NotNull}}}},
     {u"Now", 0, 0, nowFn},
-    {u"Second", 1, 1, fieldFn<&DateParts::second>},
+    {u"Second", 1, 1, fieldFn<&DateParts::second>, {{{0, NullIsNull}}}},
     {u"Time", 0, 0, timeFn},
     {u"Timer", 0, 0, timerFn},
     {u"TimeSerial", 3, 3, timeSerialFn},
-    {u"TimeValue", 1, 1, timeValueFn},
+    {u"TimeValue", 1, 1, timeValueFn, {{{0, NullIsNull}}}},
     {u"Weekday", 1, 2, weekdayFn},
     {u"WeekdayName", 1, 3, weekdayNameFn},
-    {u"Year", 1, 1, fieldFn<&DateParts::year>},
+    {u"Year", 1, 1, fieldFn<&DateParts::year>, {{{0, NullIsNull}}}},
 };
 
 } // namespace
