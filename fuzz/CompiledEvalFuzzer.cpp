@@ -137,9 +137,10 @@ void checkDecoder(std::u16string_view equation, const std::vector<std::u16string
     decoder::Decoder substituting(
         working, makeEngine(), u'.', decoder::EvaluationPath::Substitution);
     decoder::Decoder compiling(working, makeEngine(), u'.', decoder::EvaluationPath::Compiled);
-    for (const std::u16string& element : elements) {
-        const decoder::ElementOutcome want = substituting.handle(element);
-        const decoder::ElementOutcome got = compiling.handle(element);
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const std::u16string& element = elements[i];
+        const decoder::ElementOutcome want = substituting.handle(element, i);
+        const decoder::ElementOutcome got = compiling.handle(element, i);
         if (readsClock(working) || readsClock(element))
             return;
         if (want.status != got.status || want.character != got.character ||

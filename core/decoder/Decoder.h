@@ -15,12 +15,25 @@
 namespace decoder {
 
 inline constexpr std::u16string_view kToken = u"%CHARCODE%";
+inline constexpr std::u16string_view kIndexToken = u"%INDEX%";
+
+enum class Token : uint8_t { Code, Index };
+
+// The working equation cut at its tokens, found in one pass from the first character to the last:
+// `tokens[i]` stands between `pieces[i]` and `pieces[i + 1]`.
+struct EquationPieces {
+    std::vector<std::u16string_view> pieces;
+    std::vector<Token> tokens;
+};
+
+EquationPieces cutAtTokens(std::u16string_view workingEquation);
 
 // Decided once per click from the working equation.
 enum class Mode : uint8_t {
     Direct,     // empty, or just the token: each element's own number
     Evaluate,   // the token and more: each non-empty element through the engine
-    NeedsToken, // no token: the first non-empty element stops with the equation message
+    NeedsToken, // no %CHARCODE% (%INDEX% alone is not enough): the first non-empty element stops
+                // with the equation message
 };
 
 Mode modeOf(std::u16string_view workingEquation);
@@ -76,11 +89,12 @@ public:
 
     Mode mode() const { return m_mode; }
 
-    ElementOutcome handle(std::u16string_view element)
+    // `index` is the element's number, from 0 over all elements, empty ones included.
+    ElementOutcome handle(std::u16string_view element, uint64_t index)
     {
         switch (m_mode) {
         case Mode::Direct: return handleDirect(element);
-        case Mode::Evaluate: return handleEvaluate(element);
+        case Mode::Evaluate: return handleEvaluate(element, index);
         case Mode::NeedsToken: break;
         }
         return {element.empty() ? ElementStatus::Empty : ElementStatus::Stop};
@@ -92,7 +106,7 @@ public:
         return toCharacter(code, element.empty());
     }
 
-    ElementOutcome handleEvaluate(std::u16string_view element);
+    ElementOutcome handleEvaluate(std::u16string_view element, uint64_t index);
 
     // Evaluations actually run (cache hits not counted).
     uint64_t evaluations() const { return m_evaluations; }
@@ -124,8 +138,8 @@ private:
         return {ElementStatus::Appended, *c};
     }
 
-    ElementOutcome substituted(std::u16string_view element);
-    ElementOutcome evaluate(std::u16string_view element);
+    ElementOutcome substituted(std::u16string_view element, uint64_t index);
+    ElementOutcome evaluate(std::u16string_view element, uint64_t index);
     ElementOutcome evaluateBound(const script::Value& literal);
     ElementOutcome outcomeOf(const script::EvalOutcome& evaluated);
     bool tooLong(size_t elementLength) const;
@@ -137,8 +151,10 @@ private:
     Mode m_mode;
     std::unique_ptr<script::Engine> m_engine;
     char16_t m_decimalSeparator;
-    std::vector<std::u16string_view> m_pieces; // the equation's text between the tokens
+    EquationPieces m_cut;
     size_t m_piecesLength = 0;
+    size_t m_codeTokens = 0;
+    size_t m_indexTokens = 0;
     std::u16string m_expression;
     std::u16string m_lastDescription;
     std::vector<std::u16string> m_descriptions;

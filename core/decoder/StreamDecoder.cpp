@@ -67,9 +67,9 @@ template <Mode M>
         if constexpr (M == Mode::Direct)
             return m_decoder.handleDirect(element);
         else if constexpr (M == Mode::Evaluate)
-            return m_decoder.handleEvaluate(element);
+            return m_decoder.handleEvaluate(element, m_summary.elements);
         else
-            return m_decoder.handle(element);
+            return m_decoder.handle(element, m_summary.elements);
     }();
     if (outcome.status != ElementStatus::Appended) [[unlikely]]
         return settle(outcome, element, length);

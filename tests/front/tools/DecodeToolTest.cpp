@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -275,12 +276,47 @@ TEST(DecodeTool, AppendAddsOneRecordPerInputEachTime)
     EXPECT_EQ(readBytes(dir / "new.txt"), "\x80\xFF\r\n");
 }
 
+// Each input is decoded on its own, so the element numbers start again at 0 in each; within one
+// input they run on across read chunks.
+TEST(DecodeTool, IndexRestartsWithEachInput)
+{
+    TempFolder dir;
+    writeBytes(dir / "a.txt", "72,106,107");
+    writeBytes(dir / "b.txt", "33,");
+    const std::vector<std::string> args = {"-s", ",", "-e", "%CHARCODE% - %INDEX%"};
+    std::vector<std::string> both = args;
+    both.insert(both.end(), {"{dir}/a.txt", "{dir}/b.txt"});
+    EXPECT_EQ(run(both, "", dir).out, "Hii!");
+    both.insert(both.end() - 2, {"--append", "{dir}/out.txt"});
+    EXPECT_EQ(run(both, "", dir).status, 0);
+    EXPECT_EQ(readBytes(dir / "out.txt"), "Hii\r\n!\r\n");
+
+    std::string input;
+    std::string want;
+    for (int i = 0; input.size() < (size_t(1) << 18) + 1000; ++i) {
+        const int code = 32 + i % 90;
+        input += std::to_string(code ^ (i % 256)) + ",";
+        want.push_back(char(code));
+    }
+    const Ran rolling = run({"-s", ",", "-e", "%CHARCODE% Xor (%INDEX% Mod 256)"}, input, dir);
+    EXPECT_EQ(rolling.status, 0);
+    EXPECT_TRUE(rolling.out == want) << "sizes " << rolling.out.size() << " and " << want.size();
+}
+
+// A pipe without a reader or a device fails at once instead of blocking or swallowing the record.
 TEST(DecodeTool, AppendFailureIsReported)
 {
     TempFolder dir;
-    const Ran ran = run({"-s", ",", "--append", "{dir}/no/such/folder.txt"}, "72,105", dir);
-    EXPECT_EQ(ran.status, 1);
-    EXPECT_NE(ran.err.find("could not be created"), std::string::npos) << ran.err;
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    for (const auto& [target, part] : {
+             std::pair{"{dir}/no/such/folder.txt", "could not be created"},
+             std::pair{"{dir}/pipe", "it is a named pipe, not a regular file"},
+             std::pair{"/dev/null", "it is a character device, not a regular file"},
+         }) {
+        const Ran ran = run({"-s", ",", "--append", target}, "72,105", dir);
+        EXPECT_EQ(ran.status, 1) << target;
+        EXPECT_NE(ran.err.find(part), std::string::npos) << ran.err;
+    }
 }
 
 TEST(DecodeTool, FullDiskIsAFailure)
