@@ -99,14 +99,14 @@ public:
         m_deterministic = true;
         m_nesting = 0;
         const Program& program = static_cast<const SlotProgram&>(prepared).program;
-        EvalOutcome outcome{guarded([&]() -> Result<Value> {
-                                if (!m_languageSet)
-                                    return raise(ErrorCode::EngineNotInitialized);
-                                return execute(program, *this, m_stack, &literal);
-                            }),
-            true};
-        outcome.deterministic = m_deterministic;
-        return outcome;
+        // Built from a finished result: an EvalOutcome made in place first is zeroed whole, a
+        // cost that shows at one evaluation per element.
+        Result<Value> result = guarded([&]() -> Result<Value> {
+            if (!m_languageSet)
+                return raise(ErrorCode::EngineNotInitialized);
+            return execute(program, *this, m_stack, &literal);
+        });
+        return EvalOutcome{std::move(result), m_deterministic};
     }
 
     const EngineSettings& settings() const override { return m_settings; }

@@ -105,7 +105,8 @@ ElementOutcome Decoder::handleEvaluate(std::u16string_view element, uint64_t ind
         n = literal->asInteger();
     else if (literal->is(script::Type::Long))
         n = literal->asLong();
-    if (n >= 0 && n < kTableSize) {
+    // An equation that reads Rnd or the clock never fills the table: it is not looked at.
+    if (n >= 0 && n < kTableSize && !m_impure) {
         if (m_table.empty())
             m_table.resize(size_t(kTableSize) >> kTableBlockBits);
         std::unique_ptr<Cached[]>& block = m_table[size_t(n) >> kTableBlockBits];
@@ -167,6 +168,7 @@ ElementOutcome Decoder::evaluateBound(const script::Value& literal)
         ++m_evaluations;
         const script::EvalOutcome evaluated = m_engine->evalPrepared(*m_prepared, literal);
         m_lastDeterministic = evaluated.deterministic;
+        m_impure = m_impure || !evaluated.deterministic;
         return outcomeOf(evaluated);
     } catch (const std::bad_alloc&) {
         m_lastDeterministic = false;

@@ -161,6 +161,7 @@ private:
     CodeCache<Cached> m_cache;
     std::unique_ptr<script::PreparedExpression> m_prepared;
     std::vector<std::unique_ptr<Cached[]>> m_table;
+    bool m_impure = false; // a bound evaluation was not deterministic
     uint64_t m_evaluations = 0;
     bool m_lastDeterministic = true;
 };
