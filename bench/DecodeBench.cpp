@@ -124,8 +124,8 @@ void evaluateRnd(benchmark::State& state)
 {
     const size_t codes = size_t(state.range(0));
     const std::u16string text = encodedText(codes, 1);
-    runDecode(state, text, u"%CHARCODE%-1+Int(Rnd)", script::defaultEngineFactory(),
-        expectedText(codes));
+    runDecode(
+        state, text, u"%CHARCODE%-1+Int(Rnd)", script::defaultEngineFactory(), expectedText(codes));
 }
 BENCHMARK(evaluateRnd)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
