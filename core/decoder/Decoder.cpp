@@ -81,6 +81,7 @@ Decoder::Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine>
     // With the index in it, the equation is substituted: the index is no element's literal.
     if (path == EvaluationPath::Compiled && m_indexTokens == 0 &&
         m_piecesLength <= kMaxExpressionLength) {
+        m_longestBound = (kMaxExpressionLength - m_piecesLength) / m_codeTokens;
         try {
             m_prepared = m_engine->prepare(m_cut.pieces);
         } catch (const std::bad_alloc&) {
@@ -98,7 +99,7 @@ ElementOutcome Decoder::handleEvaluate(std::u16string_view element, uint64_t ind
     const std::optional<script::Value> literal = script::plainNumericLiteralQuick(element);
     if (!literal)
         return substituted(element, index);
-    if (tooLong(element.size()))
+    if (element.size() > m_longestBound)
         return {ElementStatus::TooLong};
     int32_t n = -1;
     if (literal->is(script::Type::Integer))
@@ -152,13 +153,6 @@ ElementOutcome Decoder::recall(const Cached& entry) const
     if (entry.status == ElementStatus::EngineError)
         outcome.errorDescription = m_descriptions[entry.description];
     return outcome;
-}
-
-// The compiled path's check, where the equation holds no index.
-bool Decoder::tooLong(size_t elementLength) const
-{
-    return m_piecesLength > kMaxExpressionLength ||
-        elementLength > (kMaxExpressionLength - m_piecesLength) / m_codeTokens;
 }
 
 ElementOutcome Decoder::evaluateBound(const script::Value& literal)

@@ -142,7 +142,6 @@ private:
     ElementOutcome evaluate(std::u16string_view element, uint64_t index);
     ElementOutcome evaluateBound(const script::Value& literal);
     ElementOutcome outcomeOf(const script::EvalOutcome& evaluated);
-    bool tooLong(size_t elementLength) const;
     Cached remember(const ElementOutcome& outcome);
     ElementOutcome recall(const Cached& entry) const;
     uint32_t keepDescription(const std::u16string& description);
@@ -162,6 +161,8 @@ private:
     std::unique_ptr<script::PreparedExpression> m_prepared;
     std::vector<std::unique_ptr<Cached[]>> m_table;
     bool m_impure = false; // a bound evaluation was not deterministic
+    // The longest element whose substitution the compiled path stands for (no index in it).
+    size_t m_longestBound = 0;
     uint64_t m_evaluations = 0;
     bool m_lastDeterministic = true;
 };
