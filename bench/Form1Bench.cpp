@@ -1,11 +1,15 @@
-// Pasting a long encoded line into Text1: it must stay usable at several megabytes.
+// Pasting a long encoded line into Text1, and decoding it with an equation: both must stay quick
+// at several megabytes.
 #include "front/app/Form1.h"
+#include "front/app/PreviewLabel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -45,6 +49,40 @@ void BM_Text1PasteOneLine(benchmark::State& state)
     }
 }
 
+// Decode clicked with an equation over the argument's count of codes; 0: %CHARCODE%-1, which
+// repeats, 1: %CHARCODE%-1+Int(Rnd), evaluated every time.
+void BM_Command1WithEquation(benchmark::State& state)
+{
+    application();
+    const QString message = QStringLiteral("Hello, World! The quick brown fox. ");
+    const int codes = 1 << 20;
+    QString text;
+    QString want;
+    for (int i = 0; i < codes; ++i) {
+        const QChar c = message[i % message.size()];
+        if (i)
+            text += u',';
+        text += QString::number(c.unicode() + 1);
+        want += c;
+    }
+    Form1 form{Form1Services{nullptr, script::defaultEngineFactory(), nullptr}};
+    form.Text1()->setPlainText(text);
+    form.Text2()->setText(QStringLiteral(","));
+    form.Text4()->setText(state.range(0) == 0 ? QStringLiteral("%CHARCODE%-1")
+                                              : QStringLiteral("%CHARCODE%-1+Int(Rnd)"));
+    form.Command1()->click();
+    if (form.lblOutput()->caption() != want) {
+        state.SkipWithError("the decoded text is not the message");
+        return;
+    }
+    for (auto _ : state) {
+        form.Command1()->click();
+        benchmark::DoNotOptimize(form.lblOutput()->caption().size());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * codes);
+}
+
 } // namespace
 
+BENCHMARK(BM_Command1WithEquation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text1PasteOneLine)->Arg(16)->Arg(1 << 10)->Arg(5 << 10)->Unit(benchmark::kMillisecond);
