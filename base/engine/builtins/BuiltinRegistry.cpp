@@ -29,6 +29,8 @@ bool inRange(ArgKind kind, int32_t n)
     case ArgKind::Length: return n >= 0;
     case ArgKind::Count: return n >= -1;
     case ArgKind::Compare: return n == 0 || n == 1;
+    case ArgKind::DayOfWeek: return n >= 0 && n <= 7;
+    case ArgKind::WeekOfYear: return n >= 0 && n <= 3;
     default: return true;
     }
 }
@@ -57,6 +59,11 @@ Status checkArguments(
         if (check.kind == ArgKind::NullIsNull || check.kind == ArgKind::NotNull ||
             check.kind == ArgKind::NullMismatch)
             continue;
+        if (check.kind == ArgKind::Accepted) {
+            if (Status s = check.accepts(ctx, v); !s)
+                return s;
+            continue;
+        }
         auto n = toLong(ctx, v);
         if (!n)
             return n.error();

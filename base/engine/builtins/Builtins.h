@@ -33,6 +33,9 @@ enum class ArgKind : uint8_t {
     Length,       // a whole number from 0
     Count,        // -1 (every one) or a whole number from 0
     Compare,      // 0 (binary) or 1 (text)
+    DayOfWeek,    // 0 (the system's) or 1 (Sunday) to 7
+    WeekOfYear,   // 0 (the system's) to 3
+    Accepted,     // a value that the check's own `accepts` takes; Null is 94
 };
 
 struct ArgCheck {
@@ -42,9 +45,11 @@ struct ArgCheck {
     // functions whose arguments shift (InStr's optional start) or whose rules change with one.
     uint8_t fromCount = 0;
     uint8_t toCount = 255;
+    // For Accepted: the family's own test of the value (an interval name ...).
+    Status (*accepts)(const Context& ctx, const Value& v) = nullptr;
 };
 
-inline constexpr size_t kMaxArgChecks = 8;
+inline constexpr size_t kMaxArgChecks = 6;
 using ArgChecks = std::array<ArgCheck, kMaxArgChecks>;
 
 struct Builtin {

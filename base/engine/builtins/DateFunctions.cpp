@@ -123,6 +123,14 @@ Result<Interval> intervalArgument(const Context& ctx, const Value& v)
     return raise(ErrorCode::InvalidCall);
 }
 
+Status acceptsInterval(const Context& ctx, const Value& v)
+{
+    auto interval = intervalArgument(ctx, v);
+    if (!interval)
+        return interval.error();
+    return {};
+}
+
 // Position of a day in its week, 0 for the week's first day.
 int64_t dayInWeek(int64_t dayNumber, int firstDay)
 {
@@ -270,8 +278,6 @@ Result<Value> dateDiffFn(Context& ctx, Args args)
     auto interval = intervalArgument(ctx, args[0]);
     if (!interval)
         return interval.error();
-    if (args[1].is(Type::Null) || args[2].is(Type::Null))
-        return Value::null();
     auto first = dateArgument(ctx, args[1]);
     if (!first)
         return first.error();
@@ -335,8 +341,6 @@ Result<Value> datePartFn(Context& ctx, Args args)
     auto firstWeek = firstWeekOfYear(ctx, args, 3);
     if (!firstWeek)
         return firstWeek.error();
-    if (args[1].is(Type::Null))
-        return Value::null();
     auto serial = dateArgument(ctx, args[1]);
     if (!serial)
         return serial.error();
@@ -373,8 +377,6 @@ Result<Value> weekdayFn(Context& ctx, Args args)
     auto firstDay = firstDayOfWeek(ctx, args, 1);
     if (!firstDay)
         return firstDay.error();
-    if (args[0].is(Type::Null))
-        return Value::null();
     auto serial = dateArgument(ctx, args[0]);
     if (!serial)
         return serial.error();
@@ -422,12 +424,14 @@ Result<Value> weekdayNameFn(Context& ctx, Args args)
 
 using enum ArgKind;
 
-// DateDiff, DatePart and Weekday check their interval and first-day arguments before a Null date.
 constexpr Builtin kDateBuiltins[] = {
     {u"Date", 0, 0, dateFn},
     {u"DateAdd", 3, 3, dateAddFn, {{{2, NullIsNull}}}},
-    {u"DateDiff", 3, 5, dateDiffFn},
-    {u"DatePart", 2, 4, datePartFn},
+    {u"DateDiff", 3, 5, dateDiffFn,
+        {{{0, Accepted, 0, 255, acceptsInterval}, {1, NullIsNull}, {2, NullIsNull}}}},
+    {u"DatePart", 2, 4, datePartFn,
+        {{{0, Accepted, 0, 255, acceptsInterval}, {2, DayOfWeek}, {3, WeekOfYear},
+            {1, NullIsNull}}}},
     {u"DateSerial", 3, 3, dateSerialFn},
     {u"DateValue", 1, 1, dateValueFn, {{{0, NullIsNull}}}},
     {u"Day", 1, 1, fieldFn<&DateParts::day>, {{{0, NullIsNull}}}},
@@ -441,8 +445,8 @@ constexpr Builtin kDateBuiltins[] = {
     {u"Timer", 0, 0, timerFn},
     {u"TimeSerial", 3, 3, timeSerialFn},
     {u"TimeValue", 1, 1, timeValueFn, {{{0, NullIsNull}}}},
-    {u"Weekday", 1, 2, weekdayFn},
-    {u"WeekdayName", 1, 3, weekdayNameFn},
+    {u"Weekday", 1, 2, weekdayFn, {{{1, DayOfWeek}, {0, NullIsNull}}}},
+    {u"WeekdayName", 1, 3, weekdayNameFn, {{{0, Whole}, {1, NotNull}, {2, DayOfWeek}}}},
     {u"Year", 1, 1, fieldFn<&DateParts::year>, {{{0, NullIsNull}}}},
 };
 

@@ -670,8 +670,6 @@ Result<Value> joinFn(Context& ctx, Args args)
 
 Result<Value> filterFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return raise(ErrorCode::InvalidUseOfNull);
     if (!args[0].is(Type::Array))
         return raise(ErrorCode::TypeMismatch);
     Text valueStorage;
@@ -680,8 +678,6 @@ Result<Value> filterFn(Context& ctx, Args args)
         return value.error();
     bool include = true;
     if (given(args, 2)) {
-        if (args[2].is(Type::Null))
-            return raise(ErrorCode::InvalidUseOfNull);
         auto b = toBoolean(ctx, args[2]);
         if (!b)
             return b.error();
@@ -714,8 +710,6 @@ constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
 
 Result<Value> escapeFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     Text storage;
     auto s = textOf(ctx, args[0], storage);
     if (!s)
@@ -769,8 +763,6 @@ int32_t hexAt(TextView s, size_t at, size_t digits)
 // A % that starts no complete escape stays as it is.
 Result<Value> unescapeFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     Text storage;
     auto s = textOf(ctx, args[0], storage);
     if (!s)
@@ -811,8 +803,8 @@ constexpr Builtin kStringBuiltins[] = {
     {u"Chr", 1, 1, chrFn},
     {u"ChrB", 1, 1, chrBFn},
     {u"ChrW", 1, 1, chrWFn},
-    {u"Escape", 1, 1, escapeFn},
-    {u"Filter", 2, 4, filterFn},
+    {u"Escape", 1, 1, escapeFn, {{{0, NullIsNull}}}},
+    {u"Filter", 2, 4, filterFn, {{{0, NotNull}}}},
     {u"InStr", 2, 4, inStrFn<false>, kInStrChecks},
     {u"InStrB", 2, 4, inStrFn<true>, kInStrChecks},
     {u"InStrRev", 2, 4, inStrRevFn,
@@ -838,7 +830,7 @@ constexpr Builtin kStringBuiltins[] = {
     {u"StrReverse", 1, 1, strReverseFn},
     {u"Trim", 1, 1, trimFn<TrimEnds::Both>, {{{0, NullIsNull}}}},
     {u"UCase", 1, 1, caseFn<toUpperText>, {{{0, NullIsNull}}}},
-    {u"Unescape", 1, 1, unescapeFn},
+    {u"Unescape", 1, 1, unescapeFn, {{{0, NullIsNull}}}},
 };
 
 } // namespace

@@ -41,6 +41,15 @@ TEST(BuiltinRegistry, NullArgumentsAreCheckedInEachFunctionsOrder)
         {"Abs of Null", u"Abs(Null)", "Null"},
         {"Sqr of Null", u"Sqr(Null)", "Error 94"},
         {"DateAdd to Null", u"DateAdd(\"d\", 1, Null)", "Null"},
+        {"DateDiff checks its interval before a Null date", u"DateDiff(\"x\", Null, 1)", "Error 5"},
+        {"DateDiff with a Null interval", u"DateDiff(Null, 1, 2)", "Error 94"},
+        {"DateDiff to Null", u"DateDiff(\"d\", 1, Null)", "Null"},
+        {"DatePart checks its first day before a Null date", u"DatePart(\"d\", Null, 9)",
+            "Error 5"},
+        {"DatePart of Null", u"DatePart(\"d\", Null)", "Null"},
+        {"Weekday checks its first day before a Null date", u"Weekday(Null, 9)", "Error 5"},
+        {"Weekday of Null", u"Weekday(Null)", "Null"},
+        {"WeekdayName with a Null abbreviation", u"WeekdayName(1, Null)", "Error 94"},
         {"Null propagates through a nested call", u"Len(Mid(Null, 2))", "Null"},
     };
     checkRows(rows);
