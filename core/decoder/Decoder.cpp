@@ -90,15 +90,16 @@ Decoder::Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine>
     }
 }
 
-ElementOutcome Decoder::handleEvaluate(std::u16string_view element, uint64_t index)
+// Without %INDEX%, so the element alone decides the outcome.
+ElementOutcome Decoder::handleCached(std::u16string_view element)
 {
     if (element.empty())
         return {ElementStatus::Empty};
     if (!m_prepared)
-        return substituted(element, index);
+        return substituted(element);
     const std::optional<script::Value> literal = script::plainNumericLiteralQuick(element);
     if (!literal)
-        return substituted(element, index);
+        return substituted(element);
     if (element.size() > m_longestBound)
         return {ElementStatus::TooLong};
     int32_t n = -1;
@@ -125,15 +126,14 @@ ElementOutcome Decoder::handleEvaluate(std::u16string_view element, uint64_t ind
     return evaluateBound(*literal);
 }
 
-ElementOutcome Decoder::substituted(std::u16string_view element, uint64_t index)
+ElementOutcome Decoder::substituted(std::u16string_view element)
 {
-    // With the index in the equation no two elements are alike, so nothing is kept.
-    if (m_indexTokens > 0 || element.size() > CodeCache<Cached>::kMaxKeyLength)
-        return evaluate(element, index);
+    if (element.size() > CodeCache<Cached>::kMaxKeyLength)
+        return evaluate(element, 0);
     const uint64_t h = CodeCache<Cached>::hash(element);
     if (const Cached* hit = m_cache.find(element, h))
         return recall(*hit);
-    ElementOutcome outcome = evaluate(element, index);
+    ElementOutcome outcome = evaluate(element, 0);
     if (m_lastDeterministic)
         m_cache.insert(element, h, remember(outcome));
     return outcome;

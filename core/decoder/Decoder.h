@@ -106,7 +106,14 @@ public:
         return toCharacter(code, element.empty());
     }
 
-    ElementOutcome handleEvaluate(std::u16string_view element, uint64_t index);
+    ElementOutcome handleEvaluate(std::u16string_view element, uint64_t index)
+    {
+        // With the index in the equation no two elements are alike, so nothing is kept.
+        if (m_indexTokens > 0)
+            return element.empty() ? ElementOutcome(ElementStatus::Empty)
+                                   : evaluate(element, index);
+        return handleCached(element);
+    }
 
     // Evaluations actually run (cache hits not counted).
     uint64_t evaluations() const { return m_evaluations; }
@@ -138,7 +145,8 @@ private:
         return {ElementStatus::Appended, *c};
     }
 
-    ElementOutcome substituted(std::u16string_view element, uint64_t index);
+    ElementOutcome handleCached(std::u16string_view element);
+    ElementOutcome substituted(std::u16string_view element);
     ElementOutcome evaluate(std::u16string_view element, uint64_t index);
     ElementOutcome evaluateBound(const script::Value& literal);
     ElementOutcome outcomeOf(const script::EvalOutcome& evaluated);
