@@ -18,7 +18,9 @@ namespace script {
 namespace {
 
 constexpr uint64_t kMaxStringLength = uint64_t(64) << 20; // characters in one value
-constexpr uint64_t kWorkBudget = uint64_t(128) << 20;     // units of work in one evaluation
+// Units of work in one evaluation: about a second of the slowest work (text-compare Replace) on an
+// ordinary machine, and thousands of times what an ordinary equation spends.
+constexpr uint64_t kWorkBudget = uint64_t(96) << 20;
 constexpr int kMaxEvalNesting = 8;
 
 // What may stand beside a slot without joining the literal to its neighbour: blanks, brackets,
@@ -116,8 +118,10 @@ public:
         if (units > kMaxStringLength)
             return false;
         m_spent += units;
-        return m_spent <= kWorkBudget;
+        return m_spent <= kWorkBudget && !(m_cancel && m_cancel->load(std::memory_order_relaxed));
     }
+
+    void setCancelFlag(const std::atomic<bool>* cancel) override { m_cancel = cancel; }
 
     void markNondeterministic() override { m_deterministic = false; }
 
@@ -125,6 +129,8 @@ public:
     {
         if (m_nesting >= kMaxEvalNesting)
             return raise(ErrorCode::OutOfStackSpace);
+        if (!charge(expression.size()))
+            return raise(ErrorCode::OutOfStringSpace);
         ++m_nesting;
         Program program;
         std::vector<Value> stack;
@@ -174,6 +180,7 @@ private:
     bool m_deterministic = true;
     int m_nesting = 0;
     uint64_t m_spent = 0;
+    const std::atomic<bool>* m_cancel = nullptr;
     Program m_program;
     std::u16string m_cachedText;
     bool m_cacheValid = false;

@@ -4,6 +4,7 @@
 #include "base/engine/Error.h"
 #include "base/engine/Value.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +75,9 @@ public:
         (void)literal;
         return {raise(ErrorCode::InternalError), false};
     }
+    // A flag that another thread may set to stop the running evaluation (it then fails) and every
+    // later one; nullptr for none.
+    virtual void setCancelFlag(const std::atomic<bool>* cancel) { (void)cancel; }
 };
 
 // Creates one engine instance, or fails as a missing component would.

@@ -6,6 +6,7 @@
 #include "core/decoder/CodeCache.h"
 #include "core/decoder/IntegerConversion.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,6 +89,12 @@ public:
     Decoder& operator=(const Decoder&) = delete;
 
     Mode mode() const { return m_mode; }
+    // Handed to the engine: once set, the evaluation under way fails within milliseconds.
+    void setCancelFlag(const std::atomic<bool>* cancel)
+    {
+        if (m_engine)
+            m_engine->setCancelFlag(cancel);
+    }
 
     // `index` is the element's number, from 0 over all elements, empty ones included.
     ElementOutcome handle(std::u16string_view element, uint64_t index)
