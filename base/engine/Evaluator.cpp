@@ -140,7 +140,8 @@ Result<Value> execute(
                 callBuiltin(b, ctx, std::span<const Value>(stack.data() + first, argc));
             if (!r)
                 return r.error();
-            if (!ctx.charge(workOn(r.value())))
+            // A number's result costs nothing more; the cancel flag is seen at the next charge.
+            if (const uint64_t made = workOn(r.value()); made != 0 && !ctx.charge(made))
                 return raise(ErrorCode::OutOfStringSpace);
             stack.resize(first);
             stack.push_back(std::move(r).value());
