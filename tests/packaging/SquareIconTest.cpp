@@ -39,9 +39,11 @@ struct Case {
 TEST(SquareIcon, CentresThePictureOnATransparentSquare)
 {
     const Case cases[] = {
-        {"the window's icon fits 128 and is copied unscaled", 115, 102, 128, QRect(6, 13, 115, 102)},
+        {"the window's icon fits 128 and is copied unscaled", 115, 102, 128,
+            QRect(6, 13, 115, 102)},
         {"a picture of exactly the size fills it", 48, 48, 48, QRect(0, 0, 48, 48)},
-        {"a wide picture shrinks to the width, proportions kept", 115, 102, 64, QRect(0, 4, 64, 56)},
+        {"a wide picture shrinks to the width, proportions kept", 115, 102, 64,
+            QRect(0, 4, 64, 56)},
         {"a tall picture shrinks to the height", 20, 40, 16, QRect(4, 0, 8, 16)},
     };
     for (const Case& c : cases) {
