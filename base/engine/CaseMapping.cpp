@@ -50,4 +50,22 @@ std::u16string foldText(std::u16string_view text)
     return mapCodePoints(text, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
 }
 
+std::u16string asciiLowered(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (auto& c : out)
+        c = asciiLower(c);
+    return out;
+}
+
+bool equalsAsciiNoCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
+}
+
 } // namespace script

@@ -1,8 +1,9 @@
 // Conversions between subtypes with the language's rounding, range and text rules.
 #include "base/engine/Coerce.h"
 
+#include "base/engine/CaseMapping.h"
 #include "base/engine/Dates.h"
-#include "base/engine/Errors.h"
+#include "base/engine/Error.h"
 
 #include <charconv>
 #include <cmath>
@@ -18,18 +19,6 @@ bool isBlank(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
 }
 
-char16_t lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-
-bool equalsNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
 // &H and &O: a pattern that fits 16 bits is an Integer, one that fits 32 bits a Long, each in
 // two's complement, so &HFFFF is -1.
 std::optional<double> parseRadix(std::u16string_view digits, int radix)
@@ -41,8 +30,8 @@ std::optional<double> parseRadix(std::u16string_view digits, int radix)
         int d;
         if (c >= u'0' && c <= u'9')
             d = c - u'0';
-        else if (radix == 16 && lower(c) >= u'a' && lower(c) <= u'f')
-            d = lower(c) - u'a' + 10;
+        else if (radix == 16 && asciiLower(c) >= u'a' && asciiLower(c) <= u'f')
+            d = asciiLower(c) - u'a' + 10;
         else
             return std::nullopt;
         if (d >= radix)
@@ -55,11 +44,6 @@ std::optional<double> parseRadix(std::u16string_view digits, int radix)
         return double(int32_t(uint32_t(big)));
     return big;
 }
-
-Error typeMismatch() { return runtimeError(ErrorCode::TypeMismatch); }
-Error overflow() { return runtimeError(ErrorCode::Overflow); }
-Error nullUse() { return runtimeError(ErrorCode::InvalidUseOfNull); }
-Error objectNotSet() { return runtimeError(ErrorCode::ObjectNotSet); }
 
 // Half to even on a currency amount, to whole units of one.
 int64_t roundCurrencyUnits(int64_t units)
@@ -150,9 +134,9 @@ std::optional<double> parseNumber(std::u16string_view text, char16_t decimalSepa
         --e;
     std::u16string_view t = text.substr(b, e - b);
     if (t.size() >= 2 && t[0] == u'&') {
-        if (lower(t[1]) == u'h')
+        if (asciiLower(t[1]) == u'h')
             return parseRadix(t.substr(2), 16);
-        if (lower(t[1]) == u'o')
+        if (asciiLower(t[1]) == u'o')
             return parseRadix(t.substr(2), 8);
         return std::nullopt;
     }
@@ -190,7 +174,7 @@ std::optional<double> parseNumber(std::u16string_view text, char16_t decimalSepa
     }
     if (!digits)
         return std::nullopt;
-    if (i < t.size() && (lower(t[i]) == u'e' || lower(t[i]) == u'd')) {
+    if (i < t.size() && (asciiLower(t[i]) == u'e' || asciiLower(t[i]) == u'd')) {
         ascii.push_back('e');
         ++i;
         if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
@@ -230,7 +214,7 @@ Result<double> toDouble(const Context& ctx, const Value& v)
 {
     switch (v.type()) {
     case Type::Empty: return 0.0;
-    case Type::Null: return nullUse();
+    case Type::Null: return raise(ErrorCode::InvalidUseOfNull);
     case Type::Boolean: return v.asBoolean() ? -1.0 : 0.0;
     case Type::Byte: return double(v.asByte());
     case Type::Integer: return double(v.asInteger());
@@ -242,13 +226,13 @@ Result<double> toDouble(const Context& ctx, const Value& v)
     case Type::String: {
         auto n = parseNumber(v.asString(), ctx.settings().decimalSeparator);
         if (!n)
-            return typeMismatch();
+            return raise(ErrorCode::TypeMismatch);
         if (!std::isfinite(*n))
-            return overflow();
+            return raise(ErrorCode::Overflow);
         return *n;
     }
-    case Type::Object: return objectNotSet();
-    default: return typeMismatch();
+    case Type::Object: return raise(ErrorCode::ObjectNotSet);
+    default: return raise(ErrorCode::TypeMismatch);
     }
 }
 
@@ -256,7 +240,7 @@ Result<int32_t> doubleToLong(double x)
 {
     double r = roundHalfEven(x);
     if (!(r >= -2147483648.0 && r <= 2147483647.0))
-        return overflow();
+        return raise(ErrorCode::Overflow);
     return int32_t(r);
 }
 
@@ -264,7 +248,7 @@ Result<int64_t> doubleToCurrencyUnits(double x)
 {
     double units = roundHalfEven(x * 10000.0);
     if (!(units >= -9223372036854775808.0 && units < 9223372036854775808.0))
-        return overflow();
+        return raise(ErrorCode::Overflow);
     return int64_t(units);
 }
 
@@ -278,7 +262,7 @@ Result<int32_t> toLong(const Context& ctx, const Value& v)
     case Type::Currency: {
         int64_t q = roundCurrencyUnits(v.asCurrencyUnits());
         if (q < std::numeric_limits<int32_t>::min() || q > std::numeric_limits<int32_t>::max())
-            return overflow();
+            return raise(ErrorCode::Overflow);
         return int32_t(q);
     }
     default: {
@@ -296,7 +280,7 @@ Result<int16_t> toInteger(const Context& ctx, const Value& v)
     if (!l)
         return l.error();
     if (l.value() < -32768 || l.value() > 32767)
-        return overflow();
+        return raise(ErrorCode::Overflow);
     return int16_t(l.value());
 }
 
@@ -306,7 +290,7 @@ Result<uint8_t> toByte(const Context& ctx, const Value& v)
     if (!l)
         return l.error();
     if (l.value() < 0 || l.value() > 255)
-        return overflow();
+        return raise(ErrorCode::Overflow);
     return uint8_t(l.value());
 }
 
@@ -318,7 +302,7 @@ Result<float> toSingle(const Context& ctx, const Value& v)
     if (!d)
         return d.error();
     if (std::fabs(d.value()) > double(std::numeric_limits<float>::max()))
-        return overflow();
+        return raise(ErrorCode::Overflow);
     return float(d.value());
 }
 
@@ -379,7 +363,7 @@ Result<int64_t> toCurrencyUnits(const Context& ctx, const Value& v)
         if (auto exact = exactCurrencyUnits(v.asString(), ctx.settings().decimalSeparator)) {
             if (*exact > std::numeric_limits<int64_t>::max() ||
                 *exact < std::numeric_limits<int64_t>::min())
-                return overflow();
+                return raise(ErrorCode::Overflow);
             return int64_t(*exact);
         }
     }
@@ -411,14 +395,14 @@ Result<double> toDateSerial(const Context& ctx, const Value& v)
     case Type::String: {
         if (auto d = parseDateText(v.asString()))
             return *d;
-        return typeMismatch();
+        return raise(ErrorCode::TypeMismatch);
     }
     default: {
         auto d = toDouble(ctx, v);
         if (!d)
             return d.error();
         if (!isValidDateSerial(d.value()))
-            return overflow();
+            return raise(ErrorCode::Overflow);
         return d.value();
     }
     }
@@ -428,7 +412,7 @@ Result<bool> toBoolean(const Context& ctx, const Value& v)
 {
     switch (v.type()) {
     case Type::Empty: return false;
-    case Type::Null: return nullUse();
+    case Type::Null: return raise(ErrorCode::InvalidUseOfNull);
     case Type::Boolean: return v.asBoolean();
     case Type::Byte: return v.asByte() != 0;
     case Type::Integer: return v.asInteger() != 0;
@@ -439,17 +423,17 @@ Result<bool> toBoolean(const Context& ctx, const Value& v)
     case Type::Date: return v.asDate() != 0;
     case Type::String: {
         const auto& s = v.asString();
-        if (equalsNoCase(s, u"True"))
+        if (equalsAsciiNoCase(s, u"True"))
             return true;
-        if (equalsNoCase(s, u"False"))
+        if (equalsAsciiNoCase(s, u"False"))
             return false;
         auto n = parseNumber(s, ctx.settings().decimalSeparator);
         if (!n)
-            return typeMismatch();
+            return raise(ErrorCode::TypeMismatch);
         return *n != 0;
     }
-    case Type::Object: return objectNotSet();
-    default: return typeMismatch();
+    case Type::Object: return raise(ErrorCode::ObjectNotSet);
+    default: return raise(ErrorCode::TypeMismatch);
     }
 }
 
@@ -458,7 +442,7 @@ Result<std::u16string> toText(const Context& ctx, const Value& v)
     const char16_t sep = ctx.settings().decimalSeparator;
     switch (v.type()) {
     case Type::Empty: return std::u16string();
-    case Type::Null: return nullUse();
+    case Type::Null: return raise(ErrorCode::InvalidUseOfNull);
     case Type::Boolean: return std::u16string(v.asBoolean() ? u"True" : u"False");
     case Type::Byte: return formatInteger(v.asByte());
     case Type::Integer: return formatInteger(v.asInteger());
@@ -468,8 +452,8 @@ Result<std::u16string> toText(const Context& ctx, const Value& v)
     case Type::Currency: return formatCurrency(v.asCurrencyUnits(), sep);
     case Type::Date: return formatDateDefault(v.asDate());
     case Type::String: return v.asString();
-    case Type::Object: return objectNotSet();
-    default: return typeMismatch();
+    case Type::Object: return raise(ErrorCode::ObjectNotSet);
+    default: return raise(ErrorCode::TypeMismatch);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "base/engine/builtins/BuiltinRegistry.h"
 #include "base/engine/builtins/Constants.h"
 
+#include <array>
 #include <limits>
 
 namespace script {
@@ -31,79 +32,76 @@ enum Prec : int {
     PrecUnary,
 };
 
-struct InfixRule {
-    int prec;
-    BinaryOp op;
-};
+enum class Fixity : uint8_t { Prefix, Infix };
+enum class Assoc : uint8_t { Left, Right };
 
-// The infix rule of a token, prec 0 when it is no binary operator.
-InfixRule infixRule(TokenKind k)
-{
-    switch (k) {
-    case TokenKind::KwImp: return {PrecImp, BinaryOp::Imp};
-    case TokenKind::KwEqv: return {PrecEqv, BinaryOp::Eqv};
-    case TokenKind::KwXor: return {PrecXor, BinaryOp::Xor};
-    case TokenKind::KwOr: return {PrecOr, BinaryOp::Or};
-    case TokenKind::KwAnd: return {PrecAnd, BinaryOp::And};
-    case TokenKind::Equal: return {PrecCompare, BinaryOp::Eq};
-    case TokenKind::NotEqual: return {PrecCompare, BinaryOp::Ne};
-    case TokenKind::Less: return {PrecCompare, BinaryOp::Lt};
-    case TokenKind::Greater: return {PrecCompare, BinaryOp::Gt};
-    case TokenKind::LessEqual: return {PrecCompare, BinaryOp::Le};
-    case TokenKind::GreaterEqual: return {PrecCompare, BinaryOp::Ge};
-    case TokenKind::KwIs: return {PrecCompare, BinaryOp::Is};
-    case TokenKind::Ampersand: return {PrecConcat, BinaryOp::Concat};
-    case TokenKind::Plus: return {PrecAdd, BinaryOp::Add};
-    case TokenKind::Minus: return {PrecAdd, BinaryOp::Sub};
-    case TokenKind::KwMod: return {PrecMod, BinaryOp::Mod};
-    case TokenKind::Backslash: return {PrecIntDiv, BinaryOp::IntDiv};
-    case TokenKind::Star: return {PrecMul, BinaryOp::Mul};
-    case TokenKind::Slash: return {PrecMul, BinaryOp::Div};
-    case TokenKind::Caret: return {PrecPow, BinaryOp::Pow};
-    default: return {0, BinaryOp::Add};
-    }
-}
+class Compiler;
+struct OperatorRule;
+// Compiles the rest of the operator's operands and emits it; an infix operator's left operand is
+// the code from `leftStart` on.
+using Handler = Status (Compiler::*)(const OperatorRule& rule, size_t leftStart);
+
+struct OperatorRule {
+    TokenKind token;
+    Fixity fixity;
+    int prec;
+    Assoc assoc;
+    BinaryOp op; // the operation of an infix operator
+    Handler handler;
+};
 
 class Compiler {
 public:
     Compiler(std::u16string_view text, Program& program) : m_lexer(text), m_program(program) {}
 
-    std::optional<Error> run()
+    Status run()
     {
         m_program.clear();
-        if (!advance())
-            return m_error;
+        if (Status s = advance(); !s)
+            return s;
         if (m_token.kind == TokenKind::End && m_lexer.restIsBlank()) {
             emit({OpCode::PushEmpty});
-            return std::nullopt;
+            return {};
         }
-        bool literal;
-        if (!expression(PrecImp, literal))
-            return m_error;
+        if (Status s = expression(PrecImp); !s)
+            return s;
         if (m_token.kind != TokenKind::End || !m_lexer.restIsBlank())
-            return syntaxError(ErrorCode::ExpectedEndOfStatement);
-        return std::nullopt;
+            return raise(ErrorCode::ExpectedEndOfStatement);
+        return {};
     }
+
+    // The handlers of the operator table.
+    Status binary(const OperatorRule& rule, size_t leftStart);
+    Status sign(const OperatorRule& rule, size_t leftStart);
+    Status logicalNot(const OperatorRule& rule, size_t leftStart);
 
 private:
-    bool advance()
+    Status expression(int minPrec);
+
+    // The operand of a prefix operator, or the right operand of an infix one: what binds tighter
+    // than the operator, and the operator itself again when it associates to the right.
+    Status operand(const OperatorRule& rule)
     {
-        if (++m_tokens > kMaxTokens) {
-            m_error = runtimeError(ErrorCode::OutOfMemory);
-            return false;
-        }
-        m_token = m_lexer.next();
-        if (m_token.kind == TokenKind::Error) {
-            m_error = syntaxError(m_token.error);
-            return false;
-        }
-        return true;
+        return expression(rule.assoc == Assoc::Right ? rule.prec : rule.prec + 1);
     }
 
-    bool failSyntax(ErrorCode code)
+    // Whether the code from `start` on is one literal constant, the kind of operand that the
+    // comparison rules treat apart.
+    bool isLiteral(size_t start) const
     {
-        m_error = syntaxError(code);
-        return false;
+        const auto& code = m_program.code;
+        return code.size() == start + 1 && code[start].op == OpCode::PushConst &&
+            (code[start].flags & kLiteralConst);
+    }
+
+    Status advance()
+    {
+        if (++m_tokens > kMaxTokens)
+            return raise(ErrorCode::OutOfMemory);
+        m_token = m_lexer.next();
+        if (m_token.kind == TokenKind::Error)
+            return raise(m_token.error);
+        return {};
     }
 
     void emit(Instr in, int stackEffect = 1)
@@ -114,233 +112,163 @@ private:
             m_program.maxStack = uint32_t(m_depth);
     }
 
-    void pushConstant(Value v)
+    void pushConstant(Value v, bool literal = false)
     {
         m_program.constants.push_back(std::move(v));
-        emit({OpCode::PushConst, 0, 0, uint32_t(m_program.constants.size() - 1)});
+        emit({OpCode::PushConst, uint8_t(literal ? kLiteralConst : 0), 0,
+            uint32_t(m_program.constants.size() - 1)});
     }
 
-    bool enter()
+    Status enter()
     {
-        if (++m_nesting > kMaxNesting) {
-            m_error = runtimeError(ErrorCode::OutOfStackSpace);
-            return false;
-        }
-        return true;
+        if (++m_nesting > kMaxNesting)
+            return raise(ErrorCode::OutOfStackSpace);
+        return {};
     }
 
-    bool expression(int minPrec, bool& literal)
+    // A literal token: consumed, then its value pushed.
+    Status literalToken(Value v)
     {
-        if (!enter())
-            return false;
-        if (!prefix(literal))
-            return false;
-        for (;;) {
-            InfixRule rule = infixRule(m_token.kind);
-            if (rule.prec == 0 || rule.prec < minPrec)
-                break;
-            if (!advance())
-                return false;
-            bool rightLiteral;
-            // Every binary operator associates to the left, ^ included.
-            if (!expression(rule.prec + 1, rightLiteral))
-                return false;
-            uint16_t flags =
-                uint16_t((literal ? LeftLiteral : 0) | (rightLiteral ? RightLiteral : 0));
-            emit({OpCode::Binary, uint8_t(rule.op), flags, 0}, -1);
-            literal = false;
-        }
-        --m_nesting;
-        return true;
+        if (Status s = advance(); !s)
+            return s;
+        pushConstant(std::move(v), true);
+        return {};
     }
 
-    bool prefix(bool& literal)
+    Status primary()
     {
-        literal = false;
         const Token t = m_token;
         switch (t.kind) {
         case TokenKind::Number:
-            if (!advance())
-                return false;
-            literal = true;
             if (t.numberType == Type::Integer)
-                pushConstant(Value::integer(int16_t(t.number)));
-            else if (t.numberType == Type::Long)
-                pushConstant(Value::longValue(int32_t(t.number)));
-            else
-                pushConstant(Value::doubleValue(t.number));
-            return true;
-        case TokenKind::String:
-            if (!advance())
-                return false;
-            literal = true;
-            pushConstant(Value::string(unquote(m_lexer.slice(t))));
-            return true;
+                return literalToken(Value::integer(int16_t(t.number)));
+            if (t.numberType == Type::Long)
+                return literalToken(Value::longValue(int32_t(t.number)));
+            return literalToken(Value::doubleValue(t.number));
+        case TokenKind::String: return literalToken(Value::string(unquote(m_lexer.slice(t))));
         case TokenKind::DateLiteral: {
             auto serial = parseDateText(m_lexer.slice(t));
             if (!serial)
-                return failSyntax(ErrorCode::SyntaxError);
-            if (!advance())
-                return false;
-            literal = true;
-            pushConstant(Value::date(*serial));
-            return true;
+                return raise(ErrorCode::SyntaxError);
+            return literalToken(Value::date(*serial));
         }
         case TokenKind::KwTrue:
-        case TokenKind::KwFalse:
-            if (!advance())
-                return false;
-            literal = true;
-            pushConstant(Value::boolean(t.kind == TokenKind::KwTrue));
-            return true;
+        case TokenKind::KwFalse: return literalToken(Value::boolean(t.kind == TokenKind::KwTrue));
         case TokenKind::KwEmpty:
-            if (!advance())
-                return false;
+            if (Status s = advance(); !s)
+                return s;
             emit({OpCode::PushEmpty});
-            return true;
+            return {};
         case TokenKind::KwNull:
-            if (!advance())
-                return false;
+            if (Status s = advance(); !s)
+                return s;
             pushConstant(Value::null());
-            return true;
+            return {};
         case TokenKind::KwNothing:
-            if (!advance())
-                return false;
+            if (Status s = advance(); !s)
+                return s;
             pushConstant(Value::nothing());
             if (m_token.kind == TokenKind::Dot)
-                return member(ErrorCode::ObjectNotSet, {}, literal);
-            return true;
+                return member(ErrorCode::ObjectNotSet, {});
+            return {};
         case TokenKind::LParen: {
-            if (!advance() || !expression(PrecImp, literal))
-                return false;
+            if (Status s = advance(); !s)
+                return s;
+            if (Status s = expression(PrecImp); !s)
+                return s;
             if (m_token.kind != TokenKind::RParen)
-                return failSyntax(ErrorCode::ExpectedCloseParen);
-            if (!advance())
-                return false;
-            return postfix(literal);
+                return raise(ErrorCode::ExpectedCloseParen);
+            if (Status s = advance(); !s)
+                return s;
+            return postfix();
         }
-        case TokenKind::Minus:
-        case TokenKind::Plus: {
-            if (!advance() || !enter())
-                return false;
-            // The operand of a sign: another sign or a primary, nothing looser.
-            bool operandLiteral;
-            if (!expression(PrecUnary, operandLiteral))
-                return false;
-            --m_nesting;
-            if (t.kind == TokenKind::Plus) {
-                literal = operandLiteral;
-                return true;
-            }
-            Instr& last = m_program.code.back();
-            if (operandLiteral && last.op == OpCode::PushConst &&
-                m_program.constants[last.operand].isNumeric()) {
-                Value& v = m_program.constants[last.operand];
-                PlainContext fold;
-                Error ignored;
-                if (applyNegate(fold, v, ignored)) {
-                    literal = true;
-                    return true;
-                }
-            }
-            emit({OpCode::Negate}, 0);
-            return true;
-        }
-        case TokenKind::KwNot: {
-            if (!advance())
-                return false;
-            bool operandLiteral;
-            if (!expression(PrecCompare, operandLiteral))
-                return false;
-            emit({OpCode::Not}, 0);
-            return true;
-        }
-        case TokenKind::Name: return name(literal);
-        default: return failSyntax(ErrorCode::SyntaxError);
+        case TokenKind::Name: return name();
+        default: return raise(ErrorCode::SyntaxError);
         }
     }
 
-    bool name(bool& literal)
+    Status name()
     {
         const Token t = m_token;
         const std::u16string_view text = m_lexer.slice(t);
-        if (!advance())
-            return false;
+        if (Status s = advance(); !s)
+            return s;
         if (const Builtin* b = findBuiltin(text)) {
             uint32_t argc = 0;
-            if (m_token.kind == TokenKind::LParen && !arguments(argc))
-                return false;
+            if (m_token.kind == TokenKind::LParen)
+                if (Status s = arguments(argc); !s)
+                    return s;
             uint16_t index = builtinIndex(b);
             emit({OpCode::Call, 0, index, argc}, 1 - int(argc));
-            return postfix(literal);
+            return postfix();
         }
         if (const Value* c = findConstant(text)) {
-            pushConstant(*c);
-            literal = true;
+            pushConstant(*c, true);
             if (m_token.kind == TokenKind::LParen || m_token.kind == TokenKind::Dot)
-                return postfix(literal);
-            return true;
+                return postfix();
+            return {};
         }
         if (m_token.kind == TokenKind::LParen) {
             uint32_t argc = 0;
-            if (!arguments(argc))
-                return false;
+            if (Status s = arguments(argc); !s)
+                return s;
             // Calling an undeclared variable indexes Empty, a type mismatch naming it.
             failWith(ErrorCode::TypeMismatch, text, argc);
-            return postfix(literal);
+            return postfix();
         }
         emit({OpCode::PushEmpty});
         if (m_token.kind == TokenKind::Dot)
-            return member(ErrorCode::ObjectRequired, text, literal);
-        return true;
+            return member(ErrorCode::ObjectRequired, text);
+        return {};
     }
 
     void failWith(ErrorCode code, std::u16string_view detail, uint32_t pops)
     {
-        m_program.fails.push_back({code, std::u16string(detail)});
+        m_program.fails.push_back(raise(code, detail));
         emit({OpCode::Fail, 0, 0, uint32_t(m_program.fails.size() - 1)}, 1 - int(pops));
     }
 
     // a.b on a value that is no object: the member is parsed, then the use fails.
-    bool member(ErrorCode code, std::u16string_view baseName, bool& literal)
+    Status member(ErrorCode code, std::u16string_view baseName)
     {
         while (m_token.kind == TokenKind::Dot) {
-            if (!advance())
-                return false;
+            if (Status s = advance(); !s)
+                return s;
             if (m_token.kind != TokenKind::Name &&
                 !(m_token.kind >= TokenKind::KwAnd && m_token.kind <= TokenKind::Reserved))
-                return failSyntax(ErrorCode::ExpectedIdentifier);
-            if (!advance())
-                return false;
+                return raise(ErrorCode::ExpectedIdentifier);
+            if (Status s = advance(); !s)
+                return s;
             uint32_t argc = 0;
-            if (m_token.kind == TokenKind::LParen && !arguments(argc))
-                return false;
+            if (m_token.kind == TokenKind::LParen)
+                if (Status s = arguments(argc); !s)
+                    return s;
             failWith(code, baseName, argc + 1);
         }
-        literal = false;
-        return true;
+        return {};
     }
 
     // Indexing of a call's or a parenthesised value's result: Split(...)(1).
-    bool postfix(bool& literal)
+    Status postfix()
     {
         while (m_token.kind == TokenKind::LParen || m_token.kind == TokenKind::Dot) {
-            literal = false;
             if (m_token.kind == TokenKind::Dot)
-                return member(ErrorCode::ObjectRequired, {}, literal);
+                return member(ErrorCode::ObjectRequired, {});
             uint32_t argc = 0;
-            if (!arguments(argc))
-                return false;
+            if (Status s = arguments(argc); !s)
+                return s;
             emit({OpCode::Index, 0, 0, argc}, -int(argc));
         }
-        return true;
+        return {};
     }
 
-    bool arguments(uint32_t& argc)
+    Status arguments(uint32_t& argc)
     {
         // m_token is '('.
-        if (!enter() || !advance())
-            return false;
+        if (Status s = enter(); !s)
+            return s;
+        if (Status s = advance(); !s)
+            return s;
         argc = 0;
         if (m_token.kind == TokenKind::RParen) {
             --m_nesting;
@@ -350,21 +278,18 @@ private:
             if (m_token.kind == TokenKind::Comma || m_token.kind == TokenKind::RParen) {
                 emit({OpCode::PushMissing});
             } else {
-                bool literal;
-                if (!expression(PrecImp, literal))
-                    return false;
+                if (Status s = expression(PrecImp); !s)
+                    return s;
             }
-            if (++argc > 0xFFFF) {
-                m_error = runtimeError(ErrorCode::OutOfStackSpace);
-                return false;
-            }
+            if (++argc > 0xFFFF)
+                return raise(ErrorCode::OutOfStackSpace);
             if (m_token.kind == TokenKind::Comma) {
-                if (!advance())
-                    return false;
+                if (Status s = advance(); !s)
+                    return s;
                 continue;
             }
             if (m_token.kind != TokenKind::RParen)
-                return failSyntax(ErrorCode::ExpectedCloseParen);
+                return raise(ErrorCode::ExpectedCloseParen);
             --m_nesting;
             return advance();
         }
@@ -382,15 +307,136 @@ private:
     Lexer m_lexer;
     Program& m_program;
     Token m_token;
-    std::optional<Error> m_error;
     int m_nesting = 0;
     int m_depth = 0;
     uint32_t m_tokens = 0;
 };
 
+// Every operator of the language, one row each; the parser knows no operator but through here.
+constexpr OperatorRule kOperators[] = {
+    {TokenKind::KwImp, Fixity::Infix, PrecImp, Assoc::Left, BinaryOp::Imp, &Compiler::binary},
+    {TokenKind::KwEqv, Fixity::Infix, PrecEqv, Assoc::Left, BinaryOp::Eqv, &Compiler::binary},
+    {TokenKind::KwXor, Fixity::Infix, PrecXor, Assoc::Left, BinaryOp::Xor, &Compiler::binary},
+    {TokenKind::KwOr, Fixity::Infix, PrecOr, Assoc::Left, BinaryOp::Or, &Compiler::binary},
+    {TokenKind::KwAnd, Fixity::Infix, PrecAnd, Assoc::Left, BinaryOp::And, &Compiler::binary},
+    {TokenKind::KwNot, Fixity::Prefix, PrecNot, Assoc::Right, {}, &Compiler::logicalNot},
+    {TokenKind::Equal, Fixity::Infix, PrecCompare, Assoc::Left, BinaryOp::Eq, &Compiler::binary},
+    {TokenKind::NotEqual, Fixity::Infix, PrecCompare, Assoc::Left, BinaryOp::Ne, &Compiler::binary},
+    {TokenKind::Less, Fixity::Infix, PrecCompare, Assoc::Left, BinaryOp::Lt, &Compiler::binary},
+    {TokenKind::Greater, Fixity::Infix, PrecCompare, Assoc::Left, BinaryOp::Gt, &Compiler::binary},
+    {TokenKind::LessEqual, Fixity::Infix, PrecCompare, Assoc::Left, BinaryOp::Le,
+        &Compiler::binary},
+    {TokenKind::GreaterEqual, Fixity::Infix, PrecCompare, Assoc::Left, BinaryOp::Ge,
+        &Compiler::binary},
+    {TokenKind::KwIs, Fixity::Infix, PrecCompare, Assoc::Left, BinaryOp::Is, &Compiler::binary},
+    {TokenKind::Ampersand, Fixity::Infix, PrecConcat, Assoc::Left, BinaryOp::Concat,
+        &Compiler::binary},
+    {TokenKind::Plus, Fixity::Infix, PrecAdd, Assoc::Left, BinaryOp::Add, &Compiler::binary},
+    {TokenKind::Minus, Fixity::Infix, PrecAdd, Assoc::Left, BinaryOp::Sub, &Compiler::binary},
+    {TokenKind::KwMod, Fixity::Infix, PrecMod, Assoc::Left, BinaryOp::Mod, &Compiler::binary},
+    {TokenKind::Backslash, Fixity::Infix, PrecIntDiv, Assoc::Left, BinaryOp::IntDiv,
+        &Compiler::binary},
+    {TokenKind::Star, Fixity::Infix, PrecMul, Assoc::Left, BinaryOp::Mul, &Compiler::binary},
+    {TokenKind::Slash, Fixity::Infix, PrecMul, Assoc::Left, BinaryOp::Div, &Compiler::binary},
+    // ^ associates to the left too: 2^3^2 is 64.
+    {TokenKind::Caret, Fixity::Infix, PrecPow, Assoc::Left, BinaryOp::Pow, &Compiler::binary},
+    // A sign takes another sign or a primary, nothing looser.
+    {TokenKind::Minus, Fixity::Prefix, PrecUnary, Assoc::Right, {}, &Compiler::sign},
+    {TokenKind::Plus, Fixity::Prefix, PrecUnary, Assoc::Right, {}, &Compiler::sign},
+};
+
+constexpr size_t kTokenKinds = size_t(TokenKind::Error) + 1;
+using RuleIndex = std::array<const OperatorRule*, kTokenKinds>;
+
+constexpr RuleIndex indexRules(Fixity fixity)
+{
+    RuleIndex index{};
+    for (const OperatorRule& rule : kOperators)
+        if (rule.fixity == fixity)
+            index[size_t(rule.token)] = &rule;
+    return index;
+}
+
+constexpr RuleIndex kPrefixRules = indexRules(Fixity::Prefix);
+constexpr RuleIndex kInfixRules = indexRules(Fixity::Infix);
+
+Status Compiler::expression(int minPrec)
+{
+    if (Status s = enter(); !s)
+        return s;
+    const size_t start = m_program.code.size();
+    if (const OperatorRule* prefix = kPrefixRules[size_t(m_token.kind)]) {
+        if (Status s = (this->*prefix->handler)(*prefix, start); !s)
+            return s;
+    } else if (Status s = primary(); !s) {
+        return s;
+    }
+    for (;;) {
+        const OperatorRule* rule = kInfixRules[size_t(m_token.kind)];
+        if (!rule || rule->prec < minPrec)
+            break;
+        if (Status s = (this->*rule->handler)(*rule, start); !s)
+            return s;
+    }
+    --m_nesting;
+    return {};
+}
+
+Status Compiler::binary(const OperatorRule& rule, size_t leftStart)
+{
+    const bool leftLiteral = isLiteral(leftStart);
+    if (Status s = advance(); !s)
+        return s;
+    const size_t rightStart = m_program.code.size();
+    if (Status s = operand(rule); !s)
+        return s;
+    const bool rightLiteral = isLiteral(rightStart);
+    uint16_t flags = uint16_t((leftLiteral ? LeftLiteral : 0) | (rightLiteral ? RightLiteral : 0));
+    emit({OpCode::Binary, uint8_t(rule.op), flags, 0}, -1);
+    return {};
+}
+
+Status Compiler::sign(const OperatorRule& rule, size_t)
+{
+    if (Status s = advance(); !s)
+        return s;
+    // A run of signs counts double toward the nesting limit.
+    if (Status s = enter(); !s)
+        return s;
+    const size_t start = m_program.code.size();
+    if (Status s = operand(rule); !s)
+        return s;
+    --m_nesting;
+    if (rule.token == TokenKind::Plus)
+        return {};
+    // A negated constant is folded, but it is an expression now, no literal: "abc" = -5 compares
+    // by kind, where "abc" = 5 converts the text.
+    Instr& last = m_program.code.back();
+    if (m_program.code.size() == start + 1 && last.op == OpCode::PushConst &&
+        m_program.constants[last.operand].isNumeric()) {
+        PlainContext fold;
+        if (applyNegate(fold, m_program.constants[last.operand])) {
+            last.flags &= uint8_t(~kLiteralConst);
+            return {};
+        }
+    }
+    emit({OpCode::Negate}, 0);
+    return {};
+}
+
+Status Compiler::logicalNot(const OperatorRule& rule, size_t)
+{
+    if (Status s = advance(); !s)
+        return s;
+    if (Status s = operand(rule); !s)
+        return s;
+    emit({OpCode::Not}, 0);
+    return {};
+}
+
 } // namespace
 
-std::optional<Error> compileExpression(std::u16string_view text, Program& program)
+Status compileExpression(std::u16string_view text, Program& program)
 {
     Compiler compiler(text, program);
     return compiler.run();

@@ -5,7 +5,6 @@
 #include "base/engine/Program.h"
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace script {
@@ -16,6 +15,6 @@ inline constexpr int kMaxNesting = 256;
 inline constexpr uint32_t kMaxTokens = 1u << 20;
 
 // Fills `program` (cleared first); an error when the text is no valid expression.
-std::optional<Error> compileExpression(std::u16string_view text, Program& program);
+Status compileExpression(std::u16string_view text, Program& program);
 
 } // namespace script

@@ -1,7 +1,7 @@
 // What a built-in function may use of the evaluation it runs in.
 #pragma once
 
-#include "base/engine/Errors.h"
+#include "base/engine/Error.h"
 #include "base/engine/ScriptEngine.h"
 
 #include <cstdint>
@@ -23,7 +23,7 @@ public:
     virtual Result<Value> evaluateNested(std::u16string_view expression)
     {
         (void)expression;
-        return runtimeError(ErrorCode::InvalidCall);
+        return raise(ErrorCode::InvalidCall);
     }
 
     // Rnd's generator state; it lives as long as the Context, so an engine instance that keeps

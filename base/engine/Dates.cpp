@@ -1,6 +1,8 @@
 // Date serials, the Gregorian calendar behind them, and their US English texts.
 #include "base/engine/Dates.h"
 
+#include "base/engine/CaseMapping.h"
+
 #include <cmath>
 #include <ctime>
 #include <iterator>
@@ -46,15 +48,13 @@ int currentYear()
     return local.tm_year + 1900;
 }
 
-char16_t lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-
 // True when `word` (already lower case) is `name` or a prefix of it of at least three letters.
 bool matchesName(std::u16string_view word, std::u16string_view name)
 {
     if (word.size() < 3 || word.size() > name.size())
         return false;
     for (size_t i = 0; i < word.size(); ++i)
-        if (word[i] != lower(name[i]))
+        if (word[i] != asciiLower(name[i]))
             return false;
     return true;
 }
@@ -99,12 +99,13 @@ bool tokenize(std::u16string_view text, Tokens& tokens)
                     return false;
                 t.value = t.value * 10 + (text[i] - u'0');
             }
-        } else if (lower(c) >= u'a' && lower(c) <= u'z') {
+        } else if (asciiLower(c) >= u'a' && asciiLower(c) <= u'z') {
             t.kind = Token::Word;
-            for (; i < text.size() && lower(text[i]) >= u'a' && lower(text[i]) <= u'z'; ++i) {
+            for (; i < text.size() && asciiLower(text[i]) >= u'a' && asciiLower(text[i]) <= u'z';
+                 ++i) {
                 if (t.length == std::size(t.letters))
                     return false;
-                t.letters[t.length++] = lower(text[i]);
+                t.letters[t.length++] = asciiLower(text[i]);
             }
         } else if (c == u'/' || c == u'-' || c == u'.' || c == u',' || c == u':') {
             t.kind = Token::Separator;

@@ -1,9 +1,10 @@
 // The engine instance behind the factory: compiles, runs and bounds each evaluation.
 #include "base/engine/ScriptEngine.h"
 
+#include "base/engine/CaseMapping.h"
 #include "base/engine/Compiler.h"
 #include "base/engine/Context.h"
-#include "base/engine/Errors.h"
+#include "base/engine/Error.h"
 #include "base/engine/Evaluator.h"
 
 #include <exception>
@@ -19,30 +20,14 @@ constexpr uint64_t kMaxStringLength = uint64_t(64) << 20; // characters in one v
 constexpr uint64_t kWorkBudget = uint64_t(128) << 20;     // units of work in one evaluation
 constexpr int kMaxEvalNesting = 8;
 
-bool equalsNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z')
-            x = char16_t(x + 32);
-        if (y >= u'A' && y <= u'Z')
-            y = char16_t(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 class ScriptEngine final : public Engine, public Context {
 public:
     explicit ScriptEngine(EngineSettings settings) : m_settings(settings) {}
 
     std::optional<Error> setLanguage(std::u16string_view language) override
     {
-        if (!equalsNoCase(language, u"VBScript"))
-            return Error{380, u"ScriptControl", u"Invalid property value"};
+        if (!equalsAsciiNoCase(language, u"VBScript"))
+            return raise(ErrorCode::InvalidPropertyValue);
         m_languageSet = true;
         return std::nullopt;
     }
@@ -72,7 +57,7 @@ public:
     Result<Value> evaluateNested(std::u16string_view expression) override
     {
         if (m_nesting >= kMaxEvalNesting)
-            return runtimeError(ErrorCode::OutOfStackSpace);
+            return raise(ErrorCode::OutOfStackSpace);
         ++m_nesting;
         Program program;
         std::vector<Value> stack;
@@ -88,33 +73,21 @@ private:
         try {
             return f();
         } catch (const std::bad_alloc&) {
-            return failure(ErrorCode::OutOfMemory);
+            return raiseWithoutMemory(ErrorCode::OutOfMemory);
         } catch (...) {
-            return failure(ErrorCode::InternalError);
-        }
-    }
-
-    // The error value even when no memory is left for its texts.
-    static Result<Value> failure(ErrorCode code) noexcept
-    {
-        try {
-            return runtimeError(code);
-        } catch (...) {
-            return Error{static_cast<int32_t>(code), {}, {}};
+            return raiseWithoutMemory(ErrorCode::InternalError);
         }
     }
 
     Result<Value> evaluateTop(std::u16string_view expression)
     {
         if (!m_languageSet)
-            return Error{-2147467259, u"ScriptControl",
-                u"The operation could not be completed because the script engine has not been "
-                u"initialized to a valid language."};
+            return raise(ErrorCode::EngineNotInitialized);
         // Decode evaluates many texts that repeat; the compiled form of the last one is kept.
         if (!m_cacheValid || expression != m_cachedText) {
             m_cacheValid = false;
-            if (auto error = compileExpression(expression, m_program))
-                return *error;
+            if (Status compiled = compileExpression(expression, m_program); !compiled)
+                return compiled.error();
             m_cachedText.assign(expression);
             m_cacheValid = true;
         }
@@ -124,8 +97,8 @@ private:
     Result<Value> compileAndRun(
         std::u16string_view expression, Program& program, std::vector<Value>& stack)
     {
-        if (auto error = compileExpression(expression, program))
-            return *error;
+        if (Status compiled = compileExpression(expression, program); !compiled)
+            return compiled.error();
         return execute(program, *this, stack);
     }
 
@@ -148,7 +121,7 @@ EngineFactory defaultEngineFactory(EngineSettings settings)
         try {
             return std::unique_ptr<Engine>(std::make_unique<ScriptEngine>(settings));
         } catch (const std::bad_alloc&) {
-            return runtimeError(ErrorCode::OutOfMemory);
+            return raiseWithoutMemory(ErrorCode::OutOfMemory);
         }
     };
 }

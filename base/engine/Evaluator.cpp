@@ -48,31 +48,21 @@ bool fastIntegers(BinaryOp op, Value& a, const Value& b)
     return false;
 }
 
-Error wrongCount(const Builtin& b) { return runtimeError(ErrorCode::WrongArgumentCount, b.name); }
-
-bool index(Context& ctx, Value& base, std::span<const Value> indices, Error& error)
+Status index(Context& ctx, Value& base, std::span<const Value> indices)
 {
-    if (!base.is(Type::Array)) {
-        error = runtimeError(ErrorCode::TypeMismatch);
-        return false;
-    }
-    if (indices.size() != 1) {
-        error = runtimeError(ErrorCode::SubscriptOutOfRange);
-        return false;
-    }
+    if (!base.is(Type::Array))
+        return raise(ErrorCode::TypeMismatch);
+    if (indices.size() != 1)
+        return raise(ErrorCode::SubscriptOutOfRange);
     auto i = toLong(ctx, indices[0]);
-    if (!i) {
-        error = i.error();
-        return false;
-    }
+    if (!i)
+        return i.error();
     const Array& items = base.asArray();
-    if (i.value() < 0 || size_t(i.value()) >= items.size()) {
-        error = runtimeError(ErrorCode::SubscriptOutOfRange);
-        return false;
-    }
+    if (i.value() < 0 || size_t(i.value()) >= items.size())
+        return raise(ErrorCode::SubscriptOutOfRange);
     Value item = items[size_t(i.value())];
     base = std::move(item);
-    return true;
+    return {};
 }
 
 } // namespace
@@ -87,26 +77,26 @@ Result<Value> execute(const Program& program, Context& ctx, std::vector<Value>& 
     stack.clear();
     if (stack.capacity() < program.maxStack)
         stack.reserve(program.maxStack);
-    Error error;
     for (const Instr& in : program.code) {
         switch (in.op) {
         case OpCode::PushConst: stack.push_back(program.constants[in.operand]); break;
         case OpCode::PushEmpty: stack.emplace_back(); break;
         case OpCode::PushMissing: stack.push_back(Value::missing()); break;
         case OpCode::Negate:
-            if (!applyNegate(ctx, stack.back(), error))
-                return error;
+            if (Status s = applyNegate(ctx, stack.back()); !s)
+                return s.error();
             break;
         case OpCode::Not:
-            if (!applyNot(ctx, stack.back(), error))
-                return error;
+            if (Status s = applyNot(ctx, stack.back()); !s)
+                return s.error();
             break;
         case OpCode::Binary: {
             Value& a = stack[stack.size() - 2];
             const Value& b = stack.back();
             const auto op = BinaryOp(in.flags);
-            if (!fastIntegers(op, a, b) && !applyBinary(op, ctx, a, b, uint8_t(in.small), error))
-                return error;
+            if (!fastIntegers(op, a, b))
+                if (Status s = applyBinary(op, ctx, a, b, uint8_t(in.small)); !s)
+                    return s.error();
             stack.pop_back();
             break;
         }
@@ -114,11 +104,11 @@ Result<Value> execute(const Program& program, Context& ctx, std::vector<Value>& 
             const Builtin& b = *program.builtins[in.small];
             const uint32_t argc = in.operand;
             if (argc < b.minArgs || (argc > b.maxArgs && b.maxArgs != kUnlimitedArgs))
-                return wrongCount(b);
+                return raise(ErrorCode::WrongArgumentCount, b.name);
             const size_t first = stack.size() - argc;
             for (uint32_t i = 0; i < b.minArgs; ++i)
                 if (stack[first + i].is(Type::Error))
-                    return runtimeError(ErrorCode::ArgumentNotOptional, b.name);
+                    return raise(ErrorCode::ArgumentNotOptional, b.name);
             Result<Value> r = b.fn(ctx, std::span<const Value>(stack.data() + first, argc));
             if (!r)
                 return r.error();
@@ -128,16 +118,14 @@ Result<Value> execute(const Program& program, Context& ctx, std::vector<Value>& 
         }
         case OpCode::Index: {
             const size_t first = stack.size() - in.operand;
-            if (!index(ctx, stack[first - 1],
-                    std::span<const Value>(stack.data() + first, in.operand), error))
-                return error;
+            if (Status s = index(ctx, stack[first - 1],
+                    std::span<const Value>(stack.data() + first, in.operand));
+                !s)
+                return s.error();
             stack.resize(first);
             break;
         }
-        case OpCode::Fail: {
-            const FailInfo& f = program.fails[in.operand];
-            return runtimeError(f.code, f.detail);
-        }
+        case OpCode::Fail: return program.fails[in.operand];
         }
     }
     if (stack.empty())

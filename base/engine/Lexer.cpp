@@ -1,8 +1,11 @@
 // Splits an expression text into tokens.
 #include "base/engine/Lexer.h"
 
+#include "base/engine/CaseMapping.h"
+
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace script {
@@ -18,7 +21,6 @@ bool isBlank(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\f' || c == u'\v' || c == 0xA0;
 }
 bool isLineBreak(char16_t c) { return c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029; }
-char16_t lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 
 struct Keyword {
     std::u16string_view word;
@@ -89,10 +91,10 @@ TokenKind keywordKind(std::u16string_view w)
     if (w.size() > 8)
         return TokenKind::Name;
     for (const auto& k : kKeywords) {
-        if (k.word.size() != w.size() || k.word[0] != lower(w[0]))
+        if (k.word.size() != w.size() || k.word[0] != asciiLower(w[0]))
             continue;
         size_t i = 0;
-        while (i < w.size() && lower(w[i]) == k.word[i])
+        while (i < w.size() && asciiLower(w[i]) == k.word[i])
             ++i;
         if (i == w.size())
             return k.kind;
@@ -179,25 +181,11 @@ Token Lexer::next()
     case u'/': return make(TokenKind::Slash, start);
     case u'\\': return make(TokenKind::Backslash, start);
     case u'^': return make(TokenKind::Caret, start);
-    case u'=': return make(TokenKind::Equal, start);
+    case u'=':
     case u'<':
-        if (m_pos < n && m_text[m_pos] == u'>') {
-            ++m_pos;
-            return make(TokenKind::NotEqual, start);
-        }
-        if (m_pos < n && m_text[m_pos] == u'=') {
-            ++m_pos;
-            return make(TokenKind::LessEqual, start);
-        }
-        return make(TokenKind::Less, start);
-    case u'>':
-        if (m_pos < n && m_text[m_pos] == u'=') {
-            ++m_pos;
-            return make(TokenKind::GreaterEqual, start);
-        }
-        return make(TokenKind::Greater, start);
+    case u'>': return comparison(start);
     case u'&':
-        if (m_pos < n && (lower(m_text[m_pos]) == u'h' || lower(m_text[m_pos]) == u'o'))
+        if (m_pos < n && (asciiLower(m_text[m_pos]) == u'h' || asciiLower(m_text[m_pos]) == u'o'))
             return radixNumber(start);
         return make(TokenKind::Ampersand, start);
     case u'"': {
@@ -236,6 +224,35 @@ Token Lexer::next()
     }
 }
 
+// A comparison operator of one or two characters; each two-character one may be written in either
+// order (=> is >=, >< is <>).
+Token Lexer::comparison(uint32_t start)
+{
+    struct Pair {
+        char16_t first, second;
+        TokenKind kind;
+    };
+    static constexpr Pair kPairs[] = {
+        {u'<', u'>', TokenKind::NotEqual},
+        {u'>', u'<', TokenKind::NotEqual},
+        {u'<', u'=', TokenKind::LessEqual},
+        {u'=', u'<', TokenKind::LessEqual},
+        {u'>', u'=', TokenKind::GreaterEqual},
+        {u'=', u'>', TokenKind::GreaterEqual},
+    };
+    const char16_t first = m_text[start];
+    if (m_pos < m_text.size())
+        for (const Pair& p : kPairs)
+            if (p.first == first && p.second == m_text[m_pos]) {
+                ++m_pos;
+                return make(p.kind, start);
+            }
+    return make(first == u'=' ? TokenKind::Equal
+            : first == u'<'   ? TokenKind::Less
+                              : TokenKind::Greater,
+        start);
+}
+
 Token Lexer::number(uint32_t start)
 {
     const uint32_t n = uint32_t(m_text.size());
@@ -245,7 +262,7 @@ Token Lexer::number(uint32_t start)
         uint32_t p = m_pos;
         while (p < n && isDigit(m_text[p]) && p - start < 18)
             v = v * 10 + (m_text[p++] - u'0');
-        if (p == n || (!isDigit(m_text[p]) && m_text[p] != u'.' && lower(m_text[p]) != u'e')) {
+        if (p == n || (!isDigit(m_text[p]) && m_text[p] != u'.' && asciiLower(m_text[p]) != u'e')) {
             m_pos = p;
             Token t = make(TokenKind::Number, start);
             t.number = double(v);
@@ -264,7 +281,7 @@ Token Lexer::number(uint32_t start)
         while (m_pos < n && isDigit(m_text[m_pos]))
             ascii.push_back(char(m_text[m_pos++]));
     }
-    if (m_pos < n && lower(m_text[m_pos]) == u'e') {
+    if (m_pos < n && asciiLower(m_text[m_pos]) == u'e') {
         uint32_t p = m_pos + 1;
         if (p < n && (m_text[p] == u'+' || m_text[p] == u'-'))
             ++p;
@@ -302,12 +319,12 @@ Token Lexer::number(uint32_t start)
 Token Lexer::radixNumber(uint32_t start)
 {
     const uint32_t n = uint32_t(m_text.size());
-    const int radix = lower(m_text[m_pos]) == u'h' ? 16 : 8;
+    const int radix = asciiLower(m_text[m_pos]) == u'h' ? 16 : 8;
     ++m_pos;
     double big = 0;
     uint32_t digits = 0;
     for (; m_pos < n; ++m_pos) {
-        char16_t c = lower(m_text[m_pos]);
+        char16_t c = asciiLower(m_text[m_pos]);
         int d;
         if (isDigit(c))
             d = c - u'0';
@@ -322,19 +339,20 @@ Token Lexer::radixNumber(uint32_t start)
     }
     if (digits == 0 || big > 4294967295.0)
         return fail(digits == 0 ? ErrorCode::SyntaxError : ErrorCode::InvalidNumber, start);
-    bool forceLong = false;
-    if (m_pos < n && m_text[m_pos] == u'&') {
-        forceLong = true;
+    // Without the & suffix a pattern of up to 16 bits is read as 16 bits (&HFFFF is -1); with it,
+    // always as 32 bits, and then typed by the value it gives (&HFFFFFFFF& is Integer -1).
+    const bool suffix = m_pos < n && m_text[m_pos] == u'&';
+    if (suffix)
         ++m_pos;
-    }
     Token t = make(TokenKind::Number, start);
-    if (!forceLong && big <= 0xFFFF) {
+    if (!suffix && big <= 0xFFFF) {
         t.numberType = Type::Integer;
         t.number = double(int16_t(uint16_t(big)));
-    } else {
-        t.numberType = Type::Long;
-        t.number = double(int32_t(uint32_t(big)));
+        return t;
     }
+    const int32_t value = int32_t(uint32_t(big));
+    t.number = double(value);
+    t.numberType = suffix && value >= INT16_MIN && value <= INT16_MAX ? Type::Integer : Type::Long;
     return t;
 }
 
@@ -348,7 +366,7 @@ Token Lexer::word(uint32_t start)
         return fail(ErrorCode::IdentifierTooLong, start);
     Token t = make(TokenKind::Name, start);
     t.kind = keywordKind(m_text.substr(start, m_pos - start));
-    if (t.kind == TokenKind::Reserved && lower(m_text[start]) == u'r' && t.length == 3) {
+    if (t.kind == TokenKind::Reserved && asciiLower(m_text[start]) == u'r' && t.length == 3) {
         // Rem starts a comment, like the apostrophe.
         t.kind = TokenKind::End;
         t.length = 0;

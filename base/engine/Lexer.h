@@ -1,7 +1,7 @@
 // Splits an expression text into tokens that keep their position and length.
 #pragma once
 
-#include "base/engine/Errors.h"
+#include "base/engine/Error.h"
 #include "base/engine/Value.h"
 
 #include <cstdint>
@@ -72,6 +72,7 @@ public:
     std::u16string_view slice(const Token& t) const { return m_text.substr(t.pos, t.length); }
 
 private:
+    Token comparison(uint32_t start);
     Token number(uint32_t start);
     Token radixNumber(uint32_t start);
     Token word(uint32_t start);

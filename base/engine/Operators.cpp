@@ -20,41 +20,46 @@ struct Num {
     double d = 0;  // Single, Double, Date
 };
 
-bool fail(Error& error, ErrorCode code)
-{
-    error = runtimeError(code);
-    return false;
-}
-
-bool fail(Error& error, const Error& from)
-{
-    error = from;
-    return false;
-}
-
 // An operand of + - * / as a number; strings are read as Double.
-bool toNum(const Context& ctx, const Value& v, Num& n, Error& error)
+Status toNum(const Context& ctx, const Value& v, Num& n)
 {
     switch (v.type()) {
-    case Type::Empty: n = {Kind::Integer, 0, 0}; return true;
-    case Type::Boolean: n = {Kind::Integer, v.asBoolean() ? -1 : 0, 0}; return true;
-    case Type::Byte: n = {Kind::Byte, v.asByte(), 0}; return true;
-    case Type::Integer: n = {Kind::Integer, v.asInteger(), 0}; return true;
-    case Type::Long: n = {Kind::Long, v.asLong(), 0}; return true;
-    case Type::Single: n = {Kind::Single, 0, double(v.asSingle())}; return true;
-    case Type::Double: n = {Kind::Double, 0, v.asDouble()}; return true;
-    case Type::Currency: n = {Kind::Currency, v.asCurrencyUnits(), 0}; return true;
-    case Type::Date: n = {Kind::Date, 0, v.asDate()}; return true;
+    case Type::Empty: n = {Kind::Integer, 0, 0}; return {};
+    case Type::Boolean: n = {Kind::Integer, v.asBoolean() ? -1 : 0, 0}; return {};
+    case Type::Byte: n = {Kind::Byte, v.asByte(), 0}; return {};
+    case Type::Integer: n = {Kind::Integer, v.asInteger(), 0}; return {};
+    case Type::Long: n = {Kind::Long, v.asLong(), 0}; return {};
+    case Type::Single: n = {Kind::Single, 0, double(v.asSingle())}; return {};
+    case Type::Double: n = {Kind::Double, 0, v.asDouble()}; return {};
+    case Type::Currency: n = {Kind::Currency, v.asCurrencyUnits(), 0}; return {};
+    case Type::Date: n = {Kind::Date, 0, v.asDate()}; return {};
     case Type::String: {
         auto d = toDouble(ctx, v);
         if (!d)
-            return fail(error, d.error());
+            return d.error();
         n = {Kind::Double, 0, d.value()};
-        return true;
+        return {};
     }
-    case Type::Object: return fail(error, ErrorCode::ObjectNotSet);
-    default: return fail(error, ErrorCode::TypeMismatch);
+    case Type::Object: return raise(ErrorCode::ObjectNotSet);
+    default: return raise(ErrorCode::TypeMismatch);
     }
+}
+
+// Null in either operand makes the result Null; true when `a` now holds it.
+bool propagateNull(Value& a, const Value& b)
+{
+    if (!a.is(Type::Null) && !b.is(Type::Null))
+        return false;
+    a = Value::null();
+    return true;
+}
+
+// Both operands of an arithmetic operator, the left one first.
+Status toNums(const Context& ctx, const Value& a, const Value& b, Num& x, Num& y)
+{
+    if (Status s = toNum(ctx, a, x); !s)
+        return s;
+    return toNum(ctx, b, y);
 }
 
 double asDouble(const Num& n)
@@ -71,113 +76,115 @@ double asDouble(const Num& n)
 bool isIntegral(Kind k) { return k == Kind::Byte || k == Kind::Integer || k == Kind::Long; }
 
 // An integer result in the narrowest subtype at or above `kind` that holds it.
-bool storeInteger(Value& out, Kind kind, int64_t r, bool overflowToDouble, Error& error)
+Status storeInteger(Value& out, Kind kind, int64_t r, bool overflowToDouble)
 {
     if (kind == Kind::Byte && r >= 0 && r <= 255) {
         out = Value::byte(uint8_t(r));
-        return true;
+        return {};
     }
     if (kind <= Kind::Integer && r >= -32768 && r <= 32767) {
         out = Value::integer(int16_t(r));
-        return true;
+        return {};
     }
     if (r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()) {
         out = Value::longValue(int32_t(r));
-        return true;
+        return {};
     }
     if (!overflowToDouble)
-        return fail(error, ErrorCode::Overflow);
+        return raise(ErrorCode::Overflow);
     out = Value::doubleValue(double(r));
-    return true;
+    return {};
 }
 
-bool storeDouble(Value& out, double r, Error& error)
+Status storeDouble(Value& out, double r)
 {
     if (std::isnan(r))
-        return fail(error, ErrorCode::InvalidCall);
+        return raise(ErrorCode::InvalidCall);
     if (!std::isfinite(r))
-        return fail(error, ErrorCode::Overflow);
+        return raise(ErrorCode::Overflow);
     out = Value::doubleValue(r);
-    return true;
+    return {};
 }
 
 // A Single result; one that leaves the Single range becomes a Double.
-bool storeSingle(Value& out, double r, Error& error)
+Status storeSingle(Value& out, double r)
 {
     if (std::isfinite(r) && std::fabs(r) <= double(std::numeric_limits<float>::max())) {
         out = Value::single(float(r));
-        return true;
+        return {};
     }
-    return storeDouble(out, r, error);
+    return storeDouble(out, r);
 }
 
-bool storeDate(Value& out, double serial, Error& error)
+Status storeDate(Value& out, double serial)
 {
     if (!isValidDateSerial(serial))
-        return fail(error, ErrorCode::Overflow);
+        return raise(ErrorCode::Overflow);
     out = Value::date(serial);
-    return true;
+    return {};
 }
 
-bool toCurrency(const Num& n, int64_t& units, Error& error)
+Status toCurrency(const Num& n, int64_t& units)
 {
     if (n.kind == Kind::Currency) {
         units = n.i;
-        return true;
+        return {};
     }
     if (isIntegral(n.kind)) {
         units = n.i * 10000;
-        return true;
+        return {};
     }
     auto r = doubleToCurrencyUnits(n.d);
     if (!r)
-        return fail(error, r.error());
+        return r.error();
     units = r.value();
-    return true;
+    return {};
 }
 
-bool arithmetic(BinaryOp op, Context& ctx, Value& a, const Value& b, Error& error)
+Status arithmetic(BinaryOp op, Context& ctx, Value& a, const Value& b)
 {
     if (a.is(Type::Null) || b.is(Type::Null)) {
         if (a.is(Type::Array) || b.is(Type::Array))
-            return fail(error, ErrorCode::TypeMismatch);
+            return raise(ErrorCode::TypeMismatch);
         a = Value::null();
-        return true;
+        return {};
     }
     if (op == BinaryOp::Add) {
         if (a.is(Type::String) && b.is(Type::String)) {
             if (!ctx.charge(a.asString().size() + b.asString().size()))
-                return fail(error, ErrorCode::OutOfStringSpace);
+                return raise(ErrorCode::OutOfStringSpace);
             std::u16string s;
             s.reserve(a.asString().size() + b.asString().size());
             s += a.asString();
             s += b.asString();
             a = Value::string(std::move(s));
-            return true;
+            return {};
         }
-        // One Empty operand leaves the other unchanged.
-        if (a.is(Type::Empty) && !b.is(Type::Empty) && !b.is(Type::Array) && !b.is(Type::Object) &&
-            !b.is(Type::Error)) {
+        // One Empty operand leaves the other unchanged, but for a Boolean, which becomes an Integer.
+        auto keeps = [](const Value& v) {
+            return !v.is(Type::Empty) && !v.is(Type::Array) && !v.is(Type::Object) &&
+                !v.is(Type::Error) && !v.is(Type::Boolean);
+        };
+        if (a.is(Type::Empty) && keeps(b)) {
             a = b;
-            return true;
+            return {};
         }
-        if (b.is(Type::Empty) && !a.is(Type::Empty) && !a.is(Type::Array) && !a.is(Type::Object) &&
-            !a.is(Type::Error))
-            return true;
+        if (b.is(Type::Empty) && keeps(a))
+            return {};
     }
     Num x, y;
-    if (!toNum(ctx, a, x, error) || !toNum(ctx, b, y, error))
-        return false;
+    if (Status s = toNums(ctx, a, b, x, y); !s)
+        return s;
 
     if (x.kind == Kind::Date || y.kind == Kind::Date) {
         double r;
         switch (op) {
-        case BinaryOp::Add: return storeDate(a, asDouble(x) + asDouble(y), error);
+        case BinaryOp::Add: return storeDate(a, asDouble(x) + asDouble(y));
         case BinaryOp::Sub:
             r = asDouble(x) - asDouble(y);
             if (x.kind == Kind::Date && y.kind == Kind::Date)
-                return storeDouble(a, r, error);
-            return storeDate(a, r, error);
+                return storeDouble(a, r);
+            return storeDate(a, r);
         default:
             // Multiplication treats a Date as its serial.
             if (x.kind == Kind::Date)
@@ -195,7 +202,7 @@ bool arithmetic(BinaryOp op, Context& ctx, Value& a, const Value& b, Error& erro
 
     if (isIntegral(k)) {
         int64_t r = op == BinaryOp::Add ? x.i + y.i : op == BinaryOp::Sub ? x.i - y.i : x.i * y.i;
-        return storeInteger(a, k, r, true, error);
+        return storeInteger(a, k, r, true);
     }
     if (k == Kind::Currency) {
         int64_t cx, cy, r;
@@ -203,10 +210,10 @@ bool arithmetic(BinaryOp op, Context& ctx, Value& a, const Value& b, Error& erro
             if ((x.kind != Kind::Currency && !isIntegral(x.kind)) ||
                 (y.kind != Kind::Currency && !isIntegral(y.kind))) {
                 // A floating factor: the product is computed in Double, then stored as Currency.
-                if (!toCurrency({Kind::Double, 0, asDouble(x) * asDouble(y)}, r, error))
-                    return false;
+                if (Status s = toCurrency({Kind::Double, 0, asDouble(x) * asDouble(y)}, r); !s)
+                    return s;
                 a = Value::currency(r);
-                return true;
+                return {};
             }
             __int128 p = __int128(x.i) * __int128(y.i);
             if (x.kind == Kind::Currency && y.kind == Kind::Currency) {
@@ -218,149 +225,154 @@ bool arithmetic(BinaryOp op, Context& ctx, Value& a, const Value& b, Error& erro
                 p = q;
             }
             if (p > std::numeric_limits<int64_t>::max() || p < std::numeric_limits<int64_t>::min())
-                return fail(error, ErrorCode::Overflow);
+                return raise(ErrorCode::Overflow);
             a = Value::currency(int64_t(p));
-            return true;
+            return {};
         }
-        if (!toCurrency(x, cx, error) || !toCurrency(y, cy, error))
-            return false;
+        if (Status s = toCurrency(x, cx); !s)
+            return s;
+        if (Status s = toCurrency(y, cy); !s)
+            return s;
         bool over = op == BinaryOp::Add ? __builtin_add_overflow(cx, cy, &r)
                                         : __builtin_sub_overflow(cx, cy, &r);
         if (over)
-            return fail(error, ErrorCode::Overflow);
+            return raise(ErrorCode::Overflow);
         a = Value::currency(r);
-        return true;
+        return {};
     }
     double dx = asDouble(x), dy = asDouble(y);
     double r = op == BinaryOp::Add ? dx + dy : op == BinaryOp::Sub ? dx - dy : dx * dy;
     if (k == Kind::Single)
-        return storeSingle(a, r, error);
-    return storeDouble(a, r, error);
+        return storeSingle(a, r);
+    return storeDouble(a, r);
 }
 
-bool divide(const Context& ctx, Value& a, const Value& b, Error& error)
+Status divide(const Context& ctx, Value& a, const Value& b)
 {
-    if (a.is(Type::Null) || b.is(Type::Null)) {
-        a = Value::null();
-        return true;
-    }
+    if (propagateNull(a, b))
+        return {};
     Num x, y;
-    if (!toNum(ctx, a, x, error) || !toNum(ctx, b, y, error))
-        return false;
+    if (Status s = toNums(ctx, a, b, x, y); !s)
+        return s;
     double dx = asDouble(x), dy = asDouble(y);
     if (dy == 0)
-        return fail(error, dx == 0 ? ErrorCode::Overflow : ErrorCode::DivisionByZero);
+        return raise(dx == 0 ? ErrorCode::Overflow : ErrorCode::DivisionByZero);
     double r = dx / dy;
     auto small = [](Kind k) { return k == Kind::Byte || k == Kind::Integer || k == Kind::Single; };
     if ((x.kind == Kind::Single || y.kind == Kind::Single) && small(x.kind) && small(y.kind))
-        return storeSingle(a, r, error);
-    return storeDouble(a, r, error);
+        return storeSingle(a, r);
+    return storeDouble(a, r);
 }
 
 // An operand of \, Mod and the logical operators, rounded to an integer subtype.
-bool toIntegral(
-    const Context& ctx, const Value& v, Kind& kind, int64_t& n, bool& boolean, Error& error)
+Status toIntegral(const Context& ctx, const Value& v, Kind& kind, int64_t& n, bool& boolean)
 {
     boolean = false;
     switch (v.type()) {
     case Type::Empty:
         kind = Kind::Integer;
         n = 0;
-        return true;
+        return {};
     case Type::Boolean:
         kind = Kind::Integer;
         n = v.asBoolean() ? -1 : 0;
         boolean = true;
-        return true;
+        return {};
     case Type::Byte:
         kind = Kind::Byte;
         n = v.asByte();
-        return true;
+        return {};
     case Type::Integer:
         kind = Kind::Integer;
         n = v.asInteger();
-        return true;
+        return {};
     case Type::Long:
         kind = Kind::Long;
         n = v.asLong();
-        return true;
-    case Type::Object: return fail(error, ErrorCode::ObjectNotSet);
+        return {};
+    case Type::Object: return raise(ErrorCode::ObjectNotSet);
     case Type::Array:
-    case Type::Error: return fail(error, ErrorCode::TypeMismatch);
+    case Type::Error: return raise(ErrorCode::TypeMismatch);
     default: {
         auto l = toLong(ctx, v);
         if (!l)
-            return fail(error, l.error());
+            return l.error();
         kind = Kind::Long;
         n = l.value();
-        return true;
+        return {};
     }
     }
 }
 
-bool integerDivision(BinaryOp op, const Context& ctx, Value& a, const Value& b, Error& error)
+Status integerDivision(BinaryOp op, const Context& ctx, Value& a, const Value& b)
 {
-    if (a.is(Type::Null) || b.is(Type::Null)) {
-        a = Value::null();
-        return true;
-    }
+    if (propagateNull(a, b))
+        return {};
     Kind kx, ky;
     int64_t x, y;
     bool bx, by;
-    if (!toIntegral(ctx, a, kx, x, bx, error) || !toIntegral(ctx, b, ky, y, by, error))
-        return false;
+    if (Status s = toIntegral(ctx, a, kx, x, bx); !s)
+        return s;
+    if (Status s = toIntegral(ctx, b, ky, y, by); !s)
+        return s;
     if (y == 0)
-        return fail(error, ErrorCode::DivisionByZero);
+        return raise(ErrorCode::DivisionByZero);
     Kind k = std::max(kx, ky);
     int64_t r = op == BinaryOp::IntDiv ? x / y : x % y;
     // Only Integer \ -1 can leave its subtype; it grows to a Long, a Long overflows.
-    return storeInteger(a, k == Kind::Long ? Kind::Long : k, r, false, error);
+    return storeInteger(a, k == Kind::Long ? Kind::Long : k, r, false);
 }
 
-bool power(const Context& ctx, Value& a, const Value& b, Error& error)
+Status power(const Context& ctx, Value& a, const Value& b)
 {
-    if (a.is(Type::Null) || b.is(Type::Null)) {
-        a = Value::null();
-        return true;
-    }
+    if (propagateNull(a, b))
+        return {};
     Num x, y;
-    if (!toNum(ctx, a, x, error) || !toNum(ctx, b, y, error))
-        return false;
+    if (Status s = toNums(ctx, a, b, x, y); !s)
+        return s;
     double dx = asDouble(x), dy = asDouble(y);
     if (dx == 0 && dy < 0)
-        return fail(error, ErrorCode::DivisionByZero);
-    return storeDouble(a, std::pow(dx, dy), error);
+        return raise(ErrorCode::DivisionByZero);
+    return storeDouble(a, std::pow(dx, dy));
 }
 
-bool concat(Context& ctx, Value& a, const Value& b, Error& error)
+Status concat(Context& ctx, Value& a, const Value& b)
 {
     if (a.is(Type::Null) && b.is(Type::Null))
-        return true;
+        return {};
     std::u16string left, right;
     if (!a.is(Type::Null)) {
         auto t = toText(ctx, a);
         if (!t)
-            return fail(error, t.error());
+            return t.error();
         left = std::move(t).value();
     }
     if (!b.is(Type::Null)) {
         if (b.is(Type::String)) {
             if (!ctx.charge(left.size() + b.asString().size()))
-                return fail(error, ErrorCode::OutOfStringSpace);
+                return raise(ErrorCode::OutOfStringSpace);
             left += b.asString();
             a = Value::string(std::move(left));
-            return true;
+            return {};
         }
         auto t = toText(ctx, b);
         if (!t)
-            return fail(error, t.error());
+            return t.error();
         right = std::move(t).value();
     }
     if (!ctx.charge(left.size() + right.size()))
-        return fail(error, ErrorCode::OutOfStringSpace);
+        return raise(ErrorCode::OutOfStringSpace);
     left += right;
     a = Value::string(std::move(left));
-    return true;
+    return {};
+}
+
+// Beyond the Single range a Double keeps its value; it still orders the same against any Single.
+double roundToSingle(double x)
+{
+    if (std::fabs(x) > double(std::numeric_limits<float>::max()))
+        return x;
+    return double(float(x));
 }
 
 int compareNumbers(const Value& a, const Value& b, const Context& ctx)
@@ -371,6 +383,11 @@ int compareNumbers(const Value& a, const Value& b, const Context& ctx)
                                                          : 0;
     double x = a.is(Type::Empty) ? 0 : toDouble(ctx, a).value();
     double y = b.is(Type::Empty) ? 0 : toDouble(ctx, b).value();
+    // A Single against a Double: the Double is rounded to Single precision first.
+    if (a.is(Type::Single) && b.is(Type::Double))
+        y = roundToSingle(y);
+    else if (a.is(Type::Double) && b.is(Type::Single))
+        x = roundToSingle(x);
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
@@ -380,17 +397,14 @@ int compareTexts(std::u16string_view x, std::u16string_view y)
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-bool compare(
-    BinaryOp op, const Context& ctx, Value& a, const Value& b, uint8_t literals, Error& error)
+Status compare(BinaryOp op, const Context& ctx, Value& a, const Value& b, uint8_t literals)
 {
     if (a.is(Type::Array) || b.is(Type::Array) || a.is(Type::Error) || b.is(Type::Error))
-        return fail(error, ErrorCode::TypeMismatch);
+        return raise(ErrorCode::TypeMismatch);
     if (a.is(Type::Object) || b.is(Type::Object))
-        return fail(error, ErrorCode::ObjectNotSet);
-    if (a.is(Type::Null) || b.is(Type::Null)) {
-        a = Value::null();
-        return true;
-    }
+        return raise(ErrorCode::ObjectNotSet);
+    if (propagateNull(a, b))
+        return {};
     const bool sa = a.is(Type::String), sb = b.is(Type::String);
     int c;
     if (sa && sb) {
@@ -402,30 +416,28 @@ bool compare(
         const Value& num = sa ? b : a;
         const bool strLiteral = literals & (sa ? LeftLiteral : RightLiteral);
         const bool numLiteral = literals & (sa ? RightLiteral : LeftLiteral);
-        if (num.is(Type::Empty)) {
-            c = compareTexts(a.is(Type::Empty) ? std::u16string_view() : a.asString(),
-                b.is(Type::Empty) ? std::u16string_view() : b.asString());
+        if (num.is(Type::Empty) || num.is(Type::Boolean)) {
+            // Empty is the empty text; a Boolean, literal or not, is its word, compared binary.
+            const std::u16string_view word = num.is(Type::Empty) ? std::u16string_view()
+                : num.asBoolean()                                ? u"True"
+                                                                 : u"False";
+            c = sa ? compareTexts(str.asString(), word) : compareTexts(word, str.asString());
         } else if (numLiteral) {
-            // The text takes the literal's own kind: True compares with "true", a date with a date text.
+            // The text takes the literal's own kind: a number, or a date for a date literal.
             Result<double> d = 0.0;
-            if (num.is(Type::Boolean)) {
-                auto b = toBoolean(ctx, str);
-                if (!b)
-                    return fail(error, b.error());
-                d = b.value() ? -1.0 : 0.0;
-            } else if (num.is(Type::Date)) {
+            if (num.is(Type::Date)) {
                 d = toDateSerial(ctx, str);
             } else {
                 d = toDouble(ctx, str);
             }
             if (!d)
-                return fail(error, d.error());
+                return d.error();
             Value converted = Value::doubleValue(d.value());
             c = sa ? compareNumbers(converted, num, ctx) : compareNumbers(num, converted, ctx);
         } else if (strLiteral) {
             auto t = toText(ctx, num);
             if (!t)
-                return fail(error, t.error());
+                return t.error();
             c = sa ? compareTexts(str.asString(), t.value())
                    : compareTexts(t.value(), str.asString());
         } else {
@@ -444,25 +456,31 @@ bool compare(
     default: break;
     }
     a = Value::boolean(r);
-    return true;
+    return {};
 }
 
 // A logical operand; "True" and "False" texts count as Booleans.
-bool toLogical(
-    const Context& ctx, const Value& v, Kind& kind, int64_t& n, bool& boolean, Error& error)
+Status toLogical(const Context& ctx, const Value& v, Kind& kind, int64_t& n, bool& boolean)
 {
+    // Empty is a Long here, where \ and Mod take it as an Integer: Not Empty is Long -1.
+    if (v.is(Type::Empty)) {
+        kind = Kind::Long;
+        n = 0;
+        boolean = false;
+        return {};
+    }
     if (v.is(Type::String)) {
         auto b = toBoolean(ctx, v);
         if (!b)
-            return fail(error, b.error());
+            return b.error();
         if (!parseNumber(v.asString(), ctx.settings().decimalSeparator)) {
             kind = Kind::Integer;
             n = b.value() ? -1 : 0;
             boolean = true;
-            return true;
+            return {};
         }
     }
-    return toIntegral(ctx, v, kind, n, boolean, error);
+    return toIntegral(ctx, v, kind, n, boolean);
 }
 
 void storeLogical(Value& out, Kind kind, bool boolean, int64_t r)
@@ -484,20 +502,20 @@ bool allOnes(Kind kind, bool boolean, int64_t n)
     return n == -1;
 }
 
-bool logical(BinaryOp op, const Context& ctx, Value& a, const Value& b, Error& error)
+Status logical(BinaryOp op, const Context& ctx, Value& a, const Value& b)
 {
     const bool na = a.is(Type::Null), nb = b.is(Type::Null);
     Kind kx = Kind::Integer, ky = Kind::Integer;
     int64_t x = 0, y = 0;
     bool bx = false, by = false;
-    if (!na && !toLogical(ctx, a, kx, x, bx, error))
-        return false;
-    if (!nb && !toLogical(ctx, b, ky, y, by, error))
-        return false;
+    if (Status s = na ? Status() : toLogical(ctx, a, kx, x, bx); !s)
+        return s;
+    if (Status s = nb ? Status() : toLogical(ctx, b, ky, y, by); !s)
+        return s;
     if (na || nb) {
         if (na && nb) {
             a = Value::null();
-            return true;
+            return {};
         }
         // The known operand decides where it can: False And Null is False, True Or Null is True.
         const Kind k = na ? ky : kx;
@@ -507,29 +525,29 @@ bool logical(BinaryOp op, const Context& ctx, Value& a, const Value& b, Error& e
         case BinaryOp::And:
             if (known == 0) {
                 storeLogical(a, k, bo, 0);
-                return true;
+                return {};
             }
             break;
         case BinaryOp::Or:
             if (allOnes(k, bo, known)) {
                 storeLogical(a, k, bo, known);
-                return true;
+                return {};
             }
             break;
         case BinaryOp::Imp:
             if (na && allOnes(k, bo, known)) {
                 storeLogical(a, k, bo, known);
-                return true;
+                return {};
             }
             if (nb && known == 0) {
                 storeLogical(a, k, bo, -1);
-                return true;
+                return {};
             }
             break;
         default: break;
         }
         a = Value::null();
-        return true;
+        return {};
     }
     int64_t r = 0;
     switch (op) {
@@ -541,83 +559,82 @@ bool logical(BinaryOp op, const Context& ctx, Value& a, const Value& b, Error& e
     default: break;
     }
     storeLogical(a, std::max(kx, ky), bx && by, r);
-    return true;
+    return {};
 }
 
 } // namespace
 
-bool applyBinary(
-    BinaryOp op, Context& ctx, Value& a, const Value& b, uint8_t literals, Error& error)
+Status applyBinary(BinaryOp op, Context& ctx, Value& a, const Value& b, uint8_t literals)
 {
     switch (op) {
     case BinaryOp::Add:
     case BinaryOp::Sub:
-    case BinaryOp::Mul: return arithmetic(op, ctx, a, b, error);
-    case BinaryOp::Div: return divide(ctx, a, b, error);
+    case BinaryOp::Mul: return arithmetic(op, ctx, a, b);
+    case BinaryOp::Div: return divide(ctx, a, b);
     case BinaryOp::IntDiv:
-    case BinaryOp::Mod: return integerDivision(op, ctx, a, b, error);
-    case BinaryOp::Pow: return power(ctx, a, b, error);
-    case BinaryOp::Concat: return concat(ctx, a, b, error);
+    case BinaryOp::Mod: return integerDivision(op, ctx, a, b);
+    case BinaryOp::Pow: return power(ctx, a, b);
+    case BinaryOp::Concat: return concat(ctx, a, b);
     case BinaryOp::Eq:
     case BinaryOp::Ne:
     case BinaryOp::Lt:
     case BinaryOp::Gt:
     case BinaryOp::Le:
-    case BinaryOp::Ge: return compare(op, ctx, a, b, literals, error);
+    case BinaryOp::Ge: return compare(op, ctx, a, b, literals);
     case BinaryOp::Is:
         if (!a.is(Type::Object) || !b.is(Type::Object))
-            return fail(error, ErrorCode::ObjectRequired);
+            return raise(ErrorCode::ObjectRequired);
         a = Value::boolean(true);
-        return true;
+        return {};
     case BinaryOp::And:
     case BinaryOp::Or:
     case BinaryOp::Xor:
     case BinaryOp::Eqv:
-    case BinaryOp::Imp: return logical(op, ctx, a, b, error);
+    case BinaryOp::Imp: return logical(op, ctx, a, b);
     }
-    return fail(error, ErrorCode::InternalError);
+    return raise(ErrorCode::InternalError);
 }
 
-bool applyNegate(Context& ctx, Value& a, Error& error)
+Status applyNegate(Context& ctx, Value& a)
 {
     switch (a.type()) {
-    case Type::Null: return true;
-    case Type::Empty: a = Value::integer(0); return true;
-    case Type::Boolean: a = Value::integer(a.asBoolean() ? 1 : 0); return true;
-    case Type::Byte: a = Value::integer(int16_t(-int(a.asByte()))); return true;
-    case Type::Integer: return storeInteger(a, Kind::Integer, -int64_t(a.asInteger()), true, error);
-    case Type::Long: return storeInteger(a, Kind::Long, -int64_t(a.asLong()), true, error);
-    case Type::Single: a = Value::single(-a.asSingle()); return true;
-    case Type::Double: a = Value::doubleValue(-a.asDouble()); return true;
+    case Type::Null: return {};
+    case Type::Empty: a = Value::integer(0); return {};
+    case Type::Boolean: a = Value::integer(a.asBoolean() ? 1 : 0); return {};
+    case Type::Byte: a = Value::integer(int16_t(-int(a.asByte()))); return {};
+    case Type::Integer: return storeInteger(a, Kind::Integer, -int64_t(a.asInteger()), true);
+    case Type::Long: return storeInteger(a, Kind::Long, -int64_t(a.asLong()), true);
+    case Type::Single: a = Value::single(-a.asSingle()); return {};
+    case Type::Double: a = Value::doubleValue(-a.asDouble()); return {};
     case Type::Currency:
         if (a.asCurrencyUnits() == std::numeric_limits<int64_t>::min())
-            return fail(error, ErrorCode::Overflow);
+            return raise(ErrorCode::Overflow);
         a = Value::currency(-a.asCurrencyUnits());
-        return true;
-    case Type::Date: return storeDate(a, -a.asDate(), error);
+        return {};
+    case Type::Date: return storeDate(a, -a.asDate());
     case Type::String: {
         auto d = toDouble(ctx, a);
         if (!d)
-            return fail(error, d.error());
+            return d.error();
         a = Value::doubleValue(-d.value());
-        return true;
+        return {};
     }
-    case Type::Object: return fail(error, ErrorCode::ObjectNotSet);
-    default: return fail(error, ErrorCode::TypeMismatch);
+    case Type::Object: return raise(ErrorCode::ObjectNotSet);
+    default: return raise(ErrorCode::TypeMismatch);
     }
 }
 
-bool applyNot(Context& ctx, Value& a, Error& error)
+Status applyNot(Context& ctx, Value& a)
 {
     if (a.is(Type::Null))
-        return true;
+        return {};
     Kind k = Kind::Integer;
     int64_t n = 0;
     bool boolean = false;
-    if (!toLogical(ctx, a, k, n, boolean, error))
-        return false;
+    if (Status s = toLogical(ctx, a, k, n, boolean); !s)
+        return s;
     storeLogical(a, k, boolean, ~n);
-    return true;
+    return {};
 }
 
 } // namespace script

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/engine/Context.h"
-#include "base/engine/Errors.h"
+#include "base/engine/Error.h"
 #include "base/engine/Value.h"
 
 #include <cstdint>
@@ -36,10 +36,9 @@ enum class BinaryOp : uint8_t {
 // the other kind by the literal's kind, and two computed values of different kinds by kind alone.
 enum LiteralFlags : uint8_t { LeftLiteral = 1, RightLiteral = 2 };
 
-// Each stores its result in `a`; false with `error` set when the operation fails.
-bool applyBinary(
-    BinaryOp op, Context& ctx, Value& a, const Value& b, uint8_t literals, Error& error);
-bool applyNegate(Context& ctx, Value& a, Error& error);
-bool applyNot(Context& ctx, Value& a, Error& error);
+// Each stores its result in `a`, or fails with the error raised (leaving `a` unspecified).
+Status applyBinary(BinaryOp op, Context& ctx, Value& a, const Value& b, uint8_t literals);
+Status applyNegate(Context& ctx, Value& a);
+Status applyNot(Context& ctx, Value& a);
 
 } // namespace script

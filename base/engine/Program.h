@@ -1,7 +1,7 @@
 // The compiled form of one expression: a flat list of stack-machine instructions.
 #pragma once
 
-#include "base/engine/Errors.h"
+#include "base/engine/Error.h"
 #include "base/engine/Value.h"
 #include "base/engine/builtins/Builtins.h"
 
@@ -12,7 +12,7 @@
 namespace script {
 
 enum class OpCode : uint8_t {
-    PushConst,   // operand: constant index
+    PushConst,   // operand: constant index; flags: kLiteralConst when written as a literal
     PushEmpty,   // an undeclared variable
     PushMissing, // an omitted argument
     Negate,
@@ -23,6 +23,10 @@ enum class OpCode : uint8_t {
     Fail,   // fails with fails[operand]
 };
 
+// A constant that the text wrote as a literal (72, "a", True, vbRed) rather than computed or folded:
+// comparisons treat a literal operand apart.
+inline constexpr uint8_t kLiteralConst = 1;
+
 struct Instr {
     OpCode op;
     uint8_t flags = 0;
@@ -30,17 +34,12 @@ struct Instr {
     uint32_t operand = 0;
 };
 
-// A use that always fails at run time, once its operands have been evaluated.
-struct FailInfo {
-    ErrorCode code;
-    std::u16string detail;
-};
-
 struct Program {
     std::vector<Instr> code;
     std::vector<Value> constants;
     std::vector<const Builtin*> builtins;
-    std::vector<FailInfo> fails;
+    // Uses that always fail at run time, once their operands have been evaluated.
+    std::vector<Error> fails;
     uint32_t maxStack = 0;
 
     void clear()

@@ -1,6 +1,7 @@
 // The engine's tagged value: a subtype and its payload, as the script language sees it.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -118,20 +119,27 @@ public:
         }
     }
 
-    // Accessors for the payload of the matching subtype only.
-    bool asBoolean() const { return m_num.b; }
-    uint8_t asByte() const { return m_num.by; }
-    int16_t asInteger() const { return m_num.i; }
-    int32_t asLong() const { return m_num.l; }
-    float asSingle() const { return m_num.f; }
-    double asDouble() const { return m_num.d; }
-    int64_t asCurrencyUnits() const { return m_num.c; }
-    double asDate() const { return m_num.d; }
-    const std::u16string& asString() const { return m_str; }
-    const Array& asArray() const { return *m_array; }
+    // The payload of the matching subtype only; asking another subtype's is a programming error,
+    // caught in debug builds.
+    bool asBoolean() const { return expect(Type::Boolean).m_num.b; }
+    uint8_t asByte() const { return expect(Type::Byte).m_num.by; }
+    int16_t asInteger() const { return expect(Type::Integer).m_num.i; }
+    int32_t asLong() const { return expect(Type::Long).m_num.l; }
+    float asSingle() const { return expect(Type::Single).m_num.f; }
+    double asDouble() const { return expect(Type::Double).m_num.d; }
+    int64_t asCurrencyUnits() const { return expect(Type::Currency).m_num.c; }
+    double asDate() const { return expect(Type::Date).m_num.d; }
+    const std::u16string& asString() const { return expect(Type::String).m_str; }
+    const Array& asArray() const { return *expect(Type::Array).m_array; }
 
 private:
     explicit Value(Type t) : m_type(t) {}
+
+    const Value& expect([[maybe_unused]] Type t) const
+    {
+        assert(m_type == t && "payload of another subtype");
+        return *this;
+    }
 
     Type m_type = Type::Empty;
     union {

@@ -1,7 +1,7 @@
 // Decode, run by Command1: read the boxes, decode, then focus, message and caption in that order.
-#include "front/app/DecimalSeparator.h"
 #include "front/app/Form1.h"
 
+#include "core/decoder/DecimalSeparator.h"
 #include "core/decoder/Decode.h"
 #include "front/app/PreviewLabel.h"
 
@@ -69,7 +69,7 @@ void Form1::Command1_Click()
     const QString encoded = m_Text1->toPlainText();
 
     decoder::DecodeOptions options;
-    options.decimalSeparator = localeDecimalSeparator();
+    options.decimalSeparator = decoder::userDecimalSeparator();
     auto progress = std::make_shared<DecodeProgress>(this);
     options.progress = [progress](size_t done, size_t total) { return (*progress)(done, total); };
     decoder::DecodeResult result = decoder::decode(

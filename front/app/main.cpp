@@ -1,10 +1,10 @@
 // Starts the tool: the one window with the real back ends, until the user closes it.
-#include "front/app/DecimalSeparator.h"
 #include "front/app/Form1.h"
 
 #include "backends/QtSaveFilePlatform.h"
 #include "backends/QtUrlOpener.h"
 #include "base/engine/ScriptEngine.h"
+#include "core/decoder/DecimalSeparator.h"
 
 #include <QApplication>
 
@@ -15,7 +15,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("example.tessolin.Tessolin"));
     // The engine reads numbers in text with the same decimal separator as Decode does.
     script::EngineSettings settings;
-    settings.decimalSeparator = localeDecimalSeparator();
+    settings.decimalSeparator = decoder::userDecimalSeparator();
     Form1 window(Form1Services{std::make_shared<platform::QtUrlOpener>(),
         script::defaultEngineFactory(settings), std::make_shared<platform::QtSaveFilePlatform>()});
     window.show();

@@ -3,10 +3,12 @@
 #include "core/dialogs/cCommonDialog.h"
 #include "tests/core/output/textfile/TempFolder.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -16,7 +18,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 #include <functional>
+#include <string>
 
 using dialogs::cCommonDialog;
 using testing_support::TempFolder;
@@ -67,6 +71,46 @@ void whenShown(std::function<void(T*)> act)
     timer->start(5);
 }
 
+// Ends every dialog once one has stayed open longer than `limit`, failing the test: a step that
+// went wrong must not leave a modal dialog waiting for a user who is not there.
+class DialogWatchdog {
+public:
+    explicit DialogWatchdog(std::chrono::milliseconds limit) : m_limit(limit)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { check(); });
+        m_timer.start(20);
+    }
+
+private:
+    void check()
+    {
+        QList<QDialog*> open;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                open.append(dialog);
+        }
+        if (open.isEmpty()) {
+            m_openFor.invalidate();
+            return;
+        }
+        if (!m_openFor.isValid())
+            m_openFor.start();
+        if (m_openFor.elapsed() < m_limit.count())
+            return;
+        m_openFor.invalidate();
+        std::string names;
+        for (QDialog* dialog : open) {
+            names += std::string(names.empty() ? "" : ", ") + dialog->metaObject()->className();
+            dialog->done(QDialog::Rejected);
+        }
+        ADD_FAILURE() << names << " left open; closed";
+    }
+
+    std::chrono::milliseconds m_limit;
+    QTimer m_timer;
+    QElapsedTimer m_openFor;
+};
+
 QLineEdit* nameEdit(QFileDialog* dialog)
 {
     return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -89,11 +133,36 @@ class QtSaveDialog : public testing::Test {
 protected:
     void SetUp() override { application(); }
 
+    DialogWatchdog m_watchdog{std::chrono::seconds(15)};
     std::shared_ptr<platform::QtSaveFilePlatform> m_platform =
         std::make_shared<platform::QtSaveFilePlatform>();
     TempFolder m_folder;
     QString folder() const { return QString::fromStdString(m_folder.path().string()); }
 };
+
+TEST_F(QtSaveDialog, ADialogLeftOpenIsClosedAndFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            DialogWatchdog watchdog(std::chrono::milliseconds(100));
+            cCommonDialog dialog(std::make_shared<platform::QtSaveFilePlatform>());
+            dialog.ShowSave();
+        },
+        "QFileDialog left open");
+    // A question asked over the dialog and never answered: both end.
+    EXPECT_NONFATAL_FAILURE(
+        {
+            DialogWatchdog watchdog(std::chrono::milliseconds(100));
+            whenShown<QFileDialog>([](QFileDialog* d) {
+                QMessageBox question(QMessageBox::Question, QStringLiteral("Tessolin"),
+                    QStringLiteral("Replace it?"), QMessageBox::Yes | QMessageBox::No, d);
+                question.exec();
+            });
+            cCommonDialog dialog(std::make_shared<platform::QtSaveFilePlatform>());
+            dialog.ShowSave();
+        },
+        "left open");
+}
 
 TEST_F(QtSaveDialog, TypedNameComesBackAsTheFullPath)
 {

@@ -1,29 +1,15 @@
 // The named constants, looked up without regard to letter case.
 #include "base/engine/builtins/Constants.h"
 
-#include <algorithm>
+#include "base/engine/builtins/NameIndex.h"
+
 #include <string>
-#include <vector>
 
 namespace script {
 
 namespace {
 
-struct Entry {
-    std::u16string key; // lower case
-    Value value;
-};
-
-std::u16string lowered(std::u16string_view s)
-{
-    std::u16string out(s);
-    for (auto& c : out)
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + 32);
-    return out;
-}
-
-std::vector<Entry> buildTable()
+NameIndex<Value> buildTable()
 {
     struct Text {
         std::u16string_view name;
@@ -122,15 +108,13 @@ std::vector<Entry> buildTable()
         {u"vbMsgBoxRight", 524288, true},
         {u"vbMsgBoxRtlReading", 1048576, true},
     };
-    std::vector<Entry> table;
+    NameIndex<Value> table;
     for (const auto& t : texts)
-        table.push_back({lowered(t.name), Value::string(std::u16string(t.text))});
-    table.push_back({u"vbnullchar", Value::string(std::u16string(1, u'\0'))});
+        table.add(t.name, Value::string(std::u16string(t.text)));
+    table.add(u"vbNullChar", Value::string(std::u16string(1, u'\0')));
     for (const auto& n : numbers)
-        table.push_back({lowered(n.name),
-            n.isLong ? Value::longValue(n.value) : Value::integer(int16_t(n.value))});
-    std::sort(
-        table.begin(), table.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        table.add(n.name, n.isLong ? Value::longValue(n.value) : Value::integer(int16_t(n.value)));
+    table.seal();
     return table;
 }
 
@@ -140,16 +124,8 @@ const Value* findConstant(std::u16string_view name)
 {
     if (name.size() < 4 || name.size() > 24 || (name[0] != u'v' && name[0] != u'V'))
         return nullptr;
-    static const std::vector<Entry> table = buildTable();
-    char16_t buf[24];
-    for (size_t i = 0; i < name.size(); ++i)
-        buf[i] = (name[i] >= u'A' && name[i] <= u'Z') ? char16_t(name[i] + 32) : name[i];
-    std::u16string_view key(buf, name.size());
-    auto it = std::lower_bound(table.begin(), table.end(), key,
-        [](const Entry& e, std::u16string_view k) { return std::u16string_view(e.key) < k; });
-    if (it == table.end() || it->key != key)
-        return nullptr;
-    return &it->value;
+    static const NameIndex<Value> table = buildTable();
+    return table.find(name);
 }
 
 } // namespace script

@@ -1,7 +1,8 @@
 // Built-in functions: the date and time family (Now, DateSerial, DateAdd, DatePart, Year ...).
+#include "base/engine/CaseMapping.h"
 #include "base/engine/Coerce.h"
 #include "base/engine/Dates.h"
-#include "base/engine/Errors.h"
+#include "base/engine/Error.h"
 #include "base/engine/builtins/Builtins.h"
 
 #include <algorithm>
@@ -18,8 +19,6 @@ using Args = std::span<const Value>;
 constexpr int64_t kSecondsPerDay = 86400;
 
 bool given(Args args, size_t i) { return i < args.size() && !args[i].is(Type::Error); }
-
-Error invalidCall() { return runtimeError(ErrorCode::InvalidCall); }
 
 int64_t floorDiv(int64_t a, int64_t b)
 {
@@ -84,7 +83,7 @@ Result<int> firstDayOfWeek(const Context& ctx, Args args, size_t i)
     if (!n)
         return n.error();
     if (n.value() < 0 || n.value() > 7)
-        return invalidCall();
+        return raise(ErrorCode::InvalidCall);
     return n.value() == 0 ? 1 : int(n.value());
 }
 
@@ -98,7 +97,7 @@ Result<int> firstWeekOfYear(const Context& ctx, Args args, size_t i)
     if (!n)
         return n.error();
     if (n.value() < 0 || n.value() > 3)
-        return invalidCall();
+        return raise(ErrorCode::InvalidCall);
     return n.value() == 0 ? 1 : int(n.value());
 }
 
@@ -109,10 +108,7 @@ Result<Interval> intervalArgument(const Context& ctx, const Value& v)
     auto text = toText(ctx, v);
     if (!text)
         return text.error();
-    std::u16string s = text.value();
-    for (auto& c : s)
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + 32);
+    const std::u16string s = asciiLowered(text.value());
     struct Name {
         std::u16string_view name;
         Interval interval;
@@ -124,7 +120,7 @@ Result<Interval> intervalArgument(const Context& ctx, const Value& v)
     for (const auto& n : kNames)
         if (s == n.name)
             return n.interval;
-    return invalidCall();
+    return raise(ErrorCode::InvalidCall);
 }
 
 // Position of a day in its week, 0 for the week's first day.
@@ -161,7 +157,7 @@ int64_t weekOfYear(int64_t dayNumber, int year, int firstDay, int firstWeek)
 Result<Value> checkedDate(int64_t day, int64_t seconds)
 {
     if (!isValidDay(day))
-        return invalidCall();
+        return raise(ErrorCode::InvalidCall);
     return Value::date(serialFromDayAndSeconds(day, seconds));
 }
 
@@ -178,7 +174,7 @@ Result<Value> dateSerialFn(Context& ctx, Args args)
     int64_t months = windowYear(parts[0]) * 12 + parts[1] - 1;
     int64_t year = floorDiv(months, 12);
     if (year < 0 || year > 10000)
-        return invalidCall();
+        return raise(ErrorCode::InvalidCall);
     int64_t day = dayFromCivil(year, int(floorMod(months, 12)) + 1, 1) + parts[2] - 1;
     return checkedDate(day, 0);
 }
@@ -264,14 +260,14 @@ Result<Value> dateAddFn(Context& ctx, Args args)
         int64_t total = int64_t(p.year) * 12 + (p.month - 1) + months;
         int64_t year = floorDiv(total, 12);
         if (year < 100 || year > 9999)
-            return invalidCall();
+            return raise(ErrorCode::InvalidCall);
         int month = int(floorMod(total, 12)) + 1;
         int day = std::min(p.day, daysInMonth(year, month));
         return checkedDate(dayFromCivil(year, month, day), splitSerial(serial.value()).seconds);
     }
     double result = serialFromLinear(linearFromSerial(serial.value()) + double(days));
     if (!isValidDay(splitSerial(result).day))
-        return invalidCall();
+        return raise(ErrorCode::InvalidCall);
     return Value::date(result);
 }
 
@@ -330,7 +326,7 @@ Result<Value> dateDiffFn(Context& ctx, Args args)
     }
     }
     if (diff < std::numeric_limits<int32_t>::min() || diff > std::numeric_limits<int32_t>::max())
-        return runtimeError(ErrorCode::Overflow);
+        return raise(ErrorCode::Overflow);
     return Value::longValue(int32_t(diff));
 }
 
@@ -410,7 +406,7 @@ Result<Value> monthNameFn(Context& ctx, Args args)
     if (!abbreviate)
         return abbreviate.error();
     if (month.value() < 1 || month.value() > 12)
-        return invalidCall();
+        return raise(ErrorCode::InvalidCall);
     return Value::string(std::u16string(monthName(int(month.value()), abbreviate.value())));
 }
 
@@ -426,7 +422,7 @@ Result<Value> weekdayNameFn(Context& ctx, Args args)
     if (!firstDay)
         return firstDay.error();
     if (weekday.value() < 1 || weekday.value() > 7)
-        return invalidCall();
+        return raise(ErrorCode::InvalidCall);
     // The weekday counts from firstdayofweek: WeekdayName(1, , vbMonday) is "Monday".
     int sundayBased = int((weekday.value() - 1 + firstDay.value() - 1) % 7) + 1;
     return Value::string(std::u16string(weekdayName(sundayBased, abbreviate.value())));

@@ -3,7 +3,7 @@
 #include "base/engine/builtins/Builtins.h"
 
 #include "base/engine/Coerce.h"
-#include "base/engine/Errors.h"
+#include "base/engine/Error.h"
 
 namespace script {
 
@@ -20,12 +20,12 @@ Result<Value> evalFn(Context& ctx, std::span<const Value> a)
 Result<Value> arrayFn(Context& ctx, std::span<const Value> a)
 {
     if (!ctx.charge(a.size()))
-        return runtimeError(ErrorCode::OutOfMemory);
+        return raise(ErrorCode::OutOfMemory);
     Array items;
     items.reserve(a.size());
     for (const Value& v : a) {
         if (v.is(Type::Error))
-            return runtimeError(ErrorCode::ArgumentNotOptional, u"Array");
+            return raise(ErrorCode::ArgumentNotOptional, u"Array");
         items.push_back(v);
     }
     return Value::array(std::move(items));
@@ -44,7 +44,7 @@ Result<Value> rgb(Context& ctx, std::span<const Value> a)
         if (!n)
             return n.error();
         if (n.value() < 0)
-            return runtimeError(ErrorCode::InvalidCall, u"RGB");
+            return raise(ErrorCode::InvalidCall, u"RGB");
         // Components above 255 count as 255.
         parts[i] = n.value() > 255 ? 255 : n.value();
     }
@@ -57,14 +57,14 @@ Result<Value> createObject(Context&, std::span<const Value> a)
     std::u16string name;
     if (!a.empty() && a[0].is(Type::String))
         name = a[0].asString();
-    return runtimeError(ErrorCode::CannotCreateObject, name);
+    return raise(ErrorCode::CannotCreateObject, name);
 }
 
 // Running code, reaching files or showing a window is never allowed in an evaluation; we
 // answer them all with "Permission denied", the language's refusal of a forbidden action.
 Result<Value> refused(Context&, std::span<const Value>)
 {
-    return runtimeError(ErrorCode::PermissionDenied);
+    return raise(ErrorCode::PermissionDenied);
 }
 
 constexpr Builtin kTable[] = {

@@ -1,7 +1,7 @@
 // Built-in functions: FormatNumber, FormatCurrency, FormatPercent and FormatDateTime, US English.
 #include "base/engine/Coerce.h"
 #include "base/engine/Dates.h"
-#include "base/engine/Errors.h"
+#include "base/engine/Error.h"
 #include "base/engine/builtins/Builtins.h"
 
 #include <charconv>
@@ -14,8 +14,6 @@ namespace {
 using Args = std::span<const Value>;
 
 bool given(Args args, size_t i) { return i < args.size() && !args[i].is(Type::Error); }
-
-Error invalidCall() { return runtimeError(ErrorCode::InvalidCall); }
 
 // A decimal number: the digits, and how many of them stand before the decimal point (may be
 // negative or exceed the digits, for 0.001 or 1E+20).
@@ -122,7 +120,7 @@ Result<Options> options(const Context& ctx, Args args, Style style)
         if (!n)
             return n.error();
         if (n.value() < -1)
-            return invalidCall();
+            return raise(ErrorCode::InvalidCall);
         if (n.value() >= 0)
             o.places = int(n.value());
     }
@@ -169,7 +167,7 @@ Result<Value> formatFn(Context& ctx, Args args, Style style)
 
     const uint64_t intDigits = d.point > 0 ? uint64_t(d.point) : 1;
     if (!ctx.charge(intDigits + intDigits / 3 + uint64_t(o.places) + 8))
-        return runtimeError(ErrorCode::OutOfStringSpace);
+        return raise(ErrorCode::OutOfStringSpace);
 
     const char16_t sep = ctx.settings().decimalSeparator;
     const char16_t group = sep == u',' ? u'.' : u',';
@@ -230,7 +228,7 @@ Result<Value> formatDateTimeFn(Context& ctx, Args args)
     case 2: return Value::string(formatShortDate(ds.day));           // vbShortDate
     case 3: return Value::string(formatLongTime(ds.seconds));        // vbLongTime
     case 4: return Value::string(formatShortTime(ds.seconds));       // vbShortTime
-    default: return invalidCall();
+    default: return raise(ErrorCode::InvalidCall);
     }
 }
 

@@ -1,7 +1,7 @@
 // Built-in functions: the inspection family (IsNumeric, TypeName, VarType, UBound ...).
 #include "base/engine/Coerce.h"
 #include "base/engine/Dates.h"
-#include "base/engine/Errors.h"
+#include "base/engine/Error.h"
 #include "base/engine/builtins/Builtins.h"
 
 namespace script {
@@ -54,15 +54,15 @@ template <bool Upper>
 Result<Value> boundFn(Context& ctx, Args args)
 {
     if (!args[0].is(Type::Array))
-        return runtimeError(ErrorCode::TypeMismatch);
+        return raise(ErrorCode::TypeMismatch);
     if (args.size() > 1 && !args[1].is(Type::Error)) {
         if (args[1].is(Type::Null))
-            return runtimeError(ErrorCode::InvalidUseOfNull);
+            return raise(ErrorCode::InvalidUseOfNull);
         auto dimension = toLong(ctx, args[1]);
         if (!dimension)
             return dimension.error();
         if (dimension.value() != 1)
-            return runtimeError(ErrorCode::SubscriptOutOfRange);
+            return raise(ErrorCode::SubscriptOutOfRange);
     }
     return Value::longValue(Upper ? int32_t(args[0].asArray().size()) - 1 : 0);
 }

@@ -1,6 +1,6 @@
 // Built-in functions: the math family (Abs, Int, Round, Hex, Rnd ...).
 #include "base/engine/Coerce.h"
-#include "base/engine/Errors.h"
+#include "base/engine/Error.h"
 #include "base/engine/builtins/Builtins.h"
 
 #include <cfloat>
@@ -46,7 +46,7 @@ Result<Value> numericOperand(const Context& ctx, const Value& v)
 Result<double> realArgument(const Context& ctx, const Value& v)
 {
     if (v.is(Type::Null))
-        return runtimeError(ErrorCode::InvalidUseOfNull);
+        return raise(ErrorCode::InvalidUseOfNull);
     return toDouble(ctx, v);
 }
 
@@ -70,7 +70,7 @@ Result<Value> absFn(Context& ctx, Args args)
     case Type::Single: return Value::single(std::fabs(v.asSingle()));
     case Type::Currency:
         if (v.asCurrencyUnits() == std::numeric_limits<int64_t>::min())
-            return runtimeError(ErrorCode::Overflow);
+            return raise(ErrorCode::Overflow);
         return Value::currency(std::abs(v.asCurrencyUnits()));
     case Type::Date: return Value::date(std::fabs(v.asDate()));
     case Type::Double: return Value::doubleValue(std::fabs(v.asDouble()));
@@ -100,7 +100,7 @@ Result<Value> wholePart(Context& ctx, Args args)
             --q;
         int64_t result;
         if (__builtin_mul_overflow(q, int64_t(10000), &result))
-            return runtimeError(ErrorCode::Overflow);
+            return raise(ErrorCode::Overflow);
         return Value::currency(result);
     }
     default: return v; // Byte, Integer, Long
@@ -136,7 +136,7 @@ Result<Value> expFn(Context& ctx, Args args)
         return x.error();
     const double y = std::exp(x.value());
     if (!std::isfinite(y))
-        return runtimeError(ErrorCode::Overflow);
+        return raise(ErrorCode::Overflow);
     return Value::doubleValue(y);
 }
 
@@ -146,7 +146,7 @@ Result<Value> logFn(Context& ctx, Args args)
     if (!x)
         return x.error();
     if (x.value() <= 0)
-        return runtimeError(ErrorCode::InvalidCall);
+        return raise(ErrorCode::InvalidCall);
     return Value::doubleValue(noNegativeZero(std::log(x.value())));
 }
 
@@ -156,7 +156,7 @@ Result<Value> sqrFn(Context& ctx, Args args)
     if (!x)
         return x.error();
     if (x.value() < 0)
-        return runtimeError(ErrorCode::InvalidCall);
+        return raise(ErrorCode::InvalidCall);
     return Value::doubleValue(std::sqrt(x.value()));
 }
 
@@ -179,12 +179,12 @@ Result<Value> roundFn(Context& ctx, Args args)
     int32_t digits = 0;
     if (given(args, 1)) {
         if (args[1].is(Type::Null))
-            return runtimeError(ErrorCode::InvalidUseOfNull);
+            return raise(ErrorCode::InvalidUseOfNull);
         auto d = toLong(ctx, args[1]);
         if (!d)
             return d.error();
         if (d.value() < 0)
-            return runtimeError(ErrorCode::InvalidCall);
+            return raise(ErrorCode::InvalidCall);
         digits = d.value();
     }
     if (args[0].is(Type::Null))
@@ -211,7 +211,7 @@ Result<Value> roundFn(Context& ctx, Args args)
             q += units < 0 ? -1 : 1;
         int64_t result;
         if (__builtin_mul_overflow(q, unit, &result))
-            return runtimeError(ErrorCode::Overflow);
+            return raise(ErrorCode::Overflow);
         return Value::currency(result);
     }
     default: return v; // Byte, Integer, Long
@@ -262,7 +262,7 @@ Result<Value> rndFn(Context& ctx, Args args)
         if (!x)
             return x.error();
         if (std::fabs(x.value()) > FLT_MAX)
-            return runtimeError(ErrorCode::Overflow);
+            return raise(ErrorCode::Overflow);
         const float seed = float(x.value());
         if (seed == 0)
             return Value::single(float(state) / 16777216.0f);

@@ -1,7 +1,7 @@
 // Built-in functions: the string family (Len, Mid, InStr, Replace, Split, Chr, Asc ...).
 #include "base/engine/CaseMapping.h"
 #include "base/engine/Coerce.h"
-#include "base/engine/Errors.h"
+#include "base/engine/Error.h"
 #include "base/engine/builtins/Builtins.h"
 
 #include "base/codepage/Windows1252.h"
@@ -26,13 +26,11 @@ constexpr size_t npos = Text::npos;
 
 bool given(Args args, size_t i) { return i < args.size() && !args[i].is(Type::Error); }
 
-Error fail(ErrorCode code) { return runtimeError(code); }
-
 // A number argument (position, length, count, code): Null is an error.
 Result<int32_t> wholeArgument(const Context& ctx, const Value& v)
 {
     if (v.is(Type::Null))
-        return fail(ErrorCode::InvalidUseOfNull);
+        return raise(ErrorCode::InvalidUseOfNull);
     return toLong(ctx, v);
 }
 
@@ -52,7 +50,7 @@ Result<TextView> textOf(const Context& ctx, const Value& v, Text& storage)
 Result<TextView> textArgument(const Context& ctx, const Value& v, Text& storage)
 {
     if (v.is(Type::Null))
-        return fail(ErrorCode::InvalidUseOfNull);
+        return raise(ErrorCode::InvalidUseOfNull);
     return textOf(ctx, v, storage);
 }
 
@@ -66,7 +64,7 @@ Result<bool> textCompareArgument(const Context& ctx, Args args, size_t i)
         return mode.error();
     if (mode.value() == 0 || mode.value() == 1)
         return mode.value() == 1;
-    return fail(ErrorCode::InvalidCall);
+    return raise(ErrorCode::InvalidCall);
 }
 
 // The count argument at `i` of Replace and Split: -1 (every match, the default) or more.
@@ -78,16 +76,16 @@ Result<int64_t> countArgument(const Context& ctx, Args args, size_t i)
     if (!count)
         return count.error();
     if (count.value() < -1)
-        return fail(ErrorCode::InvalidCall);
+        return raise(ErrorCode::InvalidCall);
     return int64_t(count.value());
 }
 
 // Asks the evaluation's budget for a string of `length` characters before it is built.
-std::optional<Error> reserveText(Context& ctx, uint64_t length)
+Status reserveText(Context& ctx, uint64_t length)
 {
     if (length > uint64_t(std::numeric_limits<int32_t>::max()) || !ctx.charge(length))
-        return fail(ErrorCode::OutOfStringSpace);
-    return std::nullopt;
+        return raise(ErrorCode::OutOfStringSpace);
+    return {};
 }
 
 // What an array item costs of the evaluation's budget: the characters its memory would hold.
@@ -214,7 +212,7 @@ Result<char16_t> firstCharacter(const Context& ctx, const Value& v)
     if (!s)
         return s.error();
     if (s.value().empty())
-        return fail(ErrorCode::InvalidCall);
+        return raise(ErrorCode::InvalidCall);
     return s.value()[0];
 }
 
@@ -249,7 +247,7 @@ Result<Value> characterOf(Context& ctx, const Value& v, int32_t low, int32_t hig
     if (!code)
         return code.error();
     if (code.value() < low || code.value() > high)
-        return fail(ErrorCode::InvalidCall);
+        return raise(ErrorCode::InvalidCall);
     const char16_t c = ansi ? codepage::windows1252ToUnicode(uint8_t(code.value()))
                             : char16_t(uint16_t(code.value()));
     return Value::string(Text(1, c));
@@ -283,7 +281,7 @@ Result<Value> endPart(Context& ctx, Args args)
     if (!n)
         return n.error();
     if (n.value() < 0)
-        return fail(ErrorCode::InvalidCall);
+        return raise(ErrorCode::InvalidCall);
     if (args[0].is(Type::Null))
         return Value::null();
     Text storage;
@@ -304,14 +302,14 @@ Result<Value> midFn(Context& ctx, Args args)
     if (!start)
         return start.error();
     if (start.value() < 1)
-        return fail(ErrorCode::InvalidCall);
+        return raise(ErrorCode::InvalidCall);
     size_t length = npos;
     if (given(args, 2)) {
         auto n = wholeArgument(ctx, args[2]);
         if (!n)
             return n.error();
         if (n.value() < 0)
-            return fail(ErrorCode::InvalidCall);
+            return raise(ErrorCode::InvalidCall);
         length = size_t(n.value());
     }
     if (args[0].is(Type::Null))
@@ -365,7 +363,7 @@ Result<Value> inStrFn(Context& ctx, Args args)
         if (!s)
             return s.error();
         if (s.value() < 1)
-            return fail(ErrorCode::InvalidCall);
+            return raise(ErrorCode::InvalidCall);
         start = s.value();
     }
     auto textMode = textCompareArgument(ctx, args, 3);
@@ -409,7 +407,7 @@ Result<Value> inStrRevFn(Context& ctx, Args args)
         if (!s)
             return s.error();
         if (s.value() == 0 || s.value() < -1)
-            return fail(ErrorCode::InvalidCall);
+            return raise(ErrorCode::InvalidCall);
         start = s.value();
     }
     auto textMode = textCompareArgument(ctx, args, 3);
@@ -466,9 +464,9 @@ Result<Value> spaceFn(Context& ctx, Args args)
     if (!n)
         return n.error();
     if (n.value() < 0)
-        return fail(ErrorCode::InvalidCall);
-    if (auto refused = reserveText(ctx, uint64_t(n.value())))
-        return *refused;
+        return raise(ErrorCode::InvalidCall);
+    if (Status reserved = reserveText(ctx, uint64_t(n.value())); !reserved)
+        return reserved.error();
     return Value::string(Text(size_t(n.value()), u' '));
 }
 
@@ -481,11 +479,11 @@ Result<Value> stringFn(Context& ctx, Args args)
     if (!n)
         return n.error();
     if (n.value() < 0)
-        return fail(ErrorCode::InvalidCall);
+        return raise(ErrorCode::InvalidCall);
     char16_t c;
     if (args[1].is(Type::String)) {
         if (args[1].asString().empty())
-            return fail(ErrorCode::InvalidCall);
+            return raise(ErrorCode::InvalidCall);
         c = args[1].asString()[0];
     } else {
         auto code = toLong(ctx, args[1]);
@@ -493,8 +491,8 @@ Result<Value> stringFn(Context& ctx, Args args)
             return code.error();
         c = codepage::windows1252ToUnicode(uint8_t(((code.value() % 256) + 256) % 256));
     }
-    if (auto refused = reserveText(ctx, uint64_t(n.value())))
-        return *refused;
+    if (Status reserved = reserveText(ctx, uint64_t(n.value())); !reserved)
+        return reserved.error();
     return Value::string(Text(size_t(n.value()), c));
 }
 
@@ -530,7 +528,7 @@ Result<Value> replaceFn(Context& ctx, Args args)
         if (!s)
             return s.error();
         if (s.value() < 1)
-            return fail(ErrorCode::InvalidCall);
+            return raise(ErrorCode::InvalidCall);
         start = s.value();
     }
     auto countGiven = countArgument(ctx, args, 4);
@@ -575,8 +573,8 @@ Result<Value> replaceFn(Context& ctx, Args args)
     uint64_t matches = 0;
     forEachMatch([&](size_t) { ++matches; });
     const uint64_t length = rest.size() + matches * uint64_t(r.size()) - matches * f.size();
-    if (auto refused = reserveText(ctx, length))
-        return *refused;
+    if (Status reserved = reserveText(ctx, length); !reserved)
+        return reserved.error();
     Text out;
     out.reserve(size_t(length));
     size_t copied = 0;
@@ -635,7 +633,7 @@ Result<Value> splitFn(Context& ctx, Args args)
     uint64_t pieces = 0;
     forEachPiece([&](size_t, size_t) { ++pieces; });
     if (!ctx.charge(whole.size() + pieces * kArrayItemCost))
-        return fail(ErrorCode::OutOfMemory);
+        return raise(ErrorCode::OutOfMemory);
     Array items;
     items.reserve(size_t(pieces));
     forEachPiece([&](size_t from, size_t to) {
@@ -647,7 +645,7 @@ Result<Value> splitFn(Context& ctx, Args args)
 Result<Value> joinFn(Context& ctx, Args args)
 {
     if (!args[0].is(Type::Array))
-        return fail(ErrorCode::TypeMismatch);
+        return raise(ErrorCode::TypeMismatch);
     Text delimiterStorage;
     TextView delimiter = u" ";
     if (given(args, 1)) {
@@ -674,8 +672,8 @@ Result<Value> joinFn(Context& ctx, Args args)
     }
     if (!texts.empty())
         length += uint64_t(delimiter.size()) * (texts.size() - 1);
-    if (auto refused = reserveText(ctx, length))
-        return *refused;
+    if (Status reserved = reserveText(ctx, length); !reserved)
+        return reserved.error();
     Text out;
     out.reserve(size_t(length));
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -689,9 +687,9 @@ Result<Value> joinFn(Context& ctx, Args args)
 Result<Value> filterFn(Context& ctx, Args args)
 {
     if (args[0].is(Type::Null))
-        return fail(ErrorCode::InvalidUseOfNull);
+        return raise(ErrorCode::InvalidUseOfNull);
     if (!args[0].is(Type::Array))
-        return fail(ErrorCode::TypeMismatch);
+        return raise(ErrorCode::TypeMismatch);
     Text valueStorage;
     auto value = textArgument(ctx, args[1], valueStorage);
     if (!value)
@@ -699,7 +697,7 @@ Result<Value> filterFn(Context& ctx, Args args)
     bool include = true;
     if (given(args, 2)) {
         if (args[2].is(Type::Null))
-            return fail(ErrorCode::InvalidUseOfNull);
+            return raise(ErrorCode::InvalidUseOfNull);
         auto b = toBoolean(ctx, args[2]);
         if (!b)
             return b.error();
@@ -741,8 +739,8 @@ Result<Value> escapeFn(Context& ctx, Args args)
     uint64_t length = 0;
     for (char16_t c : s.value())
         length += passesUnescaped(c) ? 1 : c < 256 ? 3 : 6;
-    if (auto refused = reserveText(ctx, length))
-        return *refused;
+    if (Status reserved = reserveText(ctx, length); !reserved)
+        return reserved.error();
     Text out;
     out.reserve(size_t(length));
     for (char16_t c : s.value()) {

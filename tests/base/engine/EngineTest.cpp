@@ -44,6 +44,49 @@ TEST(Engine, AcceptsOnlyVBScriptInAnyCase)
     EXPECT_EQ(render(engine->eval(u"73-1").result), "Integer 72");
 }
 
+TEST(Engine, EachKindOfErrorCarriesItsSourceAndDescription)
+{
+    using evalsupport::narrow;
+    struct Want {
+        int32_t number;
+        const char* source;
+        const char* description;
+    };
+    auto check = [](const char* name, const script::Error& e, const Want& want) {
+        EXPECT_EQ(e.number, want.number) << name;
+        EXPECT_EQ(narrow(e.source), want.source) << name;
+        EXPECT_EQ(narrow(e.description), want.description) << name;
+    };
+    auto fresh = std::move(script::defaultEngineFactory()()).value();
+    check("before a language is set", fresh->eval(u"1").result.error(),
+        {-2147467259, "ScriptControl",
+            "The operation could not be completed because the script engine has not been "
+            "initialized to a valid language."});
+    check("unknown language", *fresh->setLanguage(u"JScript"),
+        {380, "ScriptControl", "Invalid property value"});
+
+    auto engine = makeEngine();
+    const struct {
+        const char* name;
+        std::u16string_view expression;
+        Want want;
+    } rows[] = {
+        {"runtime", u"1 / 0", {11, "Microsoft VBScript runtime error", "Division by zero"}},
+        {"runtime, naming the culprit", u"x(1)",
+            {13, "Microsoft VBScript runtime error", "Type mismatch: 'x'"}},
+        {"from a built-in", u"Mid(\"a\", 0)",
+            {5, "Microsoft VBScript runtime error", "Invalid procedure call or argument"}},
+        {"compilation", u"(1", {1006, "Microsoft VBScript compilation error", "Expected ')'"}},
+        {"compilation inside Eval", u"Eval(\"1 +\")",
+            {1002, "Microsoft VBScript compilation error", "Syntax error"}},
+    };
+    for (const auto& row : rows) {
+        auto r = engine->eval(row.expression).result;
+        ASSERT_FALSE(r.ok()) << row.name;
+        check(row.name, r.error(), row.want);
+    }
+}
+
 TEST(Engine, ReusedInstanceAnswersEachTextAfresh)
 {
     auto engine = makeEngine();

@@ -20,7 +20,7 @@ TEST(Expression, LiteralsHaveTheLanguagesSubtypes)
         {"hex lower case", u"&h48", "Integer 72"},
         {"hex above 16 bits", u"&H10000", "Long 65536"},
         {"hex of 32 bits", u"&HFFFFFFFF", "Long -1"},
-        {"trailing ampersand makes Long", u"&HFFFF&", "Long 65535"},
+        {"trailing ampersand reads 32 bits", u"&HFFFF&", "Long 65535"},
         {"octal", u"&O777", "Integer 511"},
         {"hex beyond 32 bits", u"&H100000000", "Error 1031"},
         {"string with doubled quote", u"\"say \"\"hi\"\"\"", "String say \"hi\""},
@@ -37,6 +37,28 @@ TEST(Expression, LiteralsHaveTheLanguagesSubtypes)
         {"comment after", u"42 ' the answer", "Integer 42"},
         {"Rem after", u"42 Rem the answer", "Integer 42"},
         {"empty text", u"", "Empty"},
+    };
+    checkRows(rows);
+}
+
+TEST(Expression, RadixLiteralsReadTheirBitsAndTakeTheSmallestType)
+{
+    const Row rows[] = {
+        {"16 bits without suffix", u"&H8000", "Integer -32768"},
+        {"leading zeros do not widen", u"&H0000FFFF", "Integer -1"},
+        {"17 bits without suffix", u"&H1FFFF", "Long 131071"},
+        {"32 bits without suffix stay Long", u"&HFFFFFFFF", "Long -1"},
+        {"small with suffix is Integer", u"&H10&", "Integer 16"},
+        {"16-bit pattern with suffix is its unsigned value", u"&H8000&", "Long 32768"},
+        {"beyond 16 bits with suffix", u"&H10000&", "Long 65536"},
+        {"32-bit pattern with suffix that fits an Integer", u"&HFFFFFFFF&", "Integer -1"},
+        {"32-bit pattern with suffix at the Integer minimum", u"&HFFFF8000&", "Integer -32768"},
+        {"32-bit pattern with suffix just below it", u"&HFFFF7FFF&", "Long -32769"},
+        {"Long minimum with suffix", u"&H80000000&", "Long -2147483648"},
+        {"octal with suffix", u"&O177777&", "Long 65535"},
+        {"octal 32-bit pattern with suffix", u"&O37777777777&", "Integer -1"},
+        {"suffix then an operator", u"&H10& + 1", "Integer 17"},
+        {"suffix then a concatenation", u"&H10& & 1", "String 161"},
     };
     checkRows(rows);
 }

@@ -109,7 +109,7 @@ TEST(Operator, ComparisonsFollowTheOperandKinds)
             "Boolean True"},
         {"literal against literal converts the text", u"1 = \"1\"", "Boolean True"},
         {"literal text that is no number", u"1 = \"a\"", "Error 13"},
-        {"Boolean literal reads the text as a Boolean", u"True = CStr(True)", "Boolean True"},
+        {"Boolean literal against its text", u"True = CStr(True)", "Boolean True"},
         {"date literal reads the text as a date", u"#1/2/2003# = CStr(#1/2/2003#)", "Boolean True"},
         {"computed number is less than computed text", u"CLng(5) < CStr(1)", "Boolean True"},
         {"computed number never equals computed text", u"CLng(1) = CStr(1)", "Boolean False"},
@@ -126,6 +126,86 @@ TEST(Operator, ComparisonsFollowTheOperandKinds)
         {"Nothing Is Nothing", u"Nothing Is Nothing", "Boolean True"},
         {"Is needs objects", u"1 Is Nothing", "Error 424"},
         {"array compared", u"Array(1) = 1", "Error 13"},
+    };
+    checkRows(rows);
+}
+
+TEST(Operator, SingleAgainstDoubleComparesAtSinglePrecision)
+{
+    const Row rows[] = {
+        {"the Double rounds to the Single", u"CSng(0.001 * 0.001) = 0.000001", "Boolean True"},
+        {"swapped", u"0.000001 = CSng(0.001 * 0.001)", "Boolean True"},
+        {"a tenth", u"CSng(0.1) = 0.1", "Boolean True"},
+        {"not less once rounded", u"CSng(0.1) < 0.1", "Boolean False"},
+        {"a difference Single keeps", u"CSng(1) < 1.0001", "Boolean True"},
+        {"a difference Single loses", u"CSng(1) = 1.00000001", "Boolean True"},
+        {"a Double beyond the Single range", u"CSng(3E+38) < 1E+300", "Boolean True"},
+        {"Single against Single", u"CSng(0.1) = CSng(0.1)", "Boolean True"},
+        {"Double against Double keeps its precision", u"CDbl(CSng(0.1)) = 0.1", "Boolean False"},
+        {"Single against Long is exact", u"CSng(16777217) = CLng(16777217)", "Boolean False"},
+    };
+    checkRows(rows);
+}
+
+TEST(Operator, TextAgainstBooleanComparesWithItsWord)
+{
+    const Row rows[] = {
+        {"its own word", u"\"True\" = True", "Boolean True"},
+        {"the word in another case", u"\"true\" = True", "Boolean False"},
+        {"a number text is no Boolean", u"\"1\" = True", "Boolean False"},
+        {"minus one is no Boolean either", u"\"-1\" = True", "Boolean False"},
+        {"any text, no mismatch", u"\"abc\" > True", "Boolean True"},
+        {"ordered as texts", u"\"Fal\" < False", "Boolean True"},
+        {"empty text is not False", u"\"\" = False", "Boolean False"},
+        {"empty text orders first", u"\"\" < False", "Boolean True"},
+        {"swapped", u"True = \"True\"", "Boolean True"},
+        {"swapped, ordered as texts", u"False < \"True\"", "Boolean True"},
+        {"computed Boolean", u"(1 = 1) = \"True\"", "Boolean True"},
+        {"computed text", u"CStr(True) = True", "Boolean True"},
+        {"both computed", u"LCase(\"FALSE\") <> (1 = 2)", "Boolean True"},
+        {"not equal", u"\"False\" <> False", "Boolean False"},
+        {"Null still wins", u"Null = True", "Null"},
+    };
+    checkRows(rows);
+}
+
+TEST(Operator, OnlyAWrittenNumberIsANumericLiteral)
+{
+    const Row rows[] = {
+        {"text against a numeric literal converts the text", u"\"abc\" = 5", "Error 13"},
+        {"numeric text against a numeric literal", u"\"5\" = 5", "Boolean True"},
+        {"literal on the left", u"5 < \"10\"", "Boolean True"},
+        {"computed text against a numeric literal", u"CStr(10) > 9", "Boolean True"},
+        {"parenthesised literal is still one", u"\"abc\" = (5)", "Error 13"},
+        {"unary plus keeps a literal", u"\"abc\" = +5", "Error 13"},
+        {"named constant is a literal", u"\"abc\" = vbRed", "Error 13"},
+        {"text against an expression", u"\"abc\" = (5+0)", "Boolean False"},
+        {"negative number is an expression", u"\"abc\" = -5", "Boolean False"},
+        {"negative number on the left", u"-5 = \"abc\"", "Boolean False"},
+        {"negated in parentheses", u"\"abc\" = (-5)", "Boolean False"},
+        {"double negation", u"\"abc\" = --5", "Boolean False"},
+        {"computed text against a negative number: number first", u"CStr(-5) = -5",
+            "Boolean False"},
+        {"computed text against a negative number orders it below", u"CStr(-5) > -5",
+            "Boolean True"},
+        {"text literal against a negative number compares texts", u"\"-5\" = -5", "Boolean True"},
+        {"negative number still computes", u"-5 + 1 = -4", "Boolean True"},
+    };
+    checkRows(rows);
+}
+
+TEST(Operator, TwoCharacterComparisonsReadEitherWayRound)
+{
+    const Row rows[] = {
+        {"=> is >=, equal", u"2 => 2", "Boolean True"},
+        {"=> is >=, less", u"1 => 2", "Boolean False"},
+        {"=< is <=, equal", u"2 =< 2", "Boolean True"},
+        {"=< is <=, greater", u"3 =< 2", "Boolean False"},
+        {">< is <>", u"1 >< 2", "Boolean True"},
+        {">< of equals", u"\"a\" >< \"a\"", "Boolean False"},
+        {"reversed with Null", u"Null => 1", "Null"},
+        {"reversed binds like a comparison", u"1 + 1 => 2 And 3 =< 2", "Boolean False"},
+        {"spaced apart is no operator", u"1 = > 2", "Error 1002"},
     };
     checkRows(rows);
 }
@@ -149,7 +229,7 @@ TEST(Operator, LogicalOperatorsAreBitwiseWithNullTables)
         {"Not Integer", u"Not 0", "Integer -1"},
         {"Not Boolean", u"Not True", "Boolean False"},
         {"Not Byte", u"Not CByte(1)", "Byte 254"},
-        {"Not Empty", u"Not Empty", "Integer -1"},
+        {"Not Empty", u"Not Empty", "Long -1"},
         {"Not Null", u"Not Null", "Null"},
         {"Null And False", u"Null And False", "Boolean False"},
         {"Null And True", u"Null And True", "Null"},
@@ -163,6 +243,30 @@ TEST(Operator, LogicalOperatorsAreBitwiseWithNullTables)
         {"Null Imp True", u"Null Imp True", "Boolean True"},
         {"Null Imp False", u"Null Imp False", "Null"},
         {"Null And Null", u"Null And Null", "Null"},
+    };
+    checkRows(rows);
+}
+
+TEST(Operator, EmptyIsALongToTheLogicalOperators)
+{
+    const Row rows[] = {
+        {"And of Empties", u"Empty And Empty", "Long 0"},
+        {"Or of Empties", u"Empty Or Empty", "Long 0"},
+        {"Xor of Empties", u"Empty Xor Empty", "Long 0"},
+        {"Eqv of Empties", u"Empty Eqv Empty", "Long -1"},
+        {"Imp of Empties", u"Empty Imp Empty", "Long -1"},
+        {"Not Empty", u"Not Empty", "Long -1"},
+        {"Integer with Empty", u"CInt(5) Or Empty", "Long 5"},
+        {"Empty with Integer", u"Empty Xor 7", "Long 7"},
+        {"Boolean with Empty", u"True And Empty", "Long 0"},
+        {"Byte with Empty", u"CByte(3) Or Empty", "Long 3"},
+        {"undeclared variable is Empty", u"x Or 1", "Long 1"},
+        {"Empty against Null: the known zero decides", u"Empty And Null", "Long 0"},
+        {"Empty against Null: undecided", u"Empty Or Null", "Null"},
+        {"\\ and Mod keep Empty an Integer", u"Empty \\ 1", "Integer 0"},
+        {"Empty plus False is an Integer", u"Empty + False", "Integer 0"},
+        {"False plus Empty", u"False + Empty", "Integer 0"},
+        {"Empty plus True", u"Empty + True", "Integer -1"},
     };
     checkRows(rows);
 }

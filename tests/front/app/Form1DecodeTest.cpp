@@ -3,6 +3,7 @@
 #include "front/app/Form1.h"
 #include "front/app/PreviewLabel.h"
 
+#include "tests/core/decoder/DecimalSeparatorCases.h"
 #include "tests/core/decoder/DecodeCases.h"
 #include "tests/core/decoder/FakeEngine.h"
 #include "tests/front/app/ModalBoxes.h"
@@ -16,6 +17,9 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace dt = decoder::testing;
@@ -180,6 +184,53 @@ TEST(Form1Decode, EveryDecodeCaseInTheWindow)
             : row.focus == decoder::FocusTarget::Text4 ? static_cast<QWidget*>(form.Text4())
                                                        : static_cast<QWidget*>(form.Text1());
         EXPECT_EQ(form.focusWidget(), focus);
+    }
+}
+
+// Sets LC_ALL, LC_NUMERIC and LANG for its lifetime, then puts back what was there.
+class ScopedLocaleEnvironment {
+public:
+    explicit ScopedLocaleEnvironment(const decoder::testing::DecimalSeparatorCase& row)
+    {
+        for (const char* name : kNames) {
+            const char* old = std::getenv(name);
+            m_saved.push_back(old ? std::optional<std::string>(old) : std::nullopt);
+        }
+        set(0, row.lcAll);
+        set(1, row.lcNumeric);
+        set(2, row.lang);
+    }
+    ~ScopedLocaleEnvironment()
+    {
+        for (size_t i = 0; i < m_saved.size(); ++i)
+            set(i, m_saved[i] ? m_saved[i]->c_str() : nullptr);
+    }
+
+private:
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+    static void set(size_t i, const char* value)
+    {
+        if (value)
+            ::setenv(kNames[i], value, 1);
+        else
+            ::unsetenv(kNames[i]);
+    }
+    std::vector<std::optional<std::string>> m_saved;
+};
+
+// 65,5 is B with a decimal comma and no code with a decimal point.
+TEST(Form1Decode, DecimalSeparatorFollowsTheEnvironment)
+{
+    for (const decoder::testing::DecimalSeparatorCase& row :
+        decoder::testing::kDecimalSeparatorCases) {
+        SCOPED_TRACE(row.name);
+        ScopedLocaleEnvironment environment(row);
+        UnexpectedModalBoxGuard guard;
+        Form1 form(servicesWith(script::defaultEngineFactory()));
+        form.show();
+        fill(form, "65,5;66", ";", "");
+        form.Command1()->click();
+        EXPECT_EQ(form.lblOutput()->caption(), row.separator == u',' ? "BB" : "B");
     }
 }
 

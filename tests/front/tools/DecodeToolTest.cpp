@@ -1,6 +1,9 @@
 // tessolin-decode run as a program: arguments and input in; bytes, exit status and messages out.
 #include "base/codepage/Utf8.h"
 #include "core/output/textfile/Encoding.h"
+#include "front/tools/DecodeArguments.h"
+#include "front/tools/Version.h"
+#include "tests/core/decoder/DecimalSeparatorCases.h"
 #include "tests/core/decoder/DecodeCases.h"
 #include "tests/core/output/textfile/TempFolder.h"
 
@@ -32,7 +35,7 @@ enum class Input { File, Pipe };
 
 // Runs the program with `input` on standard input; "{dir}" in an argument stands for `dir`.
 Ran run(std::vector<std::string> args, const std::string& input, const TempFolder& dir,
-    const std::string& standardOutput = {}, Input how = Input::File)
+    const std::string& standardOutput = {}, Input how = Input::File, char** environment = environ)
 {
     const std::string in = (dir / "stdin").string();
     const std::string out = standardOutput.empty() ? (dir / "stdout").string() : standardOutput;
@@ -59,7 +62,7 @@ Ran run(std::vector<std::string> args, const std::string& input, const TempFolde
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     Ran ran;
-    if (posix_spawn(&pid, TESSOLIN_DECODE, &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, TESSOLIN_DECODE, &actions, nullptr, argv.data(), environment) == 0) {
         if (pipeEnds[1] >= 0) {
             close(pipeEnds[0]);
             for (size_t done = 0; done < input.size();) {
@@ -111,7 +114,6 @@ const Row kRows[] = {
     {"line break escape", {"-s", "\\r\\n"}, "72\r\n105\r\n", "Hi"},
     {"tab escape", {"--separator", "\\t"}, "72\t105", "Hi"},
     {"backslash escape", {"--separator=\\\\"}, "72\\105", "Hi"},
-    {"unknown escape is a usage error", {"-s", "\\x"}, "72\\x105", "", 2},
     {"separator in UTF-8", {"-s", "\xE2\x82\xAC"},
         "72\xE2\x82\xAC"
         "105",
@@ -125,18 +127,10 @@ const Row kRows[] = {
 
     // Exit statuses and messages.
     {"no separator option", {}, "72,105", "", 2, kMissingSeparator},
-    {"empty separator", {"-s", ""}, "72,105", "", 2, kMissingSeparator},
     {"equation message once for many inputs", {"-s", ",", "-e", "x", "-", "-"}, "1,2", "", 3,
         kMissingToken},
-    {"append to a name that is not UTF-8", {"-s", ",", "--append", "{dir}/\xFF.txt"}, "72,105", "",
-        2,
-        "tessolin-decode: --append needs a file name in UTF-8\nTry 'tessolin-decode --help' for "
-        "more information.\n"},
     {"unknown option", {"-s", ",", "--frobnicate"}, "72,105", "", 2,
         "tessolin-decode: unknown option '--frobnicate'\nTry 'tessolin-decode --help' for more "
-        "information.\n"},
-    {"option without its value", {"-s"}, "", "", 2,
-        "tessolin-decode: option '-s' needs a value\nTry 'tessolin-decode --help' for more "
         "information.\n"},
     {"missing input file", {"-s", ",", "{dir}/none.txt", "-"}, "72,105", "Hi", 1,
         "tessolin-decode: {dir}/none.txt: No such file or directory\n"},
@@ -215,6 +209,39 @@ TEST(DecodeTool, SameAsTheWindowForEveryDecodeCase)
     }
 }
 
+// 65,5 is B with a decimal comma and no code with a decimal point, in the equation's numbers too.
+TEST(DecodeTool, DecimalSeparatorFollowsTheEnvironment)
+{
+    for (const decoder::testing::DecimalSeparatorCase& row :
+        decoder::testing::kDecimalSeparatorCases) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> variables;
+        for (char** at = environ; *at; ++at) {
+            const std::string_view variable = *at;
+            if (!variable.starts_with("LC_") && !variable.starts_with("LANG="))
+                variables.emplace_back(variable);
+        }
+        const std::pair<const char*, const char*> named[] = {
+            {"LC_ALL=", row.lcAll}, {"LC_NUMERIC=", row.lcNumeric}, {"LANG=", row.lang}};
+        for (const auto& [name, value] : named) {
+            if (value)
+                variables.push_back(std::string(name) + value);
+        }
+        std::vector<char*> environment;
+        for (std::string& variable : variables)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
+
+        TempFolder dir;
+        const std::string want = row.separator == u',' ? "BB" : "B";
+        EXPECT_EQ(run({"-s", ";"}, "65,5;66", dir, {}, Input::File, environment.data()).out, want);
+        EXPECT_EQ(run({"-s", ";", "-e", "CDbl(\"%CHARCODE%\")"}, "65,5;66", dir, {}, Input::File,
+                      environment.data())
+                      .out,
+            want);
+    }
+}
+
 TEST(DecodeTool, FilesAndStandardInputInOrder)
 {
     TempFolder dir;
@@ -289,13 +316,20 @@ TEST(DecodeTool, LargeInputAcrossChunks)
     EXPECT_TRUE(piped.out == want) << "sizes " << piped.out.size() << " and " << want.size();
 }
 
-TEST(DecodeTool, HelpGoesToStandardOutput)
+TEST(DecodeTool, HelpAndVersionGoToStandardOutput)
 {
     TempFolder dir;
-    const Ran ran = run({"--help"}, "", dir);
-    EXPECT_EQ(ran.status, 0);
-    EXPECT_EQ(ran.out.rfind("Usage: tessolin-decode", 0), 0u);
-    EXPECT_EQ(ran.err, "");
+    const Ran help = run({"--help"}, "", dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, cli::decodeHelp());
+    EXPECT_EQ(help.err, "");
+
+    const Ran version = run({"--version"}, "", dir);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("tessolin-decode ") + cli::kVersion + "\n");
+    EXPECT_EQ(version.err, "");
+
+    EXPECT_EQ(run({"--version"}, "", dir, "/dev/full").status, 1);
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 // tessolin-eval from the outside: one answer line per expression, from arguments or from input.
+#include "front/tools/EvalArguments.h"
+#include "front/tools/Version.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -100,4 +103,20 @@ TEST(EvalTool, EmptyInputIsNoAnswerAndSuccess)
     const ToolRun r = runTool({}, &input);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, "");
+}
+
+TEST(EvalTool, OptionsAndExpressionsThatLookLikeThem)
+{
+    EXPECT_EQ(runTool({"--help"}).output, cli::evalHelp());
+    EXPECT_EQ(runTool({"--version"}).output, std::string("tessolin-eval ") + cli::kVersion + "\n");
+    const ToolRun r = runTool({"-5", "--", "--help", "\"a\" & vbLf & \"b\""});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, "Integer\t-5\nInteger\t0\nString\ta\\nb\n");
+}
+
+TEST(EvalTool, AValueWithALineBreakIsOneLineFromInputToo)
+{
+    const std::string input = "\"x\" & vbCrLf & \"y\"\n1+1\n";
+    const ToolRun r = runTool({}, &input);
+    EXPECT_EQ(r.output, "String\tx\\r\\ny\nInteger\t2\n");
 }

@@ -1,5 +1,5 @@
-// The standard error descriptions and the constructors of runtime and compilation errors.
-#include "base/engine/Errors.h"
+// The standard error descriptions and the one constructor of the engine's error values.
+#include "base/engine/Error.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +16,9 @@ struct Entry {
 
 // Sorted by number, for the binary search below.
 constexpr Entry kDescriptions[] = {
+    {-2147467259,
+        u"The operation could not be completed because the script engine has not been "
+        u"initialized to a valid language."},
     {5, u"Invalid procedure call or argument"},
     {6, u"Overflow"},
     {7, u"Out of memory"},
@@ -48,6 +51,7 @@ constexpr Entry kDescriptions[] = {
     {92, u"For loop not initialized"},
     {94, u"Invalid use of Null"},
     {322, u"Can't create necessary temporary file"},
+    {380, u"Invalid property value"},
     {424, u"Object required"},
     {429, u"ActiveX component can't create object"},
     {430, u"Class doesn't support Automation"},
@@ -123,6 +127,14 @@ constexpr Entry kDescriptions[] = {
     {32811, u"Element not found"},
 };
 
+std::u16string_view errorSource(ErrorCode code)
+{
+    const auto n = static_cast<int32_t>(code);
+    if (code == ErrorCode::EngineNotInitialized || code == ErrorCode::InvalidPropertyValue)
+        return hostErrorSource;
+    return n > 1000 && n < 2000 ? compileErrorSource : runtimeErrorSource;
+}
+
 } // namespace
 
 std::u16string_view errorDescription(int32_t number)
@@ -135,11 +147,11 @@ std::u16string_view errorDescription(int32_t number)
     return it->text;
 }
 
-Error runtimeError(ErrorCode code, std::u16string_view detail)
+Error raise(ErrorCode code, std::u16string_view detail)
 {
     Error e;
     e.number = static_cast<int32_t>(code);
-    e.source = runtimeErrorSource;
+    e.source = errorSource(code);
     e.description = errorDescription(e.number);
     if (!detail.empty()) {
         e.description += u": '";
@@ -149,13 +161,15 @@ Error runtimeError(ErrorCode code, std::u16string_view detail)
     return e;
 }
 
-Error syntaxError(ErrorCode code)
+Error raiseWithoutMemory(ErrorCode code) noexcept
 {
-    Error e;
-    e.number = static_cast<int32_t>(code);
-    e.source = compileErrorSource;
-    e.description = errorDescription(e.number);
-    return e;
+    try {
+        return raise(code);
+    } catch (...) {
+        Error e;
+        e.number = static_cast<int32_t>(code);
+        return e;
+    }
 }
 
 } // namespace script

@@ -1,0 +1,60 @@
+// A sorted table of names looked up without regard to ASCII letter case.
+#pragma once
+
+#include "base/engine/CaseMapping.h"
+
+#include <algorithm>
+#include <cassert>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace script {
+
+template <class T>
+class NameIndex {
+public:
+    void add(std::u16string_view name, T item)
+    {
+        assert(name.size() <= kLongestName);
+        m_entries.push_back({asciiLowered(name), std::move(item)});
+        m_longest = std::max(m_longest, name.size());
+    }
+
+    // Call once after the last add; a name added twice keeps its first item.
+    void seal()
+    {
+        std::stable_sort(m_entries.begin(), m_entries.end(),
+            [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        m_entries.erase(std::unique(m_entries.begin(), m_entries.end(),
+                            [](const Entry& a, const Entry& b) { return a.key == b.key; }),
+            m_entries.end());
+    }
+
+    const T* find(std::u16string_view name) const
+    {
+        if (name.empty() || name.size() > m_longest)
+            return nullptr;
+        char16_t buf[kLongestName];
+        for (size_t i = 0; i < name.size(); ++i)
+            buf[i] = asciiLower(name[i]);
+        const std::u16string_view key(buf, name.size());
+        auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key,
+            [](const Entry& e, std::u16string_view k) { return std::u16string_view(e.key) < k; });
+        if (it == m_entries.end() || it->key != key)
+            return nullptr;
+        return &it->item;
+    }
+
+private:
+    static constexpr size_t kLongestName = 32;
+    struct Entry {
+        std::u16string key; // lower case
+        T item;
+    };
+    std::vector<Entry> m_entries;
+    size_t m_longest = 0;
+};
+
+} // namespace script

@@ -1,0 +1,188 @@
+// tessolin-decode's command line: the options table, and the arguments it parses into.
+#include "front/tools/DecodeArguments.h"
+
+#include "base/codepage/Utf8.h"
+#include "core/decoder/Decode.h"
+#include "core/decoder/Decoder.h"
+#include "front/tools/OptionTable.h"
+#include "front/tools/Version.h"
+
+#include <getopt.h>
+
+#include <array>
+
+namespace cli {
+
+namespace {
+
+// What the options have said so far; the separator is checked once they all have.
+struct Parsing {
+    DecodeArguments arguments;
+    std::optional<std::string> separator;
+    bool help = false;
+    bool version = false;
+};
+
+struct DecodeOption {
+    OptionRow row;
+    void (*apply)(Parsing& parsing, const char* value);
+};
+
+// In the order --help lists them.
+const std::array kOptions = {
+    DecodeOption{{"separator", 's', "TEXT",
+                     "the text between the codes (required); \\n, \\r, \\t and \\\\\n"
+                     "stand for a line feed, a carriage return, a tab and a\n"
+                     "backslash"},
+        [](Parsing& p, const char* value) { p.separator = value; }},
+    DecodeOption{{"equation", 'e', "TEXT",
+                     "an expression in which %CHARCODE% stands for each code,\n"
+                     "e.g. \"%CHARCODE% Xor 7\" (default: %CHARCODE%, the codes\n"
+                     "themselves)"},
+        [](Parsing& p, const char* value) { p.arguments.equation = codepage::fromUtf8(value); }},
+    DecodeOption{{"utf8", 0, "",
+                     "write the text to standard output as UTF-8 instead of\n"
+                     "one Windows-1252 byte per code"},
+        [](Parsing& p, const char*) { p.arguments.utf8 = true; }},
+    DecodeOption{{"append", 0, "FILE",
+                     "instead of writing to standard output, append one\n"
+                     "record per input to FILE as Save Output does: the text\n"
+                     "in Windows-1252 and CR LF, created when missing; each\n"
+                     "record is built in memory and appended at once"},
+        [](Parsing& p, const char* value) { p.arguments.append = value; }},
+    DecodeOption{{"report", 0, "",
+                     "tell on standard error, per input, how many elements\n"
+                     "were seen and skipped, and why the first few were"},
+        [](Parsing& p, const char*) { p.arguments.report = true; }},
+    DecodeOption{
+        {"help", 'h', "", "show this help"}, [](Parsing& p, const char*) { p.help = true; }},
+    DecodeOption{{"version", 0, "", "show the program's name and version"},
+        [](Parsing& p, const char*) { p.version = true; }},
+};
+
+constexpr const char kUsage[] =
+    "Usage: tessolin-decode -s SEPARATOR [-e EQUATION] [OPTION]... [FILE]...\n"
+    "Decode character-code arrays such as 72,105 into text as Tessolin's Decode does.\n\n";
+
+constexpr const char kAfterOptions[] =
+    "\nWith no FILE, or when FILE is -, read standard input. Inputs and arguments are\n"
+    "UTF-8. An input in which the separator does not occur decodes to nothing.\n\n"
+    "Exit status: 0 done; 1 an input or the output failed; 2 wrong usage or no\n"
+    "separator; 3 the equation lacks %CHARCODE%; 4 the script engine is unavailable.\n";
+
+// getopt_long's code for a long-only option: past every character.
+constexpr int kLongOnly = 256;
+
+ToolExit usage(const std::string& text) { return usageError(kDecodeProgram, text, kDecodeUsage); }
+
+// The option getopt_long stopped at.
+std::string offending(char** argv)
+{
+    if (optopt > 0 && optopt < 256)
+        return std::string("-") + char(optopt);
+    return argv[optind - 1];
+}
+
+} // namespace
+
+std::string decodeHelp()
+{
+    std::array<OptionRow, kOptions.size()> rows;
+    for (size_t i = 0; i < kOptions.size(); ++i)
+        rows[i] = kOptions[i].row;
+    return kUsage + optionHelp(rows) + kAfterOptions;
+}
+
+std::optional<std::u16string> unescapeSeparator(std::u16string_view text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\\') {
+            out.push_back(text[i]);
+            continue;
+        }
+        if (++i == text.size())
+            return std::nullopt;
+        switch (text[i]) {
+        case u'n': out.push_back(u'\n'); break;
+        case u'r': out.push_back(u'\r'); break;
+        case u't': out.push_back(u'\t'); break;
+        case u'\\': out.push_back(u'\\'); break;
+        default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::variant<DecodeArguments, ToolExit> parseDecodeArguments(const std::vector<std::string>& args)
+{
+    std::vector<option> longOptions;
+    std::string shortOptions = ":"; // a missing value answers ':', not '?'
+    for (size_t i = 0; i < kOptions.size(); ++i) {
+        const OptionRow& row = kOptions[i].row;
+        const bool value = !row.valueName.empty();
+        const int code = row.shortName ? row.shortName : kLongOnly + int(i);
+        longOptions.push_back(
+            {row.longName.data(), value ? required_argument : no_argument, nullptr, code});
+        if (row.shortName)
+            shortOptions += std::string(1, row.shortName) + (value ? ":" : "");
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
+    // getopt_long permutes what it is given, so it gets copies.
+    std::vector<std::string> copies = args;
+    copies.insert(copies.begin(), kDecodeProgram);
+    std::vector<char*> argv;
+    for (std::string& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int argc = int(copies.size());
+
+    Parsing parsing;
+    parsing.arguments.equation = std::u16string(decoder::kToken);
+    optind = 0; // starts getopt_long afresh, for a process that parses more than once
+    opterr = 0;
+    for (;;) {
+        const int c =
+            getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
+        if (c == -1)
+            break;
+        if (c == ':')
+            return usage("option '" + offending(argv.data()) + "' needs a value");
+        const DecodeOption* found = nullptr;
+        for (size_t i = 0; i < kOptions.size(); ++i) {
+            const char shortName = kOptions[i].row.shortName;
+            if ((shortName && c == shortName) || c == kLongOnly + int(i))
+                found = &kOptions[i];
+        }
+        if (!found)
+            return usage("unknown option '" + offending(argv.data()) + "'");
+        found->apply(parsing, optarg);
+        if (parsing.help)
+            return ToolExit{kDecodeDone, decodeHelp(), {}};
+        if (parsing.version)
+            return ToolExit{kDecodeDone, std::string(kDecodeProgram) + " " + kVersion + "\n", {}};
+    }
+    DecodeArguments& arguments = parsing.arguments;
+    for (int i = optind; i < argc; ++i)
+        arguments.inputs.emplace_back(argv[size_t(i)]);
+    if (parsing.separator) {
+        std::optional<std::u16string> unescaped =
+            unescapeSeparator(codepage::fromUtf8(*parsing.separator));
+        if (!unescaped)
+            return usage("the separator has a backslash that is not one of \\n, \\r, \\t, \\\\");
+        arguments.separator = std::move(*unescaped);
+    }
+    if (arguments.separator.empty())
+        return ToolExit{
+            kDecodeUsage, {}, codepage::toUtf8(decoder::missingSeparatorMessage()) + "\n"};
+    if (arguments.append && arguments.append->empty())
+        return usage("--append needs a file name");
+    // The appender takes names as text: a name that is not UTF-8 would name another file.
+    if (arguments.append &&
+        codepage::toUtf8(codepage::fromUtf8(*arguments.append)) != *arguments.append)
+        return usage("--append needs a file name in UTF-8");
+    return arguments;
+}
+
+} // namespace cli

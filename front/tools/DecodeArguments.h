@@ -1,0 +1,41 @@
+// tessolin-decode's command line: the options table, and the arguments it parses into.
+#pragma once
+
+#include "front/tools/ToolExit.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace cli {
+
+inline constexpr const char kDecodeProgram[] = "tessolin-decode";
+
+// The exit statuses, as the help text tells them.
+enum DecodeStatus {
+    kDecodeDone = 0,
+    kDecodeFailure = 1,
+    kDecodeUsage = 2,
+    kDecodeMissingToken = 3,
+    kDecodeNoEngine = 4,
+};
+
+struct DecodeArguments {
+    std::u16string separator; // escapes resolved; never empty
+    std::u16string equation;
+    std::vector<std::string> inputs; // as given; empty means standard input
+    std::optional<std::string> append;
+    bool utf8 = false;
+    bool report = false;
+};
+
+// `args` without the program's name. A ToolExit for --help, --version and every usage error.
+std::variant<DecodeArguments, ToolExit> parseDecodeArguments(const std::vector<std::string>& args);
+
+std::string decodeHelp();
+
+// The separator's escapes \n, \r, \t and \\ resolved; nullopt for any other backslash.
+std::optional<std::u16string> unescapeSeparator(std::u16string_view text);
+
+} // namespace cli

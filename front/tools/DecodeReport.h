@@ -1,0 +1,18 @@
+// tessolin-decode --report: what one input's decode saw and dropped, as lines for standard error.
+#pragma once
+
+#include "core/decoder/StreamDecoder.h"
+
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// "-" is named "(standard input)".
+std::string inputName(std::string_view input);
+
+// The summary line, then one line per skipped element kept ("  element 1 "300": outside 0 to
+// 255"), and "  ..." when more were skipped than kept. No line break after the last line.
+std::string decodeReport(std::string_view input, const decoder::StreamSummary& summary);
+
+} // namespace cli

@@ -1,0 +1,212 @@
+// tessolin-decode's work: every input decoded in turn to standard output or appended to a file.
+#include "front/tools/DecodeRun.h"
+
+#include "base/codepage/Utf8.h"
+#include "base/engine/ScriptEngine.h"
+#include "core/decoder/DecimalSeparator.h"
+#include "core/decoder/Decode.h"
+#include "core/decoder/Decoder.h"
+#include "core/decoder/StreamDecoder.h"
+#include "core/decoder/UpperCase.h"
+#include "core/output/LogData.h"
+#include "core/output/textfile/PosixFileSystem.h"
+#include "front/tools/DecodeOutput.h"
+#include "front/tools/DecodeReport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+constexpr size_t kChunk = DecodeOutput::kChunk;
+constexpr size_t kMapWindow = size_t(1) << 20;
+constexpr size_t kShownSkipped = 5;
+
+void printError(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+void printError(std::u16string_view text) { printError(codepage::toUtf8(text)); }
+
+// Hands the input to `take` a chunk at a time until `take` answers false or the input ends;
+// returns 0 or the errno of a failed read. A regular file is mapped a window at a time, which
+// spares copying it through a buffer; whatever follows the size it had at the start is read.
+template <class Take>
+int readInput(int fd, Take&& take)
+{
+    struct stat status {};
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && start >= 0 && page > 0 &&
+        start % page == 0) {
+        for (off_t at = start; at < status.st_size;) {
+            const size_t length = size_t(std::min<off_t>(off_t(kMapWindow), status.st_size - at));
+            void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, at);
+            if (mapped == MAP_FAILED)
+                break; // read() takes over from here
+            const char* bytes = static_cast<const char*>(mapped);
+            bool more = true;
+            for (size_t done = 0; more && done < length; done += kChunk)
+                more = take(std::string_view(bytes + done, std::min(kChunk, length - done)));
+            ::munmap(mapped, length);
+            at += off_t(length);
+            if (!more)
+                return 0;
+            if (::lseek(fd, at, SEEK_SET) < 0)
+                return errno;
+        }
+    }
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.get(), kChunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0 || !take(std::string_view(buffer.get(), size_t(got))))
+            return 0;
+    }
+}
+
+// A mapped input that shrinks under us faults on the pages it lost.
+void inputShrank(int)
+{
+    static const char kMessage[] = "tessolin-decode: an input became shorter while it was read\n";
+    (void)!::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    ::_exit(kDecodeFailure);
+}
+
+enum class InputResult { Done, Failed, Stopped, NoEngine };
+
+class Run {
+public:
+    explicit Run(const DecodeArguments& arguments) :
+        m_arguments(arguments), m_equation(decoder::upperCase(arguments.equation)),
+        m_decimalSeparator(decoder::userDecimalSeparator()),
+        m_engines(script::defaultEngineFactory(script::EngineSettings{m_decimalSeparator})),
+        m_output(STDOUT_FILENO, arguments.utf8)
+    {
+    }
+
+    int all()
+    {
+        std::vector<std::string> inputs = m_arguments.inputs;
+        if (inputs.empty())
+            inputs.push_back("-");
+        int status = kDecodeDone;
+        for (const std::string& input : inputs) {
+            switch (one(input)) {
+            case InputResult::Done: break;
+            case InputResult::Failed: status = kDecodeFailure; break;
+            case InputResult::Stopped:
+                m_output.flush();
+                printError(decoder::missingTokenMessage());
+                return kDecodeMissingToken;
+            case InputResult::NoEngine: m_output.flush(); return kDecodeNoEngine;
+            }
+            if (m_output.error() != 0)
+                return outputFailed();
+        }
+        if (!m_output.flush())
+            return outputFailed();
+        return status;
+    }
+
+private:
+    int outputFailed()
+    {
+        printError(std::string(kDecodeProgram) +
+            ": writing the output failed: " + std::strerror(m_output.error()));
+        return kDecodeFailure;
+    }
+
+    InputResult one(const std::string& input)
+    {
+        // One engine per input, as the window makes one per click.
+        auto engine = decoder::createEngine(m_engines);
+        if (!engine) {
+            printError(decoder::engineUnavailableMessage(engine.error()));
+            return InputResult::NoEngine;
+        }
+        const bool standardInput = input == "-";
+        const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(errno));
+            return InputResult::Failed;
+        }
+        decoder::Decoder decoder(m_equation, std::move(engine).value(), m_decimalSeparator);
+        decoder::StreamOptions options;
+        options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
+        decoder::StreamDecoder stream(decoder, m_arguments.separator, options);
+
+        const bool toFile = m_arguments.append.has_value();
+        std::u16string text; // the whole record when appending, else one chunk's characters
+        const int readError = readInput(fd, [&](std::string_view bytes) {
+            stream.feedUtf8(bytes, text);
+            if (!toFile) {
+                if (!m_output.put(text))
+                    return false;
+                text.clear();
+            }
+            return !stream.stopped();
+        });
+        if (!standardInput)
+            ::close(fd);
+        if (readError != 0) {
+            printError(std::string(kDecodeProgram) + ": " + inputName(input) + ": " +
+                std::strerror(readError));
+            return InputResult::Failed;
+        }
+        if (m_output.error() != 0)
+            return InputResult::Failed;
+        stream.finish(text);
+        if (m_arguments.report)
+            printError(decodeReport(input, stream.summary()));
+        if (stream.stopped())
+            return InputResult::Stopped;
+        if (!toFile) {
+            m_output.put(text);
+            return InputResult::Done;
+        }
+        const std::u16string path = codepage::fromUtf8(*m_arguments.append);
+        if (auto failure = output::LogData(m_files, path, text)) {
+            printError(
+                std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
+            return InputResult::Failed;
+        }
+        return InputResult::Done;
+    }
+
+    const DecodeArguments& m_arguments;
+    std::u16string m_equation;
+    char16_t m_decimalSeparator;
+    script::EngineFactory m_engines;
+    textfile::PosixFileSystem m_files;
+    DecodeOutput m_output;
+};
+
+} // namespace
+
+int runDecode(const DecodeArguments& arguments)
+{
+    std::signal(SIGBUS, inputShrank);
+    return Run(arguments).all();
+}
+
+} // namespace cli
