@@ -36,9 +36,11 @@ expect "an equation is free text" "" tessolin-decode --equation ''
 expect "--u offers --utf8" $'--utf8' tessolin-decode --u
 expect "after -- a dash starts a file name" $'-dash.txt' tessolin-decode -s , -- -d
 
-# Every option that --help names is offered.
+# The options offered are the ones --help names.
 offered=$(complete_line tessolin-decode -)
-for option in $("$program" --help | grep -oE -- '(^|[ ,])--?[a-z0-9][a-z0-9-]*' | tr -d ' ,' | sort -u); do
-    grep -qxF -- "$option" <<<"$offered" || { echo "FAIL: --help names $option, completion does not"; failed=1; }
-done
+named=$("$program" --help | grep -oE -- '(^|[ ,])--?[a-z0-9][a-z0-9-]*' | tr -d ' ,' | sort -u)
+if [ "$offered" != "$named" ]; then
+    echo "FAIL: completion offers [${offered//$'\n'/ }], --help names [${named//$'\n'/ }]"
+    failed=1
+fi
 exit $failed
