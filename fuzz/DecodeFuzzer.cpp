@@ -1,6 +1,8 @@
 // Fuzzes decode() with the real engine: the input is the encoded text, the separator and the
-// equation, and the result must not depend on the bulk scan or on reused evaluations.
+// equation, and the result must not depend on the bulk scan, on reused evaluations or on where
+// the text is cut into chunks.
 #include "core/decoder/Decode.h"
+#include "core/decoder/StreamDecoder.h"
 #include "core/decoder/UpperCase.h"
 
 #include "tests/core/decoder/ElementByElement.h"
@@ -113,6 +115,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mode == decoder::Mode::Direct && encoded.find(separator) != std::u16string::npos)
         check(*result.caption ==
             decoder::testing::elementByElement(encoded, separator, options.decimalSeparator));
+    if (mode == decoder::Mode::Direct || !saw) {
+        // In two chunks and describing every skipped element, the loop takes its other branches.
+        bool ignored = false;
+        auto click =
+            decoder::Decoder::create(equation, wrapped(false, ignored), options.decimalSeparator);
+        check(bool(click));
+        decoder::StreamOptions describing;
+        describing.keepSkipped = SIZE_MAX;
+        decoder::StreamDecoder stream(*click.value(), separator, describing);
+        const size_t cut = encoded.size() / 3;
+        std::u16string out;
+        stream.feed(std::u16string_view(encoded).substr(0, cut), out);
+        stream.finish(std::u16string_view(encoded).substr(cut), out);
+        check(out == *result.caption);
+        check(stream.summary().skipped == stream.summary().firstSkipped.size());
+    }
     if (mode == decoder::Mode::Evaluate && !saw) {
         bool ignored = false;
         const decoder::DecodeResult fresh =

@@ -10,124 +10,78 @@ namespace decoder {
 
 namespace {
 constexpr size_t kDescribedBatch = 64;
-}
+constexpr size_t kProgressElements = 4096;
+constexpr uint64_t kProgressEvaluations = 8;
+} // namespace
 
 StreamDecoder::StreamDecoder(
     Decoder& decoder, std::u16string_view separator, StreamOptions options) :
     m_decoder(decoder),
-    m_separator(separator), m_search(m_separator), m_options(options)
+    m_separator(separator), m_search(m_separator), m_options(std::move(options)),
+    m_reportsProgress(bool(m_options.progress)), m_untilProgress(kProgressElements)
 {
     m_stopped = m_separator.empty();
 }
 
 void StreamDecoder::feed(std::u16string_view chunk, std::u16string& out)
 {
-    if (m_stopped || m_finished || chunk.empty())
+    if (!open() || chunk.empty())
         return;
+    if (m_pending.empty())
+        return consume(chunk, false, out);
     m_pending.append(chunk);
-    consume(false, out);
+    consume(m_pending, false, out);
 }
 
 void StreamDecoder::feedUtf8(std::string_view bytes, std::u16string& out)
 {
-    if (m_stopped || m_finished || bytes.empty())
+    if (!open() || bytes.empty())
         return;
     m_utf8.decode(bytes, m_pending);
-    consume(false, out);
+    consume(m_pending, false, out);
 }
 
-void StreamDecoder::finish(std::u16string& out)
+void StreamDecoder::finish(std::u16string_view lastChunk, std::u16string& out)
 {
-    if (m_stopped || m_finished)
+    if (!open())
         return;
     m_utf8.finish(m_pending);
-    consume(true, out);
+    if (m_pending.empty()) {
+        consume(lastChunk, true, out);
+    } else {
+        m_pending.append(lastChunk);
+        consume(m_pending, true, out);
+    }
     m_finished = true;
 }
 
-void StreamDecoder::consume(bool last, std::u16string& out)
+// The hot path: an element that adds a character. Everything else is settled out of line.
+// Without the forced inlining GCC leaves a call per element in the loop, a tenth of its time.
+template <Mode M>
+[[gnu::always_inline]] inline void StreamDecoder::handleElement(
+    std::u16string_view element, size_t length, std::u16string& out)
 {
-    const size_t m = m_separator.size();
-    const bool bulk = m == 1 && m_decoder.mode() == Mode::Direct;
-    size_t start = 0;
-    size_t searchFrom = m_searchFrom;
-    for (;;) {
-        if (bulk && m_droppedLength == 0) {
-            start = bulkDirect(start, out);
-            searchFrom = std::max(searchFrom, start);
-        }
-        const size_t at = m_search.find(m_pending, std::max(start, searchFrom));
-        if (at == std::u16string_view::npos)
-            break;
-        m_summary.separatorFound = true;
-        handleElement(std::u16string_view(m_pending).substr(start, at - start),
-            m_droppedLength + (at - start), out);
-        m_droppedLength = 0;
-        if (m_stopped)
-            return;
-        start = at + m;
-        searchFrom = start;
-    }
-    if (last) {
-        if (m_summary.separatorFound) {
-            const std::u16string_view rest = std::u16string_view(m_pending).substr(start);
-            handleElement(rest, m_droppedLength + rest.size(), out);
-        }
-        m_pending.clear();
-        return;
-    }
-    m_pending.erase(0, start);
-    // Keep only what a separator could still start in; the element itself is already too long.
-    if (m_pending.size() > m_options.maxElementLength + m) {
-        const size_t drop = m_pending.size() - (m - 1);
-        if (m_droppedLength == 0)
-            m_droppedStart = m_pending.substr(0, kStartLength);
-        m_droppedLength += drop;
-        m_pending.erase(0, drop);
-    }
-    m_searchFrom = m_pending.size() >= m - 1 ? m_pending.size() - (m - 1) : 0;
+    if (length > m_options.maxElementLength) [[unlikely]]
+        return settle(ElementOutcome(ElementStatus::TooLong), element, length);
+    const ElementOutcome outcome = [&] {
+        if constexpr (M == Mode::Direct)
+            return m_decoder.handleDirect(element);
+        else if constexpr (M == Mode::Evaluate)
+            return m_decoder.handleEvaluate(element);
+        else
+            return m_decoder.handle(element);
+    }();
+    if (outcome.status != ElementStatus::Appended) [[unlikely]]
+        return settle(outcome, element, length);
+    ++m_summary.elements;
+    ++m_summary.characters;
+    out.push_back(outcome.character);
 }
 
-// Short all-digit elements through the decoder's bulk scan, from `start` on; returns where the
-// scan stopped. The scan does not say which elements it dropped, so while the summary still wants
-// skipped elements it runs in small batches, and a batch that dropped one is decoded again
-// element by element.
-size_t StreamDecoder::bulkDirect(size_t start, std::u16string& out)
-{
-    const char16_t separator = m_separator.front();
-    for (;;) {
-        const bool describing = m_summary.firstSkipped.size() < m_options.keepSkipped;
-        const size_t batch = describing ? kDescribedBatch : SIZE_MAX;
-        const size_t before = out.size();
-        size_t scanned = 0;
-        const size_t end = scanDirect(m_pending, start, separator, out, batch, scanned);
-        if (scanned == 0)
-            return start;
-        m_summary.separatorFound = true;
-        const size_t appended = out.size() - before;
-        if (describing && appended < scanned) {
-            out.resize(before);
-            const std::u16string_view text = m_pending;
-            while (start < end) {
-                const size_t at = text.find(separator, start);
-                handleElement(text.substr(start, at - start), at - start, out);
-                start = at + 1;
-            }
-        } else {
-            m_summary.elements += scanned;
-            m_summary.characters += appended;
-            m_summary.skipped += scanned - appended;
-            start = end;
-        }
-        if (scanned < batch)
-            return start;
-    }
-}
-
-void StreamDecoder::handleElement(std::u16string_view element, size_t length, std::u16string& out)
+// Every element that adds no character ends here, with its number and the reason.
+void StreamDecoder::settle(ElementOutcome outcome, std::u16string_view element, size_t length)
 {
     const uint64_t index = m_summary.elements++;
-    ElementOutcome outcome;
     std::u16string_view start = element.substr(0, kStartLength);
     if (length > m_options.maxElementLength) {
         // Too long to decode, yet still a non-empty element: without the token it stops.
@@ -135,14 +89,8 @@ void StreamDecoder::handleElement(std::u16string_view element, size_t length, st
             m_decoder.mode() == Mode::NeedsToken ? ElementStatus::Stop : ElementStatus::TooLong);
         if (length > element.size())
             start = m_droppedStart;
-    } else {
-        outcome = m_decoder.handle(element);
     }
     switch (outcome.status) {
-    case ElementStatus::Appended:
-        out.push_back(outcome.character);
-        ++m_summary.characters;
-        return;
     case ElementStatus::Stop: m_stopped = true; return;
     case ElementStatus::Empty:
         if (length == 0) {
@@ -157,6 +105,131 @@ void StreamDecoder::handleElement(std::u16string_view element, size_t length, st
     if (m_summary.firstSkipped.size() < m_options.keepSkipped)
         m_summary.firstSkipped.push_back(SkippedElement{index, std::u16string(start), length,
             outcome.status, outcome.errorNumber, std::u16string(outcome.errorDescription)});
+}
+
+bool StreamDecoder::report(size_t at)
+{
+    m_untilProgress = kProgressElements;
+    m_lastEvaluations = m_decoder.evaluations();
+    if (m_options.progress(m_consumed + at))
+        return true;
+    m_cancelled = true;
+    return false;
+}
+
+// After each element when reporting progress: false when the callback cancelled.
+bool StreamDecoder::tick(size_t at)
+{
+    if (--m_untilProgress == 0 ||
+        m_decoder.evaluations() - m_lastEvaluations >= kProgressEvaluations)
+        return report(at);
+    return true;
+}
+
+void StreamDecoder::consume(std::u16string_view text, bool last, std::u16string& out)
+{
+    switch (m_decoder.mode()) {
+    case Mode::Direct: return consumeIn<Mode::Direct>(text, last, out);
+    case Mode::Evaluate: return consumeIn<Mode::Evaluate>(text, last, out);
+    case Mode::NeedsToken: return consumeIn<Mode::NeedsToken>(text, last, out);
+    }
+}
+
+// The one loop. `text` is m_pending, or a chunk when nothing was pending; what it leaves over is
+// kept.
+template <Mode M>
+void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16string& out)
+{
+    const size_t m = m_separator.size();
+    const bool bulk = M == Mode::Direct && m == 1;
+    size_t start = 0;
+    size_t searchFrom = m_searchFrom;
+    for (;;) {
+        if (bulk && m_droppedLength == 0) {
+            start = bulkDirect(text, start, out);
+            if (m_cancelled)
+                return;
+            searchFrom = std::max(searchFrom, start);
+        }
+        const size_t at = m_search.find(text, std::max(start, searchFrom));
+        if (at == std::u16string_view::npos)
+            break;
+        m_summary.separatorFound = true;
+        handleElement<M>(text.substr(start, at - start), m_droppedLength + (at - start), out);
+        m_droppedLength = 0;
+        // Only an equation without the token stops.
+        if (M == Mode::NeedsToken && m_stopped)
+            return;
+        start = at + m;
+        searchFrom = start;
+        if (m_reportsProgress && !tick(start))
+            return;
+    }
+    if (last) {
+        if (m_summary.separatorFound) {
+            const std::u16string_view rest = text.substr(start);
+            handleElement<M>(rest, m_droppedLength + rest.size(), out);
+        }
+        m_pending.clear();
+        return;
+    }
+    m_consumed += start;
+    if (text.data() == m_pending.data())
+        m_pending.erase(0, start);
+    else
+        m_pending.assign(text.substr(start));
+    // Keep only what a separator could still start in; the element itself is already too long.
+    if (m_pending.size() > m && m_pending.size() - m > m_options.maxElementLength) {
+        const size_t drop = m_pending.size() - (m - 1);
+        if (m_droppedLength == 0)
+            m_droppedStart = m_pending.substr(0, kStartLength);
+        m_droppedLength += drop;
+        m_consumed += drop;
+        m_pending.erase(0, drop);
+    }
+    m_searchFrom = m_pending.size() >= m - 1 ? m_pending.size() - (m - 1) : 0;
+}
+
+// The direct-mode fast path: short all-digit elements through the bulk scan, from `start` on;
+// returns where the scan stopped. The scan does not say which elements it dropped, so while the
+// summary still wants skipped elements it runs in small batches, and a batch that dropped one is
+// decoded again element by element.
+size_t StreamDecoder::bulkDirect(std::u16string_view text, size_t start, std::u16string& out)
+{
+    const char16_t separator = m_separator.front();
+    for (;;) {
+        const bool describing = m_summary.firstSkipped.size() < m_options.keepSkipped;
+        size_t batch = describing ? kDescribedBatch : SIZE_MAX;
+        if (m_reportsProgress)
+            batch = std::min(batch, m_untilProgress);
+        const size_t before = out.size();
+        size_t scanned = 0;
+        const size_t end = scanDirect(text, start, separator, out, batch, scanned);
+        if (scanned == 0)
+            return start;
+        m_summary.separatorFound = true;
+        const size_t appended = out.size() - before;
+        if (describing && appended < scanned) {
+            out.resize(before);
+            while (start < end) {
+                const size_t at = text.find(separator, start);
+                handleElement<Mode::Direct>(text.substr(start, at - start), at - start, out);
+                start = at + 1;
+            }
+        } else {
+            m_summary.elements += scanned;
+            m_summary.characters += appended;
+            m_summary.skipped += scanned - appended;
+            start = end;
+        }
+        if (m_reportsProgress) {
+            m_untilProgress -= scanned;
+            if (m_untilProgress == 0 && !report(start))
+                return start;
+        }
+        if (scanned < batch)
+            return start;
+    }
 }
 
 } // namespace decoder

@@ -1,5 +1,5 @@
-// Decodes an encoded text that arrives in chunks, exactly as decode() would the whole text, in
-// bounded memory, and says what it dropped.
+// The decode loop: an encoded text in chunks (or whole, as one chunk) in, characters and a summary
+// of what was dropped out, in bounded memory.
 #pragma once
 
 #include "base/codepage/Utf8.h"
@@ -7,6 +7,7 @@
 #include "core/decoder/Splitter.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +15,16 @@
 
 namespace decoder {
 
+inline constexpr size_t kMaxStreamedElement = size_t(1) << 25;
+
 struct StreamOptions {
     // How many of the skipped (non-empty, not decoded) elements the summary keeps.
     size_t keepSkipped = 0;
     // An element longer than this fails as that element, so memory stays bounded.
-    size_t maxElementLength = size_t(1) << 25;
+    size_t maxElementLength = kMaxStreamedElement;
+    // Called every few thousand elements (and every few evaluations) with the code units of the
+    // text consumed so far; answering false cancels the rest of the text.
+    std::function<bool(uint64_t done)> progress;
 };
 
 struct SkippedElement {
@@ -41,10 +47,11 @@ struct StreamSummary {
 
 // Drives one Decoder (one click's worth: one engine, one working equation) over a text given in
 // chunks. Elements and separators may straddle chunks; nothing comes out before the first
-// separator, and nothing at all if the text has none.
+// separator, and nothing at all if the text has none. Every element passes through
+// handleElement() with its number, except those the direct-mode bulk scan takes in one go.
 class StreamDecoder {
 public:
-    static constexpr size_t kMaxElementLength = StreamOptions{}.maxElementLength;
+    static constexpr size_t kMaxElementLength = kMaxStreamedElement;
     static constexpr size_t kStartLength = 40;
 
     // `separator` must not be empty; `decoder` must outlive the stream.
@@ -57,17 +64,28 @@ public:
     void feed(std::u16string_view chunk, std::u16string& out);
     void feedUtf8(std::string_view bytes, std::u16string& out);
     // The end of the text: the last element, when a separator was seen.
-    void finish(std::u16string& out);
+    void finish(std::u16string& out) { finish({}, out); }
+    // The last chunk and the end of the text; a whole text given here is never copied.
+    void finish(std::u16string_view lastChunk, std::u16string& out);
 
     // The equation lacks the token and a non-empty element came: the equation message is due,
     // and the text is empty.
     bool stopped() const { return m_stopped; }
+    // The progress callback answered false; what came out is incomplete.
+    bool cancelled() const { return m_cancelled; }
     const StreamSummary& summary() const { return m_summary; }
 
 private:
-    void consume(bool last, std::u16string& out);
-    size_t bulkDirect(size_t start, std::u16string& out);
+    bool open() const { return !m_stopped && !m_finished && !m_cancelled; }
+    void consume(std::u16string_view text, bool last, std::u16string& out);
+    template <Mode M>
+    void consumeIn(std::u16string_view text, bool last, std::u16string& out);
+    size_t bulkDirect(std::u16string_view text, size_t start, std::u16string& out);
+    template <Mode M>
     void handleElement(std::u16string_view element, size_t length, std::u16string& out);
+    void settle(ElementOutcome outcome, std::u16string_view element, size_t length);
+    bool tick(size_t at);
+    bool report(size_t at);
 
     Decoder& m_decoder;
     std::u16string m_separator;
@@ -75,11 +93,16 @@ private:
     StreamOptions m_options;
     codepage::Utf8Decoder m_utf8;
     std::u16string m_pending; // the element in progress (and maybe part of a separator)
+    uint64_t m_consumed = 0;  // code units of the text before m_pending
     size_t m_searchFrom = 0;
     size_t m_droppedLength = 0; // units of the element in progress dropped for being too long
     std::u16string m_droppedStart;
     bool m_stopped = false;
     bool m_finished = false;
+    bool m_cancelled = false;
+    bool m_reportsProgress;
+    size_t m_untilProgress;
+    uint64_t m_lastEvaluations = 0;
     StreamSummary m_summary;
 };
 

@@ -9,20 +9,46 @@
 
 namespace output {
 
-enum class SaveStep { Create, Open, Write, Close };
+enum class SaveStep {
+    Create,
+    Open,    // error, or the kind of thing that is not a regular file
+    Lock,    // another program held the file locked past the wait
+    Recheck, // the name kept leading to another file than the one opened
+    Write,
+    Close, // the record is in the file
+};
+
+// What became of the file when a save failed.
+enum class FileFate {
+    NoneCreated,
+    Unchanged,      // an existing file keeps its earlier content
+    NothingWritten, // not a regular file, or not the file that was opened
+    CreatedRemoved,
+    CreatedKeptWritten, // another save wrote to the file this one had created
+    CreatedKeptLocked,
+    CreatedGone,       // another program removed or replaced the file this one had created
+    CreatedNotRemoved, // fateError says why
+    PartLeft,          // the failed record could not be cut back out; fateError says why
+    RecordWritten,
+};
 
 struct SaveFailure {
     SaveStep step;
-    textfile::Errno error;
+    textfile::Errno error = 0;
+    textfile::FileKind kind = textfile::FileKind::Regular;
+    FileFate fate = FileFate::Unchanged;
+    textfile::Errno fateError = 0;
 };
 
 // Creates the file empty when none exists, opens it for appending without creating, writes the
-// line and closes it. An empty file that this call created is removed again when a later step
-// fails; the earlier bytes of an existing file are never touched.
+// line and closes it. The record is there in full or not at all, and the earlier bytes of an
+// existing file are never touched. An empty file that this call created is removed again when a
+// later step fails. When another program removes or replaces the file between the open and the
+// write, the save starts over, a few times at most.
 std::optional<SaveFailure> LogData(
     textfile::FileSystem& files, std::u16string_view TextFileName, std::u16string_view TextToWrite);
 
-// What failed and the system's reason, in UTF-8, for a message box.
+// What failed, why, and what became of the file, in UTF-8, for a message box.
 std::string describeFailure(const SaveFailure& failure, std::u16string_view TextFileName);
 
 } // namespace output

@@ -7,7 +7,6 @@
 #include "core/decoder/Decode.h"
 #include "core/decoder/Decoder.h"
 #include "core/decoder/StreamDecoder.h"
-#include "core/decoder/UpperCase.h"
 #include "core/output/LogData.h"
 #include "core/output/textfile/PosixFileSystem.h"
 #include "front/tools/DecodeOutput.h"
@@ -97,8 +96,7 @@ enum class InputResult { Done, Failed, Stopped, NoEngine };
 class Run {
 public:
     explicit Run(const DecodeArguments& arguments) :
-        m_arguments(arguments), m_equation(decoder::upperCase(arguments.equation)),
-        m_decimalSeparator(decoder::userDecimalSeparator()),
+        m_arguments(arguments), m_decimalSeparator(decoder::userDecimalSeparator()),
         m_engines(script::defaultEngineFactory(script::EngineSettings{m_decimalSeparator})),
         m_output(STDOUT_FILENO, arguments.utf8)
     {
@@ -139,9 +137,9 @@ private:
     InputResult one(const std::string& input)
     {
         // One engine per input, as the window makes one per click.
-        auto engine = decoder::createEngine(m_engines);
-        if (!engine) {
-            printError(decoder::engineUnavailableMessage(engine.error()));
+        auto click = decoder::Decoder::create(m_arguments.equation, m_engines, m_decimalSeparator);
+        if (!click) {
+            printError(decoder::engineUnavailableMessage(click.error()));
             return InputResult::NoEngine;
         }
         const bool standardInput = input == "-";
@@ -150,10 +148,9 @@ private:
             printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(errno));
             return InputResult::Failed;
         }
-        decoder::Decoder decoder(m_equation, std::move(engine).value(), m_decimalSeparator);
         decoder::StreamOptions options;
         options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
-        decoder::StreamDecoder stream(decoder, m_arguments.separator, options);
+        decoder::StreamDecoder stream(*click.value(), m_arguments.separator, options);
 
         const bool toFile = m_arguments.append.has_value();
         std::u16string text; // the whole record when appending, else one chunk's characters
@@ -194,7 +191,6 @@ private:
     }
 
     const DecodeArguments& m_arguments;
-    std::u16string m_equation;
     char16_t m_decimalSeparator;
     script::EngineFactory m_engines;
     textfile::PosixFileSystem m_files;

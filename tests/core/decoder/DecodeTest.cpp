@@ -1,7 +1,6 @@
 // Decode as the window sees it: the three inputs in, focus, message and caption out.
 #include "core/decoder/Decode.h"
 #include "core/decoder/StreamDecoder.h"
-#include "core/decoder/UpperCase.h"
 
 #include "tests/core/decoder/DecodeCases.h"
 #include "tests/core/decoder/FakeEngine.h"
@@ -234,14 +233,12 @@ decoder::DecodeResult stream(std::u16string_view text, std::u16string_view separ
     std::u16string_view equation, const script::EngineFactory& engines,
     const std::vector<size_t>& cuts)
 {
-    std::u16string working = decoder::upperCase(equation);
     if (separator.empty())
         return {FocusTarget::Text2, decoder::missingSeparatorMessage(), std::nullopt};
-    auto engine = decoder::createEngine(engines);
-    if (!engine)
-        return {FocusTarget::None, decoder::engineUnavailableMessage(engine.error()), std::nullopt};
-    decoder::Decoder decoder(std::move(working), std::move(engine).value(), u'.');
-    StreamDecoder streamed(decoder, separator);
+    auto click = decoder::Decoder::create(equation, engines, u'.');
+    if (!click)
+        return {FocusTarget::None, decoder::engineUnavailableMessage(click.error()), std::nullopt};
+    StreamDecoder streamed(*click.value(), separator);
     std::u16string output;
     size_t from = 0;
     for (size_t cut : cuts) {
@@ -330,7 +327,7 @@ TEST(StreamDecoder, SummaryTellsWhatWasSkippedAndWhy)
     EXPECT_EQ(summary.firstSkipped[2].start, tooLong.substr(0, StreamDecoder::kStartLength));
 
     decoder::Decoder evaluated(u"720/%CHARCODE%", std::move(engines().value()), u'.');
-    StreamDecoder failing(evaluated, u",", {10});
+    StreamDecoder failing(evaluated, u",", options);
     out.clear();
     failing.feed(u"10,0", out);
     failing.finish(out);
@@ -342,7 +339,7 @@ TEST(StreamDecoder, SummaryTellsWhatWasSkippedAndWhy)
     EXPECT_EQ(failed.errorDescription, u"Division by zero");
 
     decoder::Decoder none(u"", std::move(engines().value()), u'.');
-    StreamDecoder noSeparator(none, u";", {10});
+    StreamDecoder noSeparator(none, u";", options);
     out.clear();
     noSeparator.feed(u"72,105", out);
     noSeparator.finish(out);

@@ -2,7 +2,6 @@
 #include "core/decoder/StreamDecoder.h"
 #include "base/codepage/Utf8.h"
 #include "core/decoder/Decode.h"
-#include "core/decoder/UpperCase.h"
 
 #include "tests/core/decoder/FakeEngine.h"
 
@@ -39,12 +38,9 @@ struct Streamed {
 Streamed streamUtf8(std::string_view bytes, std::u16string_view separator,
     std::u16string_view equation, const std::vector<size_t>& cuts, StreamOptions options = {})
 {
-    decoder::Decoder decoder(decoder::upperCase(equation),
-        std::move(
-            decoder::createEngine(dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()})))
-            .value(),
-        u'.');
-    StreamDecoder stream(decoder, separator, options);
+    auto click = decoder::Decoder::create(
+        equation, dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()}), u'.');
+    StreamDecoder stream(*click.value(), separator, options);
     Streamed streamed;
     size_t from = 0;
     for (size_t cut : cuts) {

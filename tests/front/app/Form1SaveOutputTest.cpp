@@ -17,6 +17,9 @@
 #include <QTest>
 
 #include <cstring>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using testing_support::readBytes;
 using testing_support::ScriptedAnswer;
@@ -131,6 +134,7 @@ struct FailureRow {
     std::function<std::filesystem::path(const TempFolder&)> target;
     ScriptedAnswer answer; // result 1 is completed with the target path
     std::vector<std::string> messageParts;
+    rlim_t sizeLimit = RLIM_INFINITY; // the file-size limit while the save runs
 };
 
 class SaveOutputFails : public SaveOutput, public testing::WithParamInterface<FailureRow> {};
@@ -144,9 +148,18 @@ TEST_P(SaveOutputFails, WarningSaysWhatFailedAndWhy)
         answer.path = target.u16string();
     m_platform->answers.push_back(answer);
     auto entriesBefore = std::distance(std::filesystem::directory_iterator(m_folder.path()), {});
+    std::optional<std::string> bytesBefore;
+    if (std::filesystem::is_regular_file(target))
+        bytesBefore = readBytes(target);
     auto box = captureNextMessageBox();
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit limit = saved;
+    limit.rlim_cur = row.sizeLimit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
 
     m_form->Command2_Click();
+    setrlimit(RLIMIT_FSIZE, &saved);
 
     ASSERT_TRUE(box->shown);
     EXPECT_EQ(box->title, QStringLiteral("Tessolin"));
@@ -156,6 +169,9 @@ TEST_P(SaveOutputFails, WarningSaysWhatFailedAndWhy)
         EXPECT_TRUE(box->text.contains(QString::fromStdString(part))) << box->text.toStdString();
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(m_folder.path()), {}), entriesBefore);
+    if (bytesBefore) {
+        EXPECT_EQ(readBytes(target), *bytesBefore);
+    }
     expectWindowUnchanged();
 }
 
@@ -166,10 +182,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveOutputFails,
                             return f / "sub";
                         },
                         ScriptedAnswer{dialogs::SaveFileChosen, {}, u"sub", {}, {}, 0},
-                        {"opened for appending", std::strerror(EISDIR), "sub"}},
-        FailureRow{"FullDisk", [](const TempFolder&) { return std::filesystem::path("/dev/full"); },
-            ScriptedAnswer{dialogs::SaveFileChosen, {}, u"full", {}, {}, 0},
-            {"Writing the line failed", std::strerror(ENOSPC), "/dev/full"}},
+                        {"opened for appending: it is a folder, not a regular file",
+                            "Nothing was written to it", "sub"}},
+        FailureRow{"NamedPipeWithoutReader",
+            [](const TempFolder& f) {
+                mkfifo((f / "pipe").c_str(), 0600);
+                return f / "pipe";
+            },
+            ScriptedAnswer{dialogs::SaveFileChosen, {}, u"pipe", {}, {}, 0},
+            {"it is a named pipe, not a regular file", "Nothing was written to it"}},
+        FailureRow{"FileSizeLimitOnAnExistingFile",
+            [](const TempFolder& f) {
+                std::ofstream(f / "log.txt", std::ios::binary) << "old\r\n";
+                return f / "log.txt";
+            },
+            ScriptedAnswer{dialogs::SaveFileChosen, {}, u"log.txt", {}, {}, 0},
+            {"Writing the line failed", std::strerror(EFBIG),
+                "The file's earlier content is unchanged."},
+            5},
+        FailureRow{"FileSizeLimitOnANewFile", [](const TempFolder& f) { return f / "new.txt"; },
+            ScriptedAnswer{dialogs::SaveFileChosen, {}, u"new.txt", {}, {}, 0},
+            {"Writing the line failed", std::strerror(EFBIG),
+                "The empty file that this save had created was removed again."},
+            0},
         FailureRow{"MissingFolder", [](const TempFolder& f) { return f / "gone" / "out.txt"; },
             ScriptedAnswer{dialogs::SaveFileChosen, {}, u"out.txt", {}, {}, 0},
             {"could not be created", std::strerror(ENOENT)}},

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -275,12 +276,20 @@ TEST(DecodeTool, AppendAddsOneRecordPerInputEachTime)
     EXPECT_EQ(readBytes(dir / "new.txt"), "\x80\xFF\r\n");
 }
 
+// A pipe without a reader or a device fails at once instead of blocking or swallowing the record.
 TEST(DecodeTool, AppendFailureIsReported)
 {
     TempFolder dir;
-    const Ran ran = run({"-s", ",", "--append", "{dir}/no/such/folder.txt"}, "72,105", dir);
-    EXPECT_EQ(ran.status, 1);
-    EXPECT_NE(ran.err.find("could not be created"), std::string::npos) << ran.err;
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    for (const auto& [target, part] : {
+             std::pair{"{dir}/no/such/folder.txt", "could not be created"},
+             std::pair{"{dir}/pipe", "it is a named pipe, not a regular file"},
+             std::pair{"/dev/null", "it is a character device, not a regular file"},
+         }) {
+        const Ran ran = run({"-s", ",", "--append", target}, "72,105", dir);
+        EXPECT_EQ(ran.status, 1) << target;
+        EXPECT_NE(ran.err.find(part), std::string::npos) << ran.err;
+    }
 }
 
 TEST(DecodeTool, FullDiskIsAFailure)

@@ -66,16 +66,24 @@ TEST(PosixFileSystem, ExistenceCreationAndRemoval)
     EXPECT_FALSE(files.fileexists(u16(folder / "none")));
     EXPECT_TRUE(files.fileexists(u"/dev/full"));
 
-    EXPECT_EQ(files.CreateTextFile(u16(folder / "new")), 0);
-    EXPECT_TRUE(std::filesystem::exists(folder / "new"));
+    CreatedFile created = files.CreateTextFile(u16(folder / "new"));
+    EXPECT_EQ(created.error, 0);
+    EXPECT_TRUE(created.made);
     EXPECT_EQ(std::filesystem::file_size(folder / "new"), 0u);
-    EXPECT_EQ(files.CreateTextFile(u16(folder / "full")), EEXIST);
+    CreatedFile taken = files.CreateTextFile(u16(folder / "full"));
+    EXPECT_EQ(taken.error, EEXIST);
+    EXPECT_FALSE(taken.made);
     EXPECT_EQ(readBytes(folder / "full"), "data");
 
-    EXPECT_EQ(files.DeleteEmptyFile(u16(folder / "new")), 0);
+    // Only the file that was created goes, and only while it is empty.
+    EXPECT_EQ(files.DeleteEmptyFile(u16(folder / "full"), created.id).outcome, Removal::NotOurs);
+    writeBytes(folder / "new", "x");
+    EXPECT_EQ(files.DeleteEmptyFile(u16(folder / "new"), created.id).outcome, Removal::KeptWritten);
+    EXPECT_EQ(readBytes(folder / "new"), "x");
+    writeBytes(folder / "new", "");
+    EXPECT_EQ(files.DeleteEmptyFile(u16(folder / "new"), created.id).outcome, Removal::Removed);
     EXPECT_FALSE(std::filesystem::exists(folder / "new"));
-    EXPECT_EQ(files.DeleteEmptyFile(u16(folder / "full")), 0);
-    EXPECT_EQ(readBytes(folder / "full"), "data");
+    EXPECT_EQ(files.DeleteEmptyFile(u16(folder / "new"), created.id).outcome, Removal::NotOurs);
 }
 
 TEST(PosixFileSystem, OpeningNeverCreates)
@@ -97,17 +105,18 @@ TEST(PosixFileSystem, RecordCutShortIsTakenBackOut)
     OpenedStream opened = files.OpenTextFile(u16(folder / "log"), IOMode::ForAppending, false);
     ASSERT_NE(opened.stream, nullptr);
 
+    // No SIGXFSZ handling here: the component must keep the limit from ending the process.
     struct rlimit saved {};
     getrlimit(RLIMIT_FSIZE, &saved);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;
     small.rlim_cur = 12;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Errno error = opened.stream->WriteLine(u"a line longer than four bytes");
+    WriteResult written = opened.stream->WriteLine(u"a line longer than four bytes");
     setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(written.outcome, WriteOutcome::Failed);
+    EXPECT_EQ(written.error, EFBIG);
+    EXPECT_EQ(written.cutBackError, 0);
     EXPECT_EQ(opened.stream->Close(), 0);
     EXPECT_EQ(readBytes(folder / "log"), "before\r\n");
 }
@@ -125,13 +134,15 @@ TEST(PosixFileSystem, ConcurrentAppendersNeverInterleave)
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            PosixFileSystem files;
+            // The others hold the lock nearly all the time; waiting is not what is tested here.
+            PosixFileSystem files({std::chrono::minutes(1), {}, {}});
             std::u16string line(kLength, char16_t(u'a' + w));
             int failures = 0;
             for (int i = 0; i < kLines; ++i) {
                 OpenedStream opened = files.OpenTextFile(path, IOMode::ForAppending, false);
-                failures +=
-                    !opened.stream || opened.stream->WriteLine(line) || opened.stream->Close();
+                failures += !opened.stream ||
+                    opened.stream->WriteLine(line).outcome != WriteOutcome::Written ||
+                    opened.stream->Close();
             }
             _exit(failures == 0 ? 0 : 1);
         }
