@@ -1,11 +1,22 @@
-// Pasting a long encoded line into Text1: it must stay usable at several megabytes.
+// Text1 at payload size: paste to drawn, a keystroke to repainted at the end, middle and start of a
+// long one-line list, the CPU an idle blinking caret takes, and the memory a paste adds. The
+// window runs on the offscreen platform unless QT_QPA_PLATFORM names another (xcb on an X server).
 #include "front/app/Form1.h"
+
+#include "front/app/ExactTextEdit.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QImage>
-#include <QPlainTextEdit>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <ctime>
+#include <fstream>
 
 namespace {
 
@@ -15,36 +26,152 @@ QApplication& application()
     static char name[] = "bench-form1";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QApplication(argc, argv);
     }();
     return *app;
 }
 
-// The argument is the pasted text's length in Ki characters, one line without spaces.
-void BM_Text1PasteOneLine(benchmark::State& state)
+// One line without spaces, of about `kib` Ki characters.
+QString list(int64_t kib)
 {
-    application();
     const QString unit = QStringLiteral("72,101,108,108,111,33,");
-    const QString text = unit.repeated((state.range(0) << 10) / unit.size());
-    Form1 form{Form1Services{}};
-    form.show();
-    QPlainTextEdit* box = form.Text1();
-    QImage image(form.size(), QImage::Format_ARGB32_Premultiplied);
+    return unit.repeated(int((kib << 10) / unit.size()));
+}
 
-    box->insertPlainText(text);
-    if (box->toPlainText().size() != text.size()) {
-        state.SkipWithError("Text1 does not hold the pasted text");
-        return;
+// Lets the window paint what is pending, as the event loop does after an input event.
+void drawPending()
+{
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
+
+struct Window {
+    Window()
+    {
+        form.show();
+        form.activateWindow();
+        form.Text1()->setFocus();
+        drawPending();
     }
+    QApplication& app = application();
+    Form1 form{Form1Services{}};
+};
+
+bool holds(benchmark::State& state, const Window& w, const QString& text)
+{
+    if (w.form.Text1()->toPlainText().size() == text.size())
+        return true;
+    state.SkipWithError("Text1 does not hold the pasted text");
+    return false;
+}
+
+// The argument is the pasted text's length in Ki characters.
+void BM_Text1PasteToDrawn(benchmark::State& state)
+{
+    Window w;
+    const QString text = list(state.range(0));
     for (auto _ : state) {
-        box->clear();
-        box->insertPlainText(text);
-        form.render(&image);
-        benchmark::DoNotOptimize(image.constBits());
+        state.PauseTiming();
+        w.form.Text1()->clear();
+        drawPending();
+        state.ResumeTiming();
+        w.form.Text1()->insertPlainText(text);
+        drawPending();
     }
+    holds(state, w, text);
+}
+
+// Arguments: the text's length in Ki characters, and where the caret is in per cent of it.
+void BM_Text1KeystrokeToRepainted(benchmark::State& state)
+{
+    Window w;
+    const QString text = list(state.range(0));
+    ExactTextEdit* box = w.form.Text1();
+    box->insertPlainText(text);
+    if (!holds(state, w, text))
+        return;
+    box->setCursorPosition(qsizetype(text.size() * state.range(1) / 100));
+    drawPending();
+    bool typeDigit = true;
+    for (auto _ : state) {
+        // A digit typed, then taken back with Backspace: the text stays the same size.
+        QKeyEvent press(QEvent::KeyPress, typeDigit ? Qt::Key_7 : Qt::Key_Backspace, Qt::NoModifier,
+            typeDigit ? QStringLiteral("7") : QString());
+        QApplication::sendEvent(box, &press);
+        drawPending();
+        typeDigit = !typeDigit;
+    }
+}
+
+double cpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+
+// CPU per wall-clock time while the window sits idle with the caret blinking in a long text.
+void BM_Text1IdleWithCaret(benchmark::State& state)
+{
+    Window w;
+    const QString text = list(state.range(0));
+    w.form.Text1()->insertPlainText(text);
+    if (!holds(state, w, text))
+        return;
+    drawPending();
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const double before = cpuSeconds();
+        QEventLoop idle;
+        QTimer::singleShot(2000, &idle, &QEventLoop::quit);
+        idle.exec();
+        cpu += cpuSeconds() - before;
+        wall += clock.elapsed() / 1000.0;
+    }
+    state.counters["cpu_percent"] = 100 * cpu / wall;
+}
+
+long residentKib()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long peakKib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The peak memory that a paste and its drawing add to the empty window; run it on its own
+// (--benchmark_filter), since the peak of the process is all the system keeps.
+void BM_Text1PastePeakMemory(benchmark::State& state)
+{
+    Window w;
+    const QString text = list(state.range(0));
+    long growth = 0;
+    for (auto _ : state) {
+        const long before = residentKib();
+        w.form.Text1()->insertPlainText(text);
+        drawPending();
+        growth = peakKib() - before;
+    }
+    holds(state, w, text);
+    state.counters["peak_growth_MiB"] = double(growth) / 1024;
 }
 
 } // namespace
 
-BENCHMARK(BM_Text1PasteOneLine)->Arg(16)->Arg(1 << 10)->Arg(5 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Text1PasteToDrawn)->Arg(16)->Arg(10 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Text1KeystrokeToRepainted)
+    ->Args({16, 100})
+    ->Args({10 << 10, 100})
+    ->Args({10 << 10, 50})
+    ->Args({10 << 10, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Text1IdleWithCaret)->Arg(10 << 10)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Text1PastePeakMemory)->Arg(10 << 10)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -286,6 +286,9 @@ Result<int16_t> toInteger(const Context& ctx, const Value& v)
 
 Result<uint8_t> toByte(const Context& ctx, const Value& v)
 {
+    // A Boolean keeps its bit pattern: True is all ones.
+    if (v.is(Type::Boolean))
+        return uint8_t(v.asBoolean() ? 255 : 0);
     auto l = toLong(ctx, v);
     if (!l)
         return l.error();
@@ -393,6 +396,12 @@ Result<double> toDateSerial(const Context& ctx, const Value& v)
     switch (v.type()) {
     case Type::Date: return v.asDate();
     case Type::String: {
+        // A numeric text is a serial number: CDate("1") is 31 December 1899.
+        if (auto n = parseNumber(v.asString(), ctx.settings().decimalSeparator)) {
+            if (!isValidDateSerial(*n))
+                return raise(ErrorCode::Overflow);
+            return *n;
+        }
         if (auto d = parseDateText(v.asString()))
             return *d;
         return raise(ErrorCode::TypeMismatch);
@@ -423,9 +432,10 @@ Result<bool> toBoolean(const Context& ctx, const Value& v)
     case Type::Date: return v.asDate() != 0;
     case Type::String: {
         const auto& s = v.asString();
-        if (equalsAsciiNoCase(s, u"True"))
+        // #TRUE# and #FALSE# are the forms the language writes Booleans in to files.
+        if (equalsAsciiNoCase(s, u"True") || equalsAsciiNoCase(s, u"#True#"))
             return true;
-        if (equalsAsciiNoCase(s, u"False"))
+        if (equalsAsciiNoCase(s, u"False") || equalsAsciiNoCase(s, u"#False#"))
             return false;
         auto n = parseNumber(s, ctx.settings().decimalSeparator);
         if (!n)

@@ -94,7 +94,8 @@ private:
             (code[start].flags & kLiteralConst);
     }
 
-    Status advance()
+    // advance and enter run once per token: inlined, their Status costs nothing on success.
+    [[gnu::always_inline]] Status advance()
     {
         if (++m_tokens > kMaxTokens)
             return raise(ErrorCode::OutOfMemory);
@@ -112,14 +113,14 @@ private:
             m_program.maxStack = uint32_t(m_depth);
     }
 
-    void pushConstant(Value v, bool literal = false)
+    void pushConstant(Value&& v, bool literal = false)
     {
         m_program.constants.push_back(std::move(v));
         emit({OpCode::PushConst, uint8_t(literal ? kLiteralConst : 0), 0,
             uint32_t(m_program.constants.size() - 1)});
     }
 
-    Status enter()
+    [[gnu::always_inline]] Status enter()
     {
         if (++m_nesting > kMaxNesting)
             return raise(ErrorCode::OutOfStackSpace);
@@ -127,7 +128,7 @@ private:
     }
 
     // A literal token: consumed, then its value pushed.
-    Status literalToken(Value v)
+    Status literalToken(Value&& v)
     {
         if (Status s = advance(); !s)
             return s;
@@ -203,7 +204,7 @@ private:
             return postfix();
         }
         if (const Value* c = findConstant(text)) {
-            pushConstant(*c, true);
+            pushConstant(Value(*c), true);
             if (m_token.kind == TokenKind::LParen || m_token.kind == TokenKind::Dot)
                 return postfix();
             return {};

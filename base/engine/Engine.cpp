@@ -17,7 +17,9 @@ namespace script {
 namespace {
 
 constexpr uint64_t kMaxStringLength = uint64_t(64) << 20; // characters in one value
-constexpr uint64_t kWorkBudget = uint64_t(128) << 20;     // units of work in one evaluation
+// Units of work in one evaluation: about a second of the slowest work (text-compare Replace) on an
+// ordinary machine, and thousands of times what an ordinary equation spends.
+constexpr uint64_t kWorkBudget = uint64_t(96) << 20;
 constexpr int kMaxEvalNesting = 8;
 
 class ScriptEngine final : public Engine, public Context {
@@ -49,8 +51,10 @@ public:
         if (units > kMaxStringLength)
             return false;
         m_spent += units;
-        return m_spent <= kWorkBudget;
+        return m_spent <= kWorkBudget && !(m_cancel && m_cancel->load(std::memory_order_relaxed));
     }
+
+    void setCancelFlag(const std::atomic<bool>* cancel) override { m_cancel = cancel; }
 
     void markNondeterministic() override { m_deterministic = false; }
 
@@ -58,6 +62,8 @@ public:
     {
         if (m_nesting >= kMaxEvalNesting)
             return raise(ErrorCode::OutOfStackSpace);
+        if (!charge(expression.size()))
+            return raise(ErrorCode::OutOfStringSpace);
         ++m_nesting;
         Program program;
         std::vector<Value> stack;
@@ -107,6 +113,7 @@ private:
     bool m_deterministic = true;
     int m_nesting = 0;
     uint64_t m_spent = 0;
+    const std::atomic<bool>* m_cancel = nullptr;
     Program m_program;
     std::u16string m_cachedText;
     bool m_cacheValid = false;

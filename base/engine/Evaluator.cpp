@@ -48,6 +48,17 @@ bool fastIntegers(BinaryOp op, Value& a, const Value& b)
     return false;
 }
 
+// Work on a value takes at least time in proportion to its size: every built-in and operator is
+// charged for the texts and arrays it reads and makes, whatever it does with them.
+uint64_t workOn(const Value& v)
+{
+    if (v.is(Type::String))
+        return v.asString().size();
+    if (v.is(Type::Array))
+        return v.asArray().size();
+    return 0;
+}
+
 Status index(Context& ctx, Value& base, std::span<const Value> indices)
 {
     if (!base.is(Type::Array))
@@ -94,9 +105,12 @@ Result<Value> execute(const Program& program, Context& ctx, std::vector<Value>& 
             Value& a = stack[stack.size() - 2];
             const Value& b = stack.back();
             const auto op = BinaryOp(in.flags);
-            if (!fastIntegers(op, a, b))
+            if (!fastIntegers(op, a, b)) {
+                if (!ctx.charge(1 + workOn(a) + workOn(b)))
+                    return raise(ErrorCode::OutOfStringSpace);
                 if (Status s = applyBinary(op, ctx, a, b, uint8_t(in.small)); !s)
                     return s.error();
+            }
             stack.pop_back();
             break;
         }
@@ -109,9 +123,17 @@ Result<Value> execute(const Program& program, Context& ctx, std::vector<Value>& 
             for (uint32_t i = 0; i < b.minArgs; ++i)
                 if (stack[first + i].is(Type::Error))
                     return raise(ErrorCode::ArgumentNotOptional, b.name);
-            Result<Value> r = b.fn(ctx, std::span<const Value>(stack.data() + first, argc));
+            uint64_t work = 1;
+            for (size_t i = first; i < stack.size(); ++i)
+                work += workOn(stack[i]);
+            if (!ctx.charge(work))
+                return raise(ErrorCode::OutOfStringSpace);
+            Result<Value> r =
+                callBuiltin(b, ctx, std::span<const Value>(stack.data() + first, argc));
             if (!r)
                 return r.error();
+            if (!ctx.charge(workOn(r.value())))
+                return raise(ErrorCode::OutOfStringSpace);
             stack.resize(first);
             stack.push_back(std::move(r).value());
             break;

@@ -54,8 +54,10 @@ bool propagateNull(Value& a, const Value& b)
     return true;
 }
 
-// Both operands of an arithmetic operator, the left one first.
-Status toNums(const Context& ctx, const Value& a, const Value& b, Num& x, Num& y)
+// Both operands of an arithmetic operator, the left one first. This and the store helpers run on
+// every operation that misses the evaluator's integer fast path: inlined, their Status is free.
+[[gnu::always_inline]] inline Status toNums(
+    const Context& ctx, const Value& a, const Value& b, Num& x, Num& y)
 {
     if (Status s = toNum(ctx, a, x); !s)
         return s;
@@ -76,7 +78,8 @@ double asDouble(const Num& n)
 bool isIntegral(Kind k) { return k == Kind::Byte || k == Kind::Integer || k == Kind::Long; }
 
 // An integer result in the narrowest subtype at or above `kind` that holds it.
-Status storeInteger(Value& out, Kind kind, int64_t r, bool overflowToDouble)
+[[gnu::always_inline]] inline Status storeInteger(
+    Value& out, Kind kind, int64_t r, bool overflowToDouble)
 {
     if (kind == Kind::Byte && r >= 0 && r <= 255) {
         out = Value::byte(uint8_t(r));
@@ -96,7 +99,7 @@ Status storeInteger(Value& out, Kind kind, int64_t r, bool overflowToDouble)
     return {};
 }
 
-Status storeDouble(Value& out, double r)
+[[gnu::always_inline]] inline Status storeDouble(Value& out, double r)
 {
     if (std::isnan(r))
         return raise(ErrorCode::InvalidCall);
@@ -539,8 +542,9 @@ Status logical(BinaryOp op, const Context& ctx, Value& a, const Value& b)
                 storeLogical(a, k, bo, known);
                 return {};
             }
-            if (nb && known == 0) {
-                storeLogical(a, k, bo, -1);
+            // x Imp Null is Not x, unless x is all ones: CByte(170) Imp Null is Byte 85.
+            if (nb && !allOnes(k, bo, known)) {
+                storeLogical(a, k, bo, ~known);
                 return {};
             }
             break;

@@ -4,6 +4,7 @@
 #include "base/engine/Error.h"
 #include "base/engine/Value.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ public:
     virtual std::optional<Error> setLanguage(std::u16string_view language) = 0;
     // Evaluates one expression. Never throws; syntax and runtime failures come back as errors.
     virtual EvalOutcome eval(std::u16string_view expression) = 0;
+    // A flag that another thread may set to stop the running evaluation (it then fails) and every
+    // later one; nullptr for none.
+    virtual void setCancelFlag(const std::atomic<bool>* cancel) { (void)cancel; }
 };
 
 // Creates one engine instance, or fails as a missing component would.

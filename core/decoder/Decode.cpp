@@ -40,6 +40,8 @@ DecodeResult decode(std::u16string_view encoded, std::u16string_view separator,
     if (!decoder)
         return {FocusTarget::None, engineUnavailableMessage(decoder.error()), std::nullopt};
 
+    decoder.value()->setCancelFlag(options.cancel);
+
     StreamOptions streamOptions;
     // The text is already in memory, so no element is too long to hold.
     streamOptions.maxElementLength = SIZE_MAX;
@@ -52,7 +54,7 @@ DecodeResult decode(std::u16string_view encoded, std::u16string_view separator,
     // Each character needs a non-empty element, and elements stand a separator apart.
     out.reserve((encoded.size() + separator.size()) / (separator.size() + 1));
     stream.finish(encoded, out);
-    if (stream.cancelled())
+    if (stream.cancelled() || (options.cancel && options.cancel->load()))
         return {};
     if (stream.stopped())
         return {FocusTarget::Text4, missingTokenMessage(), std::u16string()};

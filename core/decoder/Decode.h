@@ -3,6 +3,7 @@
 
 #include "base/engine/ScriptEngine.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -26,6 +27,9 @@ struct DecodeOptions {
     // the encoded text done and their total; answering false cancels, and the result then
     // changes nothing.
     std::function<bool(size_t done, size_t total)> progress;
+    // Set from another thread to cancel: a running evaluation stops within milliseconds, and the
+    // result then changes nothing.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The two message texts, and the one shown when the engine cannot be had.

@@ -6,6 +6,7 @@
 #include "core/decoder/CodeCache.h"
 #include "core/decoder/IntegerConversion.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,6 +72,12 @@ public:
     Decoder& operator=(const Decoder&) = delete;
 
     Mode mode() const { return m_mode; }
+    // Handed to the engine: once set, the evaluation under way fails within milliseconds.
+    void setCancelFlag(const std::atomic<bool>* cancel)
+    {
+        if (m_engine)
+            m_engine->setCancelFlag(cancel);
+    }
 
     ElementOutcome handle(std::u16string_view element)
     {

@@ -2,19 +2,18 @@
 #include "front/app/Form1.h"
 
 #include "backends/UrlOpener.h"
+#include "front/app/ExactTextEdit.h"
 #include "front/app/LinkLabel.h"
 #include "front/app/PreviewLabel.h"
 
 #include <QFont>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 
 #include <cmath>
-#include <limits>
 
 using layout::Control;
 
@@ -47,19 +46,36 @@ QLabel* makeCaption(const QString& text, const char* name, QWidget* parent)
     return label;
 }
 
-QLineEdit* makeLineEdit(const QString& text, const char* name, QWidget* parent)
+ExactTextEdit* makeTextBox(
+    ExactTextEdit::Mode mode, const QString& text, const char* name, QWidget* parent)
 {
-    auto* edit = new QLineEdit(text, parent);
+    auto* edit = new ExactTextEdit(mode, parent);
     edit->setObjectName(QLatin1String(name));
-    edit->setFrame(false);
-    // QLineEdit cuts text at 32767 characters unless told otherwise; these boxes have no limit.
-    edit->setMaxLength(std::numeric_limits<int>::max());
+    edit->setText(text);
     return edit;
 }
 
+// A focused command button is pressed by Enter as well as by Space, without being a default button.
+class CommandButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            !(event->modifiers() & ~Qt::KeypadModifier)) {
+            event->accept();
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
 QPushButton* makeButton(const QString& text, const char* name, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new CommandButton(text, parent);
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -77,18 +93,10 @@ Form1::Form1(Form1Services services, QWidget* parent) :
     setFont(windowFont(8));
 
     m_Command2 = makeButton(QStringLiteral("Save Output"), "Command2", this);
-    m_Text4 = makeLineEdit(QStringLiteral("%CHARCODE%"), "Text4", this);
-    m_Text2 = makeLineEdit(QString(), "Text2", this);
-
-    m_Text1 = new QPlainTextEdit(this);
-    m_Text1->setObjectName(QStringLiteral("Text1"));
-    m_Text1->setFrameShape(QFrame::NoFrame);
-    m_Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_Text1->setTabChangesFocus(true);
-    // Breaking at word boundaries is quadratic on one long line without spaces, and a pasted
-    // array of several megabytes is exactly that.
-    m_Text1->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_Text4 =
+        makeTextBox(ExactTextEdit::Mode::SingleLine, QStringLiteral("%CHARCODE%"), "Text4", this);
+    m_Text2 = makeTextBox(ExactTextEdit::Mode::SingleLine, QString(), "Text2", this);
+    m_Text1 = makeTextBox(ExactTextEdit::Mode::MultiLine, QString(), "Text1", this);
 
     m_Command1 = makeButton(QStringLiteral("Decode"), "Command1", this);
 
@@ -142,7 +150,11 @@ Form1::Form1(Form1Services services, QWidget* parent) :
     m_Text1->setFocus();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    cancelDecode();
+    finishDecodeWorker();
+}
 
 void Form1::showMessage(const QString& text, QMessageBox::Icon icon)
 {

@@ -13,10 +13,12 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
+#include <thread>
 
+class QEventLoop;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
+class ExactTextEdit;
 class QPushButton;
 class LinkLabel;
 class PreviewLabel;
@@ -31,9 +33,9 @@ public:
     explicit Form1(Form1Services services, QWidget* parent = nullptr);
     ~Form1() override;
 
-    QPlainTextEdit* Text1() const { return m_Text1; }
-    QLineEdit* Text2() const { return m_Text2; }
-    QLineEdit* Text4() const { return m_Text4; }
+    ExactTextEdit* Text1() const { return m_Text1; }
+    ExactTextEdit* Text2() const { return m_Text2; }
+    ExactTextEdit* Text4() const { return m_Text4; }
     QPushButton* Command1() const { return m_Command1; }
     QPushButton* Command2() const { return m_Command2; }
     PreviewLabel* lblOutput() const { return m_lblOutput; }
@@ -47,8 +49,11 @@ public:
     // The modal "Tessolin" box with the OK button only.
     void showMessage(const QString& text, QMessageBox::Icon icon = QMessageBox::Information);
 
-    // Decode (Form1Decode.cpp).
+    // Decode (Form1Decode.cpp). It returns once the decode has ended; meanwhile the window paints
+    // but takes no input.
     void Command1_Click();
+    bool isDecoding() const;
+    void cancelDecode();
     // Save Output and its two form procedures (Form1SaveOutput.cpp).
     void Command2_Click();
     dialogs::Result<QString> MyDialogSaveCode();
@@ -69,8 +74,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    struct DecodeRun;
+
+    void finishDecodeWorker();
     void Form_Resize();
     void apply(const std::vector<layout::Assignment>& assignments);
     void place(layout::Control control);
@@ -82,9 +91,9 @@ private:
 
     Form1Services m_services;
     QPushButton* m_Command2;
-    QLineEdit* m_Text4;
-    QLineEdit* m_Text2;
-    QPlainTextEdit* m_Text1;
+    ExactTextEdit* m_Text4;
+    ExactTextEdit* m_Text2;
+    ExactTextEdit* m_Text1;
     QPushButton* m_Command1;
     LinkLabel* m_Label5;
     PreviewLabel* m_lblOutput;
@@ -93,5 +102,9 @@ private:
     QLabel* m_Label2;
     QLabel* m_Label1;
     std::array<layout::Rect, layout::ControlCount> m_geometry;
-    QList<QSize> m_correctedFrom; // sizes below the minimum that a pass has corrected
+    QList<QSize> m_correctedFrom;           // sizes below the minimum that a pass has corrected
+    std::shared_ptr<DecodeRun> m_decodeRun; // while the window waits for a decode
+    QEventLoop* m_decodeWait = nullptr;
+    quint64 m_decodeGeneration = 0;
+    std::thread m_decodeWorker; // a cancelled one may still be ending
 };

@@ -1,19 +1,22 @@
-// Decode, run by Command1: read the boxes, decode, then focus, message and caption in that order.
+// Decode, run by Command1: a snapshot of the boxes decoded on a worker thread while the window keeps
+// painting but takes no command; then focus, message and caption in that order.
 #include "front/app/Form1.h"
 
 #include "core/decoder/DecimalSeparator.h"
 #include "core/decoder/Decode.h"
+#include "front/app/ExactTextEdit.h"
 #include "front/app/PreviewLabel.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPointer>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QProgressDialog>
+#include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -22,61 +25,159 @@ std::u16string_view view(const QString& text)
     return {reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())};
 }
 
-// Shows a progress dialog with Cancel once a decode has run for about half a second.
-class DecodeProgress {
+// Swallows the user's input to the window (not to its progress dialog) while a decode runs: a
+// second Decode or a Save Output would act on a preview that is about to change.
+class InputBlocker : public QObject {
 public:
-    explicit DecodeProgress(QWidget* window) : m_window(window) { m_started.start(); }
+    explicit InputBlocker(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    ~InputBlocker() override { qApp->removeEventFilter(this); }
 
-    bool operator()(size_t done, size_t total)
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!m_dialog) {
-            if (m_started.elapsed() < kDelayMs)
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == m_window)
                 return true;
-            m_dialog = std::make_unique<QProgressDialog>(
-                QStringLiteral("Decoding..."), QStringLiteral("Cancel"), 0, kSteps, m_window);
-            m_dialog->setWindowTitle(QStringLiteral("Tessolin"));
-            m_dialog->setWindowModality(Qt::WindowModal);
-            m_dialog->setMinimumDuration(0);
-            m_dialog->setAutoReset(false);
-            m_dialog->setAutoClose(false);
-            m_dialog->show();
-        } else if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventsEveryMs) {
-            return !m_dialog->wasCanceled();
+            break;
+        default: break;
         }
-        m_dialog->setValue(total ? int(double(done) / double(total) * kSteps) : 0);
-        QCoreApplication::processEvents();
-        m_sinceEvents.start();
-        return !m_dialog->wasCanceled();
+        return false;
     }
 
 private:
-    static constexpr qint64 kDelayMs = 500;
-    static constexpr qint64 kEventsEveryMs = 30;
-    static constexpr int kSteps = 1000;
-
     QWidget* m_window;
-    QElapsedTimer m_started;
-    QElapsedTimer m_sinceEvents;
-    std::unique_ptr<QProgressDialog> m_dialog;
 };
+
+constexpr int ProgressDelayMs = 500;
+constexpr int ProgressEveryMs = 30;
+constexpr int ProgressSteps = 1000;
 
 } // namespace
 
+// What the worker and the window share for one decode: the snapshot it reads, what it reports.
+struct Form1::DecodeRun {
+    QString encoded, separator, equation;
+    script::EngineFactory engines;
+    decoder::DecodeOptions options;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    std::atomic<size_t> done{0};
+    std::atomic<size_t> total{0};
+    decoder::DecodeResult result;
+};
+
+bool Form1::isDecoding() const { return m_decodeRun != nullptr; }
+
+// The window stops waiting at once; the worker notices the flag within a few milliseconds of work
+// and ends on its own, and the next decode (or the window's end) waits for that.
+void Form1::cancelDecode()
+{
+    if (!m_decodeRun)
+        return;
+    m_decodeRun->cancel = true;
+    if (m_decodeWait)
+        m_decodeWait->quit();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    cancelDecode();
+    QWidget::closeEvent(event);
+}
+
+void Form1::finishDecodeWorker()
+{
+    if (m_decodeWorker.joinable())
+        m_decodeWorker.join();
+}
+
 void Form1::Command1_Click()
 {
-    const QString equation = m_Text4->text();
-    const QString separator = m_Text2->text();
-    const QString encoded = m_Text1->toPlainText();
+    if (m_decodeRun)
+        return;
+    finishDecodeWorker();
+    auto run = std::make_shared<DecodeRun>();
+    // Copies of the texts share their storage with the boxes: a snapshot costs nothing.
+    run->equation = m_Text4->text();
+    run->separator = m_Text2->text();
+    run->encoded = m_Text1->text();
+    run->engines = m_services.engineFactory;
+    run->options.decimalSeparator = decoder::userDecimalSeparator();
+    run->options.progress = [r = run.get()](size_t done, size_t total) {
+        r->done = done;
+        r->total = total;
+        return !r->cancel.load(std::memory_order_relaxed);
+    };
+    run->options.cancel = &run->cancel;
+    m_decodeRun = run;
 
-    decoder::DecodeOptions options;
-    options.decimalSeparator = decoder::userDecimalSeparator();
-    auto progress = std::make_shared<DecodeProgress>(this);
-    options.progress = [progress](size_t done, size_t total) { return (*progress)(done, total); };
-    decoder::DecodeResult result = decoder::decode(
-        view(encoded), view(separator), view(equation), m_services.engineFactory, options);
-    progress.reset();
-    options.progress = nullptr;
+    QEventLoop loop;
+    m_decodeWait = &loop;
+    auto blocker = std::make_unique<InputBlocker>(this);
+    const quint64 generation = ++m_decodeGeneration;
+    m_decodeWorker = std::thread([this, run, generation] {
+        run->result = decoder::decode(view(run->encoded), view(run->separator), view(run->equation),
+            run->engines, run->options);
+        run->finished = true;
+        // The window may have stopped waiting (cancelled) and started another decode meanwhile.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (m_decodeWait && m_decodeGeneration == generation)
+                    m_decodeWait->quit();
+            },
+            Qt::QueuedConnection);
+    });
 
+    std::unique_ptr<QProgressDialog> dialog;
+    QTimer progressTimer;
+    QObject::connect(&progressTimer, &QTimer::timeout, &loop, [&] {
+        if (!dialog) {
+            dialog = std::make_unique<QProgressDialog>(
+                QStringLiteral("Decoding..."), QStringLiteral("Cancel"), 0, ProgressSteps, this);
+            dialog->setWindowTitle(QStringLiteral("Tessolin"));
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setMinimumDuration(0);
+            dialog->setAutoReset(false);
+            dialog->setAutoClose(false);
+            QObject::connect(dialog.get(), &QProgressDialog::canceled, this, &Form1::cancelDecode);
+            dialog->show();
+            progressTimer.setInterval(ProgressEveryMs);
+        }
+        if (dialog->wasCanceled())
+            cancelDecode();
+        const size_t total = run->total;
+        dialog->setValue(total ? int(double(run->done) / double(total) * ProgressSteps) : 0);
+    });
+    progressTimer.start(ProgressDelayMs);
+
+    // The loop also ends when the application quits, as it does once the window is closed.
+    if (!run->finished)
+        loop.exec();
+    m_decodeWait = nullptr;
+    progressTimer.stop();
+    dialog.reset();
+    blocker.reset();
+    m_decodeRun.reset();
+    if (!run->finished || run->cancel) {
+        run->cancel = true;
+        return;
+    }
+    finishDecodeWorker();
+
+    const decoder::DecodeResult& result = run->result;
     switch (result.focus) {
     case decoder::FocusTarget::Text2: m_Text2->setFocus(); break;
     case decoder::FocusTarget::Text4: m_Text4->setFocus(); break;

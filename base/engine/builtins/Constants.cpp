@@ -103,7 +103,7 @@ NameIndex<Value> buildTable()
         {u"vbIgnore", 5, false},
         {u"vbYes", 6, false},
         {u"vbNo", 7, false},
-        {u"vbMsgBoxHelpButton", 16384, false},
+        {u"vbMsgBoxHelpButton", 16384, true},
         {u"vbMsgBoxSetForeground", 65536, true},
         {u"vbMsgBoxRight", 524288, true},
         {u"vbMsgBoxRtlReading", 1048576, true},

@@ -123,6 +123,14 @@ Result<Interval> intervalArgument(const Context& ctx, const Value& v)
     return raise(ErrorCode::InvalidCall);
 }
 
+Status acceptsInterval(const Context& ctx, const Value& v)
+{
+    auto interval = intervalArgument(ctx, v);
+    if (!interval)
+        return interval.error();
+    return {};
+}
+
 // Position of a day in its week, 0 for the week's first day.
 int64_t dayInWeek(int64_t dayNumber, int firstDay)
 {
@@ -195,8 +203,6 @@ Result<Value> timeSerialFn(Context& ctx, Args args)
 
 Result<Value> dateValueFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     auto serial = dateArgument(ctx, args[0]);
     if (!serial)
         return serial.error();
@@ -205,8 +211,6 @@ Result<Value> dateValueFn(Context& ctx, Args args)
 
 Result<Value> timeValueFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     auto serial = dateArgument(ctx, args[0]);
     if (!serial)
         return serial.error();
@@ -215,8 +219,6 @@ Result<Value> timeValueFn(Context& ctx, Args args)
 
 Result<Value> dateAddFn(Context& ctx, Args args)
 {
-    if (args[2].is(Type::Null))
-        return Value::null();
     auto interval = intervalArgument(ctx, args[0]);
     if (!interval)
         return interval.error();
@@ -276,8 +278,6 @@ Result<Value> dateDiffFn(Context& ctx, Args args)
     auto interval = intervalArgument(ctx, args[0]);
     if (!interval)
         return interval.error();
-    if (args[1].is(Type::Null) || args[2].is(Type::Null))
-        return Value::null();
     auto first = dateArgument(ctx, args[1]);
     if (!first)
         return first.error();
@@ -341,8 +341,6 @@ Result<Value> datePartFn(Context& ctx, Args args)
     auto firstWeek = firstWeekOfYear(ctx, args, 3);
     if (!firstWeek)
         return firstWeek.error();
-    if (args[1].is(Type::Null))
-        return Value::null();
     auto serial = dateArgument(ctx, args[1]);
     if (!serial)
         return serial.error();
@@ -368,8 +366,6 @@ Result<Value> datePartFn(Context& ctx, Args args)
 template <int DateParts::*field>
 Result<Value> fieldFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     auto serial = dateArgument(ctx, args[0]);
     if (!serial)
         return serial.error();
@@ -381,8 +377,6 @@ Result<Value> weekdayFn(Context& ctx, Args args)
     auto firstDay = firstDayOfWeek(ctx, args, 1);
     if (!firstDay)
         return firstDay.error();
-    if (args[0].is(Type::Null))
-        return Value::null();
     auto serial = dateArgument(ctx, args[0]);
     if (!serial)
         return serial.error();
@@ -428,27 +422,32 @@ Result<Value> weekdayNameFn(Context& ctx, Args args)
     return Value::string(std::u16string(weekdayName(sundayBased, abbreviate.value())));
 }
 
+using enum ArgKind;
+
 constexpr Builtin kDateBuiltins[] = {
     {u"Date", 0, 0, dateFn},
-    {u"DateAdd", 3, 3, dateAddFn},
-    {u"DateDiff", 3, 5, dateDiffFn},
-    {u"DatePart", 2, 4, datePartFn},
+    {u"DateAdd", 3, 3, dateAddFn, {{{2, NullIsNull}}}},
+    {u"DateDiff", 3, 5, dateDiffFn,
+        {{{0, Accepted, 0, 255, acceptsInterval}, {1, NullIsNull}, {2, NullIsNull}}}},
+    {u"DatePart", 2, 4, datePartFn,
+        {{{0, Accepted, 0, 255, acceptsInterval}, {2, DayOfWeek}, {3, WeekOfYear},
+            {1, NullIsNull}}}},
     {u"DateSerial", 3, 3, dateSerialFn},
-    {u"DateValue", 1, 1, dateValueFn},
-    {u"Day", 1, 1, fieldFn<&DateParts::day>},
-    {u"Hour", 1, 1, fieldFn<&DateParts::hour>},
-    {u"Minute", 1, 1, fieldFn<&DateParts::minute>},
-    {u"Month", 1, 1, fieldFn<&DateParts::month>},
-    {u"MonthName", 1, 2, monthNameFn},
+    {u"DateValue", 1, 1, dateValueFn, {{{0, NullIsNull}}}},
+    {u"Day", 1, 1, fieldFn<&DateParts::day>, {{{0, NullIsNull}}}},
+    {u"Hour", 1, 1, fieldFn<&DateParts::hour>, {{{0, NullIsNull}}}},
+    {u"Minute", 1, 1, fieldFn<&DateParts::minute>, {{{0, NullIsNull}}}},
+    {u"Month", 1, 1, fieldFn<&DateParts::month>, {{{0, NullIsNull}}}},
+    {u"MonthName", 1, 2, monthNameFn, {{{0, Whole}, {1, NotNull}}}},
     {u"Now", 0, 0, nowFn},
-    {u"Second", 1, 1, fieldFn<&DateParts::second>},
+    {u"Second", 1, 1, fieldFn<&DateParts::second>, {{{0, NullIsNull}}}},
     {u"Time", 0, 0, timeFn},
     {u"Timer", 0, 0, timerFn},
     {u"TimeSerial", 3, 3, timeSerialFn},
-    {u"TimeValue", 1, 1, timeValueFn},
-    {u"Weekday", 1, 2, weekdayFn},
-    {u"WeekdayName", 1, 3, weekdayNameFn},
-    {u"Year", 1, 1, fieldFn<&DateParts::year>},
+    {u"TimeValue", 1, 1, timeValueFn, {{{0, NullIsNull}}}},
+    {u"Weekday", 1, 2, weekdayFn, {{{1, DayOfWeek}, {0, NullIsNull}}}},
+    {u"WeekdayName", 1, 3, weekdayNameFn, {{{0, Whole}, {1, NotNull}, {2, DayOfWeek}}}},
+    {u"Year", 1, 1, fieldFn<&DateParts::year>, {{{0, NullIsNull}}}},
 };
 
 } // namespace

@@ -68,7 +68,7 @@ Result<Value> refused(Context&, std::span<const Value>)
 }
 
 constexpr Builtin kTable[] = {
-    {u"Eval", 1, 1, evalFn},
+    {u"Eval", 1, 1, evalFn, {{{0, ArgKind::NullIsNull}}}},
     {u"Array", 0, kUnlimitedArgs, arrayFn},
     {u"ScriptEngine", 0, 0, scriptEngine},
     {u"ScriptEngineMajorVersion", 0, 0, majorVersion},

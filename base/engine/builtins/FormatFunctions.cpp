@@ -232,11 +232,13 @@ Result<Value> formatDateTimeFn(Context& ctx, Args args)
     }
 }
 
+using enum ArgKind;
+
 constexpr Builtin kFormatBuiltins[] = {
-    {u"FormatCurrency", 1, 5, formatStyleFn<Style::Currency>},
-    {u"FormatDateTime", 1, 2, formatDateTimeFn},
-    {u"FormatNumber", 1, 5, formatStyleFn<Style::Number>},
-    {u"FormatPercent", 1, 5, formatStyleFn<Style::Percent>},
+    {u"FormatCurrency", 1, 5, formatStyleFn<Style::Currency>, {{{0, NullMismatch}}}},
+    {u"FormatDateTime", 1, 2, formatDateTimeFn, {{{0, NullMismatch}}}},
+    {u"FormatNumber", 1, 5, formatStyleFn<Style::Number>, {{{0, NullMismatch}}}},
+    {u"FormatPercent", 1, 5, formatStyleFn<Style::Percent>, {{{0, NullMismatch}}}},
 };
 
 } // namespace

@@ -52,8 +52,6 @@ Result<double> realArgument(const Context& ctx, const Value& v)
 
 Result<Value> absFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     auto operand = numericOperand(ctx, args[0]);
     if (!operand)
         return operand;
@@ -82,8 +80,6 @@ Result<Value> absFn(Context& ctx, Args args)
 template <bool RoundDown>
 Result<Value> wholePart(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     auto operand = numericOperand(ctx, args[0]);
     if (!operand)
         return operand;
@@ -176,19 +172,16 @@ double roundDecimal(double x, int32_t digits)
 
 Result<Value> roundFn(Context& ctx, Args args)
 {
+    // Rounding leaves a Boolean as it is, and a Boolean.
+    if (args[0].is(Type::Boolean))
+        return args[0];
     int32_t digits = 0;
     if (given(args, 1)) {
-        if (args[1].is(Type::Null))
-            return raise(ErrorCode::InvalidUseOfNull);
         auto d = toLong(ctx, args[1]);
         if (!d)
             return d.error();
-        if (d.value() < 0)
-            return raise(ErrorCode::InvalidCall);
         digits = d.value();
     }
-    if (args[0].is(Type::Null))
-        return Value::null();
     auto operand = numericOperand(ctx, args[0]);
     if (!operand)
         return operand;
@@ -221,8 +214,6 @@ Result<Value> roundFn(Context& ctx, Args args)
 // Hex and Oct show a Byte, an Integer or a Boolean as 16 bits, everything else as 32.
 Result<Value> radixText(Context& ctx, const Value& v, unsigned bitsPerDigit)
 {
-    if (v.is(Type::Null))
-        return Value::null();
     uint32_t pattern;
     switch (v.type()) {
     case Type::Empty: pattern = 0; break;
@@ -277,18 +268,20 @@ Result<Value> rndFn(Context& ctx, Args args)
     return Value::single(float(state) / 16777216.0f);
 }
 
+using enum ArgKind;
+
 constexpr Builtin kMathBuiltins[] = {
-    {u"Abs", 1, 1, absFn},
+    {u"Abs", 1, 1, absFn, {{{0, NullIsNull}}}},
     {u"Atn", 1, 1, realFn<atanOf>},
     {u"Cos", 1, 1, realFn<cosOf>},
     {u"Exp", 1, 1, expFn},
-    {u"Fix", 1, 1, wholePart<false>},
-    {u"Hex", 1, 1, hexFn},
-    {u"Int", 1, 1, wholePart<true>},
+    {u"Fix", 1, 1, wholePart<false>, {{{0, NullIsNull}}}},
+    {u"Hex", 1, 1, hexFn, {{{0, NullIsNull}}}},
+    {u"Int", 1, 1, wholePart<true>, {{{0, NullIsNull}}}},
     {u"Log", 1, 1, logFn},
-    {u"Oct", 1, 1, octFn},
+    {u"Oct", 1, 1, octFn, {{{0, NullIsNull}}}},
     {u"Rnd", 0, 1, rndFn},
-    {u"Round", 1, 2, roundFn},
+    {u"Round", 1, 2, roundFn, {{{1, Length}, {0, NullIsNull}}}},
     {u"Sgn", 1, 1, sgnFn},
     {u"Sin", 1, 1, realFn<sinOf>},
     {u"Sqr", 1, 1, sqrFn},

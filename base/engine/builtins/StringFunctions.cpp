@@ -263,8 +263,6 @@ Result<Value> chrWFn(Context& ctx, Args args)
 template <size_t UnitsPerCharacter>
 Result<Value> lengthOf(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     Text storage;
     auto s = textOf(ctx, args[0], storage);
     if (!s)
@@ -282,8 +280,6 @@ Result<Value> endPart(Context& ctx, Args args)
         return n.error();
     if (n.value() < 0)
         return raise(ErrorCode::InvalidCall);
-    if (args[0].is(Type::Null))
-        return Value::null();
     Text storage;
     auto s = textOf(ctx, args[0], storage);
     if (!s)
@@ -312,8 +308,6 @@ Result<Value> midFn(Context& ctx, Args args)
             return raise(ErrorCode::InvalidCall);
         length = size_t(n.value());
     }
-    if (args[0].is(Type::Null))
-        return Value::null();
     Text storage;
     auto s = textOf(ctx, args[0], storage);
     if (!s)
@@ -332,8 +326,6 @@ enum class TrimEnds { Leading, Trailing, Both };
 template <TrimEnds ends>
 Result<Value> trimFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     Text storage;
     auto s = textOf(ctx, args[0], storage);
     if (!s)
@@ -371,8 +363,6 @@ Result<Value> inStrFn(Context& ctx, Args args)
         return textMode.error();
     const Value& first = args[hasStart ? 1 : 0];
     const Value& second = args[hasStart ? 2 : 1];
-    if (first.is(Type::Null) || second.is(Type::Null))
-        return Value::null();
     Text hayStorage, needleStorage;
     auto hay = textOf(ctx, first, hayStorage);
     if (!hay)
@@ -386,12 +376,11 @@ Result<Value> inStrFn(Context& ctx, Args args)
     }
     const TextView h = Bytes ? TextView(hayStorage) : hay.value();
     const TextView n = Bytes ? TextView(needleStorage) : needle.value();
-    if (h.empty())
+    // A start beyond the text finds nothing, not even an empty text.
+    if (h.empty() || size_t(start) > h.size())
         return Value::longValue(0);
     if (n.empty())
         return Value::longValue(int32_t(start));
-    if (size_t(start) > h.size())
-        return Value::longValue(0);
     const Pattern pattern(n, textMode.value());
     Text folded;
     const size_t at = pattern.find(pattern.prepare(h, folded), size_t(start) - 1);
@@ -413,8 +402,6 @@ Result<Value> inStrRevFn(Context& ctx, Args args)
     auto textMode = textCompareArgument(ctx, args, 3);
     if (!textMode)
         return textMode.error();
-    if (args[0].is(Type::Null) || args[1].is(Type::Null))
-        return Value::null();
     Text hayStorage, needleStorage;
     auto hay = textOf(ctx, args[0], hayStorage);
     if (!hay)
@@ -444,8 +431,6 @@ Result<Value> strCompFn(Context& ctx, Args args)
     auto textMode = textCompareArgument(ctx, args, 2);
     if (!textMode)
         return textMode.error();
-    if (args[0].is(Type::Null) || args[1].is(Type::Null))
-        return Value::null();
     Text aStorage, bStorage;
     auto a = textOf(ctx, args[0], aStorage);
     if (!a)
@@ -473,8 +458,6 @@ Result<Value> spaceFn(Context& ctx, Args args)
 // String(number, character): a character code is taken modulo 256 and read as Chr reads it.
 Result<Value> stringFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null) || args[1].is(Type::Null))
-        return Value::null();
     auto n = toLong(ctx, args[0]);
     if (!n)
         return n.error();
@@ -510,8 +493,6 @@ Result<Value> strReverseFn(Context& ctx, Args args)
 template <Text (*Map)(TextView)>
 Result<Value> caseFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     Text storage;
     auto s = textOf(ctx, args[0], storage);
     if (!s)
@@ -660,6 +641,8 @@ Result<Value> joinFn(Context& ctx, Args args)
     std::deque<Text> converted; // a deque, so that the views into it stay valid
     uint64_t length = 0;
     for (const Value& item : items) {
+        if (item.is(Type::Null))
+            return raise(ErrorCode::TypeMismatch);
         Text storage;
         auto t = textOf(ctx, item, storage);
         if (!t)
@@ -686,8 +669,6 @@ Result<Value> joinFn(Context& ctx, Args args)
 
 Result<Value> filterFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return raise(ErrorCode::InvalidUseOfNull);
     if (!args[0].is(Type::Array))
         return raise(ErrorCode::TypeMismatch);
     Text valueStorage;
@@ -696,8 +677,6 @@ Result<Value> filterFn(Context& ctx, Args args)
         return value.error();
     bool include = true;
     if (given(args, 2)) {
-        if (args[2].is(Type::Null))
-            return raise(ErrorCode::InvalidUseOfNull);
         auto b = toBoolean(ctx, args[2]);
         if (!b)
             return b.error();
@@ -730,8 +709,6 @@ constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
 
 Result<Value> escapeFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     Text storage;
     auto s = textOf(ctx, args[0], storage);
     if (!s)
@@ -785,8 +762,6 @@ int32_t hexAt(TextView s, size_t at, size_t digits)
 // A % that starts no complete escape stays as it is.
 Result<Value> unescapeFn(Context& ctx, Args args)
 {
-    if (args[0].is(Type::Null))
-        return Value::null();
     Text storage;
     auto s = textOf(ctx, args[0], storage);
     if (!s)
@@ -813,6 +788,13 @@ Result<Value> unescapeFn(Context& ctx, Args args)
     return Value::string(std::move(out));
 }
 
+using enum ArgKind;
+
+// InStr's start is optional and first: the texts are arguments 1 and 2 with it, 0 and 1 without.
+constexpr ArgChecks kInStrChecks = {{{0, Start, 3}, {3, Compare}, {1, NullIsNull, 3},
+    {2, NullIsNull, 3}, {0, NullIsNull, 0, 2}, {1, NullIsNull, 0, 2}}};
+
+// After the checks of each row, the body makes its own, on values the row has let through.
 constexpr Builtin kStringBuiltins[] = {
     {u"Asc", 1, 1, ascFn},
     {u"AscB", 1, 1, ascBFn},
@@ -820,32 +802,34 @@ constexpr Builtin kStringBuiltins[] = {
     {u"Chr", 1, 1, chrFn},
     {u"ChrB", 1, 1, chrBFn},
     {u"ChrW", 1, 1, chrWFn},
-    {u"Escape", 1, 1, escapeFn},
-    {u"Filter", 2, 4, filterFn},
-    {u"InStr", 2, 4, inStrFn<false>},
-    {u"InStrB", 2, 4, inStrFn<true>},
-    {u"InStrRev", 2, 4, inStrRevFn},
-    {u"Join", 1, 2, joinFn},
-    {u"LCase", 1, 1, caseFn<toLowerText>},
-    {u"Left", 2, 2, endPart<Side::Left, false>},
-    {u"LeftB", 2, 2, endPart<Side::Left, true>},
-    {u"Len", 1, 1, lengthOf<1>},
-    {u"LenB", 1, 1, lengthOf<2>},
-    {u"LTrim", 1, 1, trimFn<TrimEnds::Leading>},
-    {u"Mid", 2, 3, midFn<false>},
-    {u"MidB", 2, 3, midFn<true>},
+    {u"Escape", 1, 1, escapeFn, {{{0, NullIsNull}}}},
+    {u"Filter", 2, 4, filterFn, {{{0, NotNull}}}},
+    {u"InStr", 2, 4, inStrFn<false>, kInStrChecks},
+    {u"InStrB", 2, 4, inStrFn<true>, kInStrChecks},
+    {u"InStrRev", 2, 4, inStrRevFn,
+        {{{2, StartOrLast}, {3, Compare}, {0, NotNull, 4}, {1, NotNull, 4}, {0, NullIsNull},
+            {1, NullIsNull}}}},
+    {u"Join", 1, 2, joinFn, {{{0, NotNull}, {1, NotNull}}}},
+    {u"LCase", 1, 1, caseFn<toLowerText>, {{{0, NullIsNull}}}},
+    {u"Left", 2, 2, endPart<Side::Left, false>, {{{1, Length}, {0, NullIsNull}}}},
+    {u"LeftB", 2, 2, endPart<Side::Left, true>, {{{1, Length}, {0, NullIsNull}}}},
+    {u"Len", 1, 1, lengthOf<1>, {{{0, NullIsNull}}}},
+    {u"LenB", 1, 1, lengthOf<2>, {{{0, NullIsNull}}}},
+    {u"LTrim", 1, 1, trimFn<TrimEnds::Leading>, {{{0, NullIsNull}}}},
+    {u"Mid", 2, 3, midFn<false>, {{{2, Length}, {1, Start}, {0, NullIsNull}}}},
+    {u"MidB", 2, 3, midFn<true>, {{{2, Length}, {1, Start}, {0, NullIsNull}}}},
     {u"Replace", 3, 6, replaceFn},
-    {u"Right", 2, 2, endPart<Side::Right, false>},
-    {u"RightB", 2, 2, endPart<Side::Right, true>},
-    {u"RTrim", 1, 1, trimFn<TrimEnds::Trailing>},
+    {u"Right", 2, 2, endPart<Side::Right, false>, {{{1, Length}, {0, NullIsNull}}}},
+    {u"RightB", 2, 2, endPart<Side::Right, true>, {{{1, Length}, {0, NullIsNull}}}},
+    {u"RTrim", 1, 1, trimFn<TrimEnds::Trailing>, {{{0, NullIsNull}}}},
     {u"Space", 1, 1, spaceFn},
     {u"Split", 1, 4, splitFn},
-    {u"StrComp", 2, 3, strCompFn},
-    {u"String", 2, 2, stringFn},
+    {u"StrComp", 2, 3, strCompFn, {{{2, Compare}, {0, NullIsNull}, {1, NullIsNull}}}},
+    {u"String", 2, 2, stringFn, {{{0, NullIsNull}, {1, NullIsNull}}}},
     {u"StrReverse", 1, 1, strReverseFn},
-    {u"Trim", 1, 1, trimFn<TrimEnds::Both>},
-    {u"UCase", 1, 1, caseFn<toUpperText>},
-    {u"Unescape", 1, 1, unescapeFn},
+    {u"Trim", 1, 1, trimFn<TrimEnds::Both>, {{{0, NullIsNull}}}},
+    {u"UCase", 1, 1, caseFn<toUpperText>, {{{0, NullIsNull}}}},
+    {u"Unescape", 1, 1, unescapeFn, {{{0, NullIsNull}}}},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The engine's interface: language choice, instance reuse, settings, determinism and limits.
 #include "tests/base/engine/EvalSupport.h"
 
+#include <atomic>
 #include <string>
 
 using evalsupport::makeEngine;
@@ -129,6 +130,12 @@ TEST(Engine, ReportsNondeterministicEvaluations)
     EXPECT_FALSE(engine->eval(u"Timer - Timer + 1 / 0").deterministic) << "also when it fails";
 }
 
+std::u16string nested(
+    std::u16string_view open, std::u16string_view inner, int times, std::u16string_view close)
+{
+    return u"Len(" + repeated(open, times) + std::u16string(inner) + repeated(close, times) + u")";
+}
+
 TEST(Engine, BoundsNestingLengthAndWork)
 {
     auto engine = makeEngine();
@@ -152,10 +159,37 @@ TEST(Engine, BoundsNestingLengthAndWork)
         {"a few nested Evals work", nestedEval(3), "Integer 1"},
         {"huge String", u"String(2000000000, \"A\")", "Error 14"},
         {"huge Space", u"Len(Space(100000000))", "Error 14"},
+        // Work that builds nothing new is charged too: each call for the texts it reads.
+        {"case mapping a large text again and again",
+            nested(u"UCase(", u"Space(4000000)", 60, u")"), "Error 14"},
+        {"text-compare Replace again and again",
+            nested(u"Replace(", u"Space(8000000)", 30, u", \"a\", \"b\", 1, -1, 1)"), "Error 14"},
+        {"StrReverse again and again", nested(u"StrReverse(", u"Space(8000000)", 60, u")"),
+            "Error 14"},
+        {"Mid again and again", nested(u"Mid(", u"Space(8000000)", 80, u", 2)"), "Error 14"},
+        {"searching many large texts", u"0" + repeated(u"+InStr(1, Space(4000000), \"a\", 1)", 35),
+            "Error 14"},
+        {"comparing many large texts", u"0" + repeated(u"+(Space(4000000) = Space(4000000))", 25),
+            "Error 14"},
+        {"a large text through a few functions is fine", u"Len(UCase(StrReverse(Space(10000000))))",
+            "Long 10000000"},
     };
     for (const auto& r : rows)
         EXPECT_EQ(render(engine->eval(r.text).result), r.want) << r.name;
     // The budget belongs to one evaluation: the next one may build large texts again.
     EXPECT_EQ(render(engine->eval(u"Len(String(1000000, \"A\") & String(1000000, \"B\"))").result),
         "Long 2000000");
+}
+
+TEST(Engine, ACancelFlagStopsEvaluations)
+{
+    auto engine = makeEngine();
+    std::atomic<bool> cancel{false};
+    engine->setCancelFlag(&cancel);
+    EXPECT_EQ(render(engine->eval(u"Len(Space(10))").result), "Long 10");
+    cancel = true;
+    EXPECT_EQ(render(engine->eval(u"Len(Space(10))").result), "Error 14");
+    EXPECT_EQ(render(engine->eval(u"Eval(\"1\")").result), "Error 14");
+    cancel = false;
+    EXPECT_EQ(render(engine->eval(u"Len(Space(10))").result), "Long 10");
 }

@@ -63,7 +63,7 @@ inline Result<Value> call(Context& ctx, std::span<const Builtin> table, std::u16
         if (b.name == name) {
             if (args.size() < b.minArgs || args.size() > b.maxArgs)
                 throw std::logic_error("argument count outside the table's range");
-            return b.fn(ctx, args);
+            return callBuiltin(b, ctx, args);
         }
     }
     throw std::logic_error("no such built-in");

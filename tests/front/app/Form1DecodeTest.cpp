@@ -1,5 +1,6 @@
 // Decode in the real window: the two messages, the focus moves, the preview, the progress dialog.
 #include "core/decoder/Decode.h"
+#include "front/app/ExactTextEdit.h"
 #include "front/app/Form1.h"
 #include "front/app/PreviewLabel.h"
 
@@ -10,8 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -153,13 +153,6 @@ TEST(Form1Decode, EveryDecodeCaseInTheWindow)
 {
     using decoder::testing::Message;
     for (const decoder::testing::DecodeCase& row : decoder::testing::kDecodeCases) {
-        // A line edit holds one line, and the text box gives line breaks back as LF alone.
-        const auto hasLineBreak = [](std::u16string_view t) {
-            return t.find_first_of(u"\r\n") != t.npos;
-        };
-        if (hasLineBreak(row.separator) || hasLineBreak(row.equation) ||
-            row.text.find(u'\r') != row.text.npos)
-            continue;
         SCOPED_TRACE(row.name);
         UnexpectedModalBoxGuard guard;
         Form1 form(servicesWith(script::defaultEngineFactory()));
@@ -292,6 +285,77 @@ TEST(Form1Decode, CancelInTheProgressDialogKeepsThePreview)
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(form.lblOutput()->caption(), "before");
     EXPECT_FALSE(QApplication::activeModalWidget());
+}
+
+// An equation whose every evaluation takes a good part of a second: 44 case mappings of a text
+// of a million characters, well inside the work budget.
+QString slowEquation()
+{
+    return "%CHARCODE% + Len(" + QString("UCase(").repeated(44) + "Space(1000000)" +
+        QString(")").repeated(44) + ") * 0";
+}
+
+// All different, so that no evaluation is answered from the cache.
+QString manyElements(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QString::number(i) + ",";
+    return text;
+}
+
+// Undisturbed, these decodes would run for minutes, and the loop itself looks at Cancel only every
+// few evaluations: ending within a second shows that the evaluation under way was stopped.
+constexpr qint64 kStoppedWithinMs = 1000;
+
+TEST(Form1Decode, CancelStopsTheEvaluationUnderWay)
+{
+    testApplication();
+    auto form = std::make_unique<Form1>(servicesWith(script::defaultEngineFactory()));
+    form->show();
+    fill(*form, manyElements(200), ",", slowEquation());
+    form->lblOutput()->setCaption("before");
+
+    QElapsedTimer sinceCancel;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+            sinceCancel.start();
+            dialog->cancel();
+        }
+    });
+    timer.start();
+    form->Command1()->click();
+    timer.stop();
+    ASSERT_TRUE(sinceCancel.isValid()) << "the progress dialog never showed";
+    EXPECT_FALSE(form->isDecoding());
+    EXPECT_EQ(form->lblOutput()->caption(), "before");
+    form.reset(); // waits for the worker
+    EXPECT_LT(sinceCancel.elapsed(), kStoppedWithinMs);
+}
+
+TEST(Form1Decode, ClosingTheWindowDuringADecodeCancelsItAndEndsTheEventLoop)
+{
+    testApplication();
+    auto form = std::make_unique<Form1>(servicesWith(script::defaultEngineFactory()));
+    form->show();
+    fill(*form, manyElements(200), ",", slowEquation());
+    form->lblOutput()->setCaption("before");
+
+    QElapsedTimer sinceClose;
+    QTimer::singleShot(0, form.get(), [&] { form->Command1()->click(); });
+    QTimer::singleShot(200, form.get(), [&] {
+        EXPECT_TRUE(form->isDecoding());
+        sinceClose.start();
+        form->close();
+    });
+    QTimer::singleShot(60000, [] { QApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->lblOutput()->caption(), "before");
+    form.reset();
+    EXPECT_LT(sinceClose.elapsed(), kStoppedWithinMs);
 }
 
 } // namespace

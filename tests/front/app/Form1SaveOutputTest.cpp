@@ -1,6 +1,7 @@
 // Save Output from the window: the dialog, the caption read after it, the file, and what the user
 // is told when something fails.
 #include "backends/QtSaveFilePlatform.h"
+#include "front/app/ExactTextEdit.h"
 #include "front/app/Form1.h"
 #include "front/app/PreviewLabel.h"
 #include "tests/core/dialogs/ScriptedSaveFilePlatform.h"
@@ -12,7 +13,6 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 

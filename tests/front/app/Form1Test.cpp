@@ -1,6 +1,7 @@
 // The window as the user finds it: texts, focus, keys, clicks, resizing and closing.
 #include "front/app/Form1.h"
 #include "backends/UrlOpener.h"
+#include "front/app/ExactTextEdit.h"
 #include "front/app/LinkLabel.h"
 #include "front/app/PreviewLabel.h"
 
@@ -9,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -143,7 +142,7 @@ TEST_F(Form1Test, EnterStartsALineInText1AndPressesNoButtonInTheOtherBoxes)
     QTest::keyClicks(form->Text1(), QStringLiteral("105"));
     EXPECT_EQ(form->Text1()->toPlainText(), QStringLiteral("72\n105"));
 
-    for (QLineEdit* box : {form->Text2(), form->Text4()}) {
+    for (ExactTextEdit* box : {form->Text2(), form->Text4()}) {
         SCOPED_TRACE(box->objectName().toStdString());
         box->setFocus();
         const QString before = box->text();

@@ -4,6 +4,28 @@
 using evalsupport::checkRows;
 using evalsupport::Row;
 
+TEST(ConversionFunctions, BooleansKeepTheirBitsAndNumericTextsTheirNumber)
+{
+    const Row rows[] = {
+        {"CBool of the written True", u"CBool(\"#TRUE#\")", "Boolean True"},
+        {"CBool of the written False", u"CBool(\"#FALSE#\")", "Boolean False"},
+        {"the written form in any case", u"CBool(\"#true#\")", "Boolean True"},
+        {"half the written form", u"CBool(\"#TRUE\")", "Error 13"},
+        {"the written form in logic", u"\"#TRUE#\" And True", "Boolean True"},
+        {"CByte of True is its bits", u"CByte(True)", "Byte 255"},
+        {"CByte of False", u"CByte(False)", "Byte 0"},
+        {"CByte of a computed Boolean", u"CByte(1 = 1)", "Byte 255"},
+        {"CInt of True is still -1", u"CInt(True)", "Integer -1"},
+        {"CDate of a numeric text is a serial", u"CDate(\"1\")", "Date 12/31/1899"},
+        {"CDate of zero text", u"CDate(\"0\")", "Date 12:00:00 AM"},
+        {"CDate of a fractional text", u"CDate(\"1.5\")", "Date 12/31/1899 12:00:00 PM"},
+        {"CDate of a negative text", u"CDate(\"-1\")", "Date 12/29/1899"},
+        {"CDate of a serial text out of range", u"CDate(\"1E10\")", "Error 6"},
+        {"CDate of a date text is still a date", u"CDate(\"1/2/2003\")", "Date 1/2/2003"},
+    };
+    checkRows(rows);
+}
+
 TEST(ConversionFunctions, ConvertWithTheLanguagesRules)
 {
     const Row rows[] = {
@@ -66,7 +88,7 @@ TEST(EngineFunctions, EvalVersionsRgbAndTheRestrictedMode)
         {"Eval of a number", u"Eval(1 + 1)", "Integer 2"},
         {"Eval passes syntax errors on", u"Eval(\"1 +\")", "Error 1002"},
         {"Eval passes runtime errors on", u"Eval(\"1 / 0\")", "Error 11"},
-        {"Eval of Null", u"Eval(Null)", "Error 94"},
+        {"Eval of Null", u"Eval(Null)", "Null"},
         {"engine name", u"ScriptEngine()", "String VBScript"},
         {"major version", u"ScriptEngineMajorVersion", "Long 5"},
         {"minor version", u"ScriptEngineMinorVersion", "Long 8"},

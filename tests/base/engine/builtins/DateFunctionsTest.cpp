@@ -43,7 +43,7 @@ Result<Value> call(Context& ctx, std::u16string_view name, const std::vector<Val
         if (sameName(b.name, name)) {
             EXPECT_GE(args.size(), b.minArgs) << narrow(name);
             EXPECT_LE(args.size(), b.maxArgs) << narrow(name);
-            return b.fn(ctx, args);
+            return callBuiltin(b, ctx, args);
         }
     ADD_FAILURE() << "no built-in " << narrow(name);
     return Value();

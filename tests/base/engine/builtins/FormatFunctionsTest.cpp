@@ -40,7 +40,7 @@ Result<Value> call(Context& ctx, std::u16string_view name, const std::vector<Val
         if (b.name == name) {
             EXPECT_GE(args.size(), b.minArgs) << narrow(name);
             EXPECT_LE(args.size(), b.maxArgs) << narrow(name);
-            return b.fn(ctx, args);
+            return callBuiltin(b, ctx, args);
         }
     ADD_FAILURE() << "no built-in " << narrow(name);
     return Value();
@@ -114,7 +114,7 @@ TEST(FormatFunctions, FormatNumber)
         {"a date is its serial", u"FormatNumber", {Value::date(37623.5), integer(1)}, u"37,623.5"},
         {"places from a text", u"FormatNumber", {num(1.25), text(u"1")}, u"1.3"},
         {"no number", u"FormatNumber", {text(u"abc")}, u"", 13},
-        {"Null", u"FormatNumber", {Value::null()}, u"", 94},
+        {"Null", u"FormatNumber", {Value::null()}, u"", 13},
         {"places below -1", u"FormatNumber", {num(1), integer(-2)}, u"", 5},
         {"Null places", u"FormatNumber", {num(1), Value::null()}, u"", 94},
         {"tristate that is no number", u"FormatNumber", {num(1), omitted, text(u"x")}, u"", 13},
@@ -139,7 +139,7 @@ TEST(FormatFunctions, FormatCurrencyAndFormatPercent)
         {"grouped percent", u"FormatPercent", {num(12.5), integer(0)}, u"1,250%"},
         {"percent of a fraction without leading digit", u"FormatPercent",
             {num(0.001), integer(2), no}, u".10%"},
-        {"Null amount", u"FormatCurrency", {Value::null()}, u"", 94},
+        {"Null amount", u"FormatCurrency", {Value::null()}, u"", 13},
         {"percent of no number", u"FormatPercent", {text(u"half")}, u"", 13},
     });
 }
@@ -178,7 +178,7 @@ TEST(FormatFunctions, FormatDateTime)
             u"1/2/2003"},
         {"format 5", u"FormatDateTime", {when, integer(5)}, u"", 5},
         {"format -1", u"FormatDateTime", {when, integer(-1)}, u"", 5},
-        {"Null date", u"FormatDateTime", {Value::null()}, u"", 94},
+        {"Null date", u"FormatDateTime", {Value::null()}, u"", 13},
         {"a text that is no date", u"FormatDateTime", {text(u"")}, u"", 13},
         {"Null format", u"FormatDateTime", {when, Value::null()}, u"", 94},
     });

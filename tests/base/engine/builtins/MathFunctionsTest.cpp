@@ -61,6 +61,9 @@ const std::vector<CallRow> kRoundRows = {
     {"a text becomes a Double", u"Round", {str(u"2.5")}, "Double 2"},
     {"Empty is Integer 0", u"Round", {empty()}, "Integer 0"},
     {"Null is Null", u"Round", {null()}, "Null"},
+    {"a Boolean stays a Boolean", u"Round", {boolean(true)}, "Boolean True"},
+    {"a Boolean with digits", u"Round", {boolean(false), integer(2)}, "Boolean False"},
+    {"a Boolean's digits are still checked", u"Round", {boolean(true), integer(-1)}, "Error 5"},
     {"negative digits are refused", u"Round", {dbl(1.5), integer(-1)}, "Error 5"},
     {"Null digits are refused", u"Round", {dbl(1.5), null()}, "Error 94"},
 };
