@@ -119,6 +119,22 @@ void evaluateXor(benchmark::State& state)
 }
 BENCHMARK(evaluateXor)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
+// A rolling key: with %INDEX% in the equation no result is reused, so every element evaluates.
+void evaluateRollingXor(benchmark::State& state)
+{
+    const size_t codes = size_t(state.range(0));
+    std::u16string text;
+    for (size_t i = 0; i < codes; ++i) {
+        if (i)
+            text += u',';
+        for (char c : std::to_string(int(kMessage[i % kMessage.size()]) ^ int(i % 256)))
+            text.push_back(char16_t(c));
+    }
+    runDecode(state, text, u"%CHARCODE% Xor (%INDEX% Mod 256)", script::defaultEngineFactory(),
+        expectedText(codes));
+}
+BENCHMARK(evaluateRollingXor)->Arg(400000)->Unit(benchmark::kMillisecond);
+
 // Every element text differs ("73.000001", "73.000002" ...), so nothing is reused.
 void evaluateDistinct(benchmark::State& state)
 {

@@ -3,16 +3,41 @@
 
 #include "core/decoder/UpperCase.h"
 
+#include <iterator>
 #include <new>
 
 namespace decoder {
+
+EquationPieces cutAtTokens(std::u16string_view equation)
+{
+    EquationPieces cut;
+    size_t start = 0;
+    for (size_t at = equation.find(u'%'); at != std::u16string_view::npos;
+         at = equation.find(u'%', at)) {
+        const std::u16string_view rest = equation.substr(at);
+        const bool code = rest.starts_with(kToken);
+        if (!code && !rest.starts_with(kIndexToken)) {
+            ++at;
+            continue;
+        }
+        cut.pieces.push_back(equation.substr(start, at - start));
+        cut.tokens.push_back(code ? Token::Code : Token::Index);
+        start = at + (code ? kToken.size() : kIndexToken.size());
+        at = start;
+    }
+    cut.pieces.push_back(equation.substr(start));
+    return cut;
+}
 
 Mode modeOf(std::u16string_view workingEquation)
 {
     if (workingEquation.empty() || workingEquation == kToken)
         return Mode::Direct;
-    if (workingEquation.find(kToken) != std::u16string_view::npos)
-        return Mode::Evaluate;
+    const std::vector<Token> tokens = cutAtTokens(workingEquation).tokens;
+    for (Token token : tokens) {
+        if (token == Token::Code)
+            return Mode::Evaluate;
+    }
     return Mode::NeedsToken;
 }
 
@@ -48,24 +73,20 @@ Decoder::Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine>
 {
     if (m_mode != Mode::Evaluate)
         return;
-    const std::u16string_view equation = m_equation;
-    size_t start = 0;
-    for (size_t at = equation.find(kToken); at != std::u16string_view::npos;
-         at = equation.find(kToken, start)) {
-        m_pieces.push_back(equation.substr(start, at - start));
-        start = at + kToken.size();
-    }
-    m_pieces.push_back(equation.substr(start));
-    for (std::u16string_view piece : m_pieces)
+    m_cut = cutAtTokens(m_equation);
+    for (std::u16string_view piece : m_cut.pieces)
         m_piecesLength += piece.size();
+    for (Token token : m_cut.tokens)
+        ++(token == Token::Code ? m_codeTokens : m_indexTokens);
 }
 
-ElementOutcome Decoder::handleEvaluate(std::u16string_view element)
+// Without %INDEX%, so the element alone decides the outcome.
+ElementOutcome Decoder::handleCached(std::u16string_view element)
 {
     if (element.empty())
         return {ElementStatus::Empty};
     if (element.size() > CodeCache<Cached>::kMaxKeyLength)
-        return evaluate(element);
+        return evaluate(element, 0);
     const uint64_t h = CodeCache<Cached>::hash(element);
     if (const Cached* hit = m_cache.find(element, h)) {
         ElementOutcome outcome{hit->status, hit->character, hit->errorNumber};
@@ -73,7 +94,7 @@ ElementOutcome Decoder::handleEvaluate(std::u16string_view element)
             outcome.errorDescription = m_descriptions[hit->description];
         return outcome;
     }
-    ElementOutcome outcome = evaluate(element);
+    ElementOutcome outcome = evaluate(element, 0);
     if (m_lastDeterministic) {
         Cached entry{outcome.status, outcome.character, outcome.errorNumber, 0};
         if (outcome.status == ElementStatus::EngineError)
@@ -83,20 +104,29 @@ ElementOutcome Decoder::handleEvaluate(std::u16string_view element)
     return outcome;
 }
 
-ElementOutcome Decoder::evaluate(std::u16string_view element)
+ElementOutcome Decoder::evaluate(std::u16string_view element, uint64_t index)
 {
     m_lastDeterministic = true;
-    const size_t tokens = m_pieces.size() - 1;
-    if (m_piecesLength > kMaxExpressionLength ||
-        element.size() > (kMaxExpressionLength - m_piecesLength) / tokens)
+    char16_t digits[20];
+    size_t first = std::size(digits);
+    if (m_indexTokens > 0) {
+        do {
+            digits[--first] = char16_t(u'0' + index % 10);
+            index /= 10;
+        } while (index != 0);
+    }
+    const std::u16string_view indexText(digits + first, std::size(digits) - first);
+    const size_t fixed = m_piecesLength + m_indexTokens * indexText.size();
+    if (fixed > kMaxExpressionLength ||
+        element.size() > (kMaxExpressionLength - fixed) / m_codeTokens)
         return {ElementStatus::TooLong};
     // Running out of memory is one more failure of this element alone.
     try {
         m_expression.clear();
-        m_expression.append(m_pieces.front());
-        for (size_t i = 1; i < m_pieces.size(); ++i) {
-            m_expression.append(element);
-            m_expression.append(m_pieces[i]);
+        m_expression.append(m_cut.pieces.front());
+        for (size_t i = 0; i < m_cut.tokens.size(); ++i) {
+            m_expression.append(m_cut.tokens[i] == Token::Code ? element : indexText);
+            m_expression.append(m_cut.pieces[i + 1]);
         }
         ++m_evaluations;
         script::EvalOutcome evaluated = m_engine->eval(m_expression);

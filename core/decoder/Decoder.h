@@ -16,12 +16,25 @@
 namespace decoder {
 
 inline constexpr std::u16string_view kToken = u"%CHARCODE%";
+inline constexpr std::u16string_view kIndexToken = u"%INDEX%";
+
+enum class Token : uint8_t { Code, Index };
+
+// The working equation cut at its tokens, found in one pass from the first character to the last:
+// `tokens[i]` stands between `pieces[i]` and `pieces[i + 1]`.
+struct EquationPieces {
+    std::vector<std::u16string_view> pieces;
+    std::vector<Token> tokens;
+};
+
+EquationPieces cutAtTokens(std::u16string_view workingEquation);
 
 // Decided once per click from the working equation.
 enum class Mode : uint8_t {
     Direct,     // empty, or just the token: each element's own number
     Evaluate,   // the token and more: each non-empty element through the engine
-    NeedsToken, // no token: the first non-empty element stops with the equation message
+    NeedsToken, // no %CHARCODE% (%INDEX% alone is not enough): the first non-empty element stops
+                // with the equation message
 };
 
 Mode modeOf(std::u16string_view workingEquation);
@@ -79,11 +92,12 @@ public:
             m_engine->setCancelFlag(cancel);
     }
 
-    ElementOutcome handle(std::u16string_view element)
+    // `index` is the element's number, from 0 over all elements, empty ones included.
+    ElementOutcome handle(std::u16string_view element, uint64_t index)
     {
         switch (m_mode) {
         case Mode::Direct: return handleDirect(element);
-        case Mode::Evaluate: return handleEvaluate(element);
+        case Mode::Evaluate: return handleEvaluate(element, index);
         case Mode::NeedsToken: break;
         }
         return {element.empty() ? ElementStatus::Empty : ElementStatus::Stop};
@@ -95,7 +109,14 @@ public:
         return toCharacter(code, element.empty());
     }
 
-    ElementOutcome handleEvaluate(std::u16string_view element);
+    ElementOutcome handleEvaluate(std::u16string_view element, uint64_t index)
+    {
+        // With the index in the equation no two elements are alike, so nothing is kept.
+        if (m_indexTokens > 0)
+            return element.empty() ? ElementOutcome(ElementStatus::Empty)
+                                   : evaluate(element, index);
+        return handleCached(element);
+    }
 
     // Evaluations actually run (cache hits not counted).
     uint64_t evaluations() const { return m_evaluations; }
@@ -122,15 +143,18 @@ private:
         return {ElementStatus::Appended, *c};
     }
 
-    ElementOutcome evaluate(std::u16string_view element);
+    ElementOutcome handleCached(std::u16string_view element);
+    ElementOutcome evaluate(std::u16string_view element, uint64_t index);
     uint32_t keepDescription(const std::u16string& description);
 
     std::u16string m_equation;
     Mode m_mode;
     std::unique_ptr<script::Engine> m_engine;
     char16_t m_decimalSeparator;
-    std::vector<std::u16string_view> m_pieces; // the equation's text between the tokens
+    EquationPieces m_cut;
     size_t m_piecesLength = 0;
+    size_t m_codeTokens = 0;
+    size_t m_indexTokens = 0;
     std::u16string m_expression;
     std::u16string m_lastDescription;
     std::vector<std::u16string> m_descriptions;

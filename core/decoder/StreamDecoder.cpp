@@ -67,14 +67,13 @@ template <Mode M>
         if constexpr (M == Mode::Direct)
             return m_decoder.handleDirect(element);
         else if constexpr (M == Mode::Evaluate)
-            return m_decoder.handleEvaluate(element);
+            return m_decoder.handleEvaluate(element, m_summary.elements);
         else
-            return m_decoder.handle(element);
+            return m_decoder.handle(element, m_summary.elements);
     }();
     if (outcome.status != ElementStatus::Appended) [[unlikely]]
         return settle(outcome, element, length);
     ++m_summary.elements;
-    ++m_summary.characters;
     out.push_back(outcome.character);
 }
 
@@ -91,7 +90,10 @@ void StreamDecoder::settle(ElementOutcome outcome, std::u16string_view element, 
             start = m_droppedStart;
     }
     switch (outcome.status) {
-    case ElementStatus::Stop: m_stopped = true; return;
+    case ElementStatus::Stop:
+        m_stopped = true;
+        m_stoppedBy = 1;
+        return;
     case ElementStatus::Empty:
         if (length == 0) {
             ++m_summary.empty;
@@ -144,8 +146,10 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
     const bool bulk = M == Mode::Direct && m == 1;
     size_t start = 0;
     size_t searchFrom = m_searchFrom;
+    // Kept out of the member while the loop runs: a load and a store less per element.
+    size_t dropped = m_droppedLength;
     for (;;) {
-        if (bulk && m_droppedLength == 0) {
+        if (bulk && dropped == 0) {
             start = bulkDirect(text, start, out);
             if (m_cancelled)
                 return;
@@ -155,8 +159,8 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
         if (at == std::u16string_view::npos)
             break;
         m_summary.separatorFound = true;
-        handleElement<M>(text.substr(start, at - start), m_droppedLength + (at - start), out);
-        m_droppedLength = 0;
+        handleElement<M>(text.substr(start, at - start), dropped + (at - start), out);
+        dropped = 0;
         // Only an equation without the token stops.
         if (M == Mode::NeedsToken && m_stopped)
             return;
@@ -165,11 +169,12 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
         if (m_reportsProgress && !tick(start))
             return;
     }
+    m_droppedLength = dropped;
+    if (last && m_summary.separatorFound) {
+        const std::u16string_view rest = text.substr(start);
+        handleElement<M>(rest, m_droppedLength + rest.size(), out);
+    }
     if (last) {
-        if (m_summary.separatorFound) {
-            const std::u16string_view rest = text.substr(start);
-            handleElement<M>(rest, m_droppedLength + rest.size(), out);
-        }
         m_pending.clear();
         return;
     }
@@ -218,7 +223,6 @@ size_t StreamDecoder::bulkDirect(std::u16string_view text, size_t start, std::u1
             }
         } else {
             m_summary.elements += scanned;
-            m_summary.characters += appended;
             m_summary.skipped += scanned - appended;
             start = end;
         }

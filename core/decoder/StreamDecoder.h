@@ -73,7 +73,14 @@ public:
     bool stopped() const { return m_stopped; }
     // The progress callback answered false; what came out is incomplete.
     bool cancelled() const { return m_cancelled; }
-    const StreamSummary& summary() const { return m_summary; }
+    const StreamSummary& summary() const
+    {
+        // Counted here rather than per element: every element that was not skipped, empty or the
+        // one that stopped added one character.
+        m_summary.characters =
+            m_summary.elements - m_summary.skipped - m_summary.empty - m_stoppedBy;
+        return m_summary;
+    }
 
 private:
     bool open() const { return !m_stopped && !m_finished && !m_cancelled; }
@@ -103,7 +110,8 @@ private:
     bool m_reportsProgress;
     size_t m_untilProgress;
     uint64_t m_lastEvaluations = 0;
-    StreamSummary m_summary;
+    uint64_t m_stoppedBy = 0; // 1 once an element stopped the stream
+    mutable StreamSummary m_summary;
 };
 
 } // namespace decoder

@@ -38,7 +38,8 @@ const std::array kOptions = {
     DecodeOption{{"equation", 'e', "TEXT",
                      "an expression in which %CHARCODE% stands for each code,\n"
                      "e.g. \"%CHARCODE% Xor 7\" (default: %CHARCODE%, the codes\n"
-                     "themselves)"},
+                     "themselves), and %INDEX% for its number, from 0 in each\n"
+                     "input, e.g. \"%CHARCODE% Xor (%INDEX% Mod 256)\""},
         [](Parsing& p, const char* value) { p.arguments.equation = codepage::fromUtf8(value); }},
     DecodeOption{{"utf8", 0, "",
                      "write the text to standard output as UTF-8 instead of\n"

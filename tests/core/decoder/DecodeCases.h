@@ -74,6 +74,18 @@ inline const DecodeCase kDecodeCases[] = {
     {"element text keeps its spaces", u"72, 105", u",", u"%CHARCODE%+0", u"Hi"},
     {"text result read as a number", u"2,9", u",", u"\"7\" & %CHARCODE%", u"HO"},
     {"failed evaluation drops only its element", u"73,x,106", u",", u"%CHARCODE%-1", u"Hi"},
+
+    {"index counts every element, empty ones too", u"72,,107", u",", u"%CHARCODE% - %INDEX%",
+        u"Hi"},
+    {"index token in lower case", u"72,106", u",", u"%charcode%-%index%", u"Hi"},
+    {"repeated elements differ by their index", u"72,72,72", u",", u"%CHARCODE%+%INDEX%", u"HIJ"},
+    {"code and index side by side", u"7,10", u",", u"%CHARCODE%%INDEX%", u"Fe"},
+    {"an element's own text is not searched for tokens", u"%INDEX%,", u",",
+        u"Len(\"%CHARCODE%\")+65", u"H"},
+    {"index without the code token", u"65,66", u",", u"%INDEX%+65", u"", Message::Token,
+        FocusTarget::Text4},
+    {"tokens found in one pass from the left", u"65,66", u",", u"%INDEX%CHARCODE%", u"",
+        Message::Token, FocusTarget::Text4},
 };
 
 } // namespace decoder::testing

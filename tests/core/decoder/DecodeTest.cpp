@@ -41,6 +41,14 @@ std::map<std::u16string, Value> answers()
         {u"110 XOR 7", Value::longValue(105)},
         {u"\"7\" & 2", Value::string(u"72")},
         {u"\"7\" & 9", Value::string(u"79")},
+        {u"72 - 0", Value::longValue(72)},
+        {u"107 - 2", Value::longValue(105)},
+        {u"72-0", Value::longValue(72)},
+        {u"72+1", Value::longValue(73)},
+        {u"72+2", Value::longValue(74)},
+        {u"70", Value::longValue(70)},
+        {u"101", Value::longValue(101)},
+        {u"LEN(\"%INDEX%\")+65", Value::longValue(72)},
     };
 }
 

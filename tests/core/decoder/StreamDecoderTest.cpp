@@ -203,6 +203,44 @@ TEST(StreamDecoder, SummaryIsExactThroughTheBulkScan)
     }
 }
 
+// The element number in the equation runs on across chunks exactly as over the whole text, and
+// the summary names skipped elements by the same numbers.
+TEST(StreamDecoder, IndexCountsAcrossChunks)
+{
+    std::string bytes;
+    std::string want;
+    std::vector<uint64_t> skipped;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 23 == 5) {
+            bytes += i % 2 ? "x," : ",";
+            if (i % 2)
+                skipped.push_back(uint64_t(i));
+            continue;
+        }
+        const int code = 32 + i % 90;
+        bytes += std::to_string(code + i) + ",";
+        want.push_back(char(code));
+    }
+    auto engines = script::defaultEngineFactory();
+    StreamOptions options;
+    options.keepSkipped = 100;
+    for (size_t chunk : {size_t(1), size_t(2), size_t(7), size_t(64), bytes.size()}) {
+        SCOPED_TRACE(chunk);
+        auto click = decoder::Decoder::create(u"%charcode% - %index%", engines, u'.');
+        ASSERT_TRUE(click);
+        StreamDecoder stream(*click.value(), u",", options);
+        std::u16string out;
+        for (size_t at = 0; at < bytes.size(); at += chunk)
+            stream.feedUtf8(std::string_view(bytes).substr(at, chunk), out);
+        stream.finish(out);
+        EXPECT_EQ(codepage::toUtf8(out), want);
+        std::vector<uint64_t> named;
+        for (const decoder::SkippedElement& element : stream.summary().firstSkipped)
+            named.push_back(element.index);
+        EXPECT_EQ(named, skipped);
+    }
+}
+
 struct Utf8Row {
     const char* name;
     std::string_view bytes;

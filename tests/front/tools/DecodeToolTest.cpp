@@ -276,6 +276,33 @@ TEST(DecodeTool, AppendAddsOneRecordPerInputEachTime)
     EXPECT_EQ(readBytes(dir / "new.txt"), "\x80\xFF\r\n");
 }
 
+// Each input is decoded on its own, so the element numbers start again at 0 in each; within one
+// input they run on across read chunks.
+TEST(DecodeTool, IndexRestartsWithEachInput)
+{
+    TempFolder dir;
+    writeBytes(dir / "a.txt", "72,106,107");
+    writeBytes(dir / "b.txt", "33,");
+    const std::vector<std::string> args = {"-s", ",", "-e", "%CHARCODE% - %INDEX%"};
+    std::vector<std::string> both = args;
+    both.insert(both.end(), {"{dir}/a.txt", "{dir}/b.txt"});
+    EXPECT_EQ(run(both, "", dir).out, "Hii!");
+    both.insert(both.end() - 2, {"--append", "{dir}/out.txt"});
+    EXPECT_EQ(run(both, "", dir).status, 0);
+    EXPECT_EQ(readBytes(dir / "out.txt"), "Hii\r\n!\r\n");
+
+    std::string input;
+    std::string want;
+    for (int i = 0; input.size() < (size_t(1) << 18) + 1000; ++i) {
+        const int code = 32 + i % 90;
+        input += std::to_string(code ^ (i % 256)) + ",";
+        want.push_back(char(code));
+    }
+    const Ran rolling = run({"-s", ",", "-e", "%CHARCODE% Xor (%INDEX% Mod 256)"}, input, dir);
+    EXPECT_EQ(rolling.status, 0);
+    EXPECT_TRUE(rolling.out == want) << "sizes " << rolling.out.size() << " and " << want.size();
+}
+
 // A pipe without a reader or a device fails at once instead of blocking or swallowing the record.
 TEST(DecodeTool, AppendFailureIsReported)
 {
