@@ -136,6 +136,7 @@ Form1::Form1(Form1Services services, QWidget* parent) :
     connect(m_Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(m_Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(m_Label5, &LinkLabel::clicked, this, &Form1::Label5_Click);
+    setUpFindEquation();
 
     for (int i = 0; i < layout::ControlCount; ++i) {
         m_geometry[i] = layout::initialGeometry(Control(i));

@@ -17,6 +17,8 @@
 #include <thread>
 
 class QEventLoop;
+class FindEquationDialog;
+class QAction;
 class QLabel;
 class ExactTextEdit;
 class QPushButton;
@@ -25,6 +27,9 @@ class PreviewLabel;
 
 // The address of the tool's information page, opened by Label5.
 inline constexpr char InfoPageAddress[] = "http://tessolin.example/info.html";
+
+// Shown instead of the list when Text2 is empty.
+QString findEquationSeparatorMessage();
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -62,6 +67,11 @@ public:
 
     void Label5_Click();
 
+    // Find equation (Form1FindEquation.cpp): the ranked list in a window of its own, or the
+    // separator message (then null).
+    FindEquationDialog* findEquation();
+    QAction* findEquationAction() const { return m_findEquation; }
+
     // The window's outer size in twips: the client area plus the nominal frame.
     double outerWidthTwips() const;
     double outerHeightTwips() const;
@@ -81,6 +91,7 @@ private:
 
     void finishDecodeWorker();
     void Form_Resize();
+    void setUpFindEquation();
     void apply(const std::vector<layout::Assignment>& assignments);
     void place(layout::Control control);
     QWidget* widget(layout::Control control) const;
@@ -107,4 +118,5 @@ private:
     QEventLoop* m_decodeWait = nullptr;
     quint64 m_decodeGeneration = 0;
     std::thread m_decodeWorker; // a cancelled one may still be ending
+    QAction* m_findEquation = nullptr;
 };

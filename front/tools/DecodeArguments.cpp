@@ -19,6 +19,8 @@ namespace {
 struct Parsing {
     DecodeArguments arguments;
     std::optional<std::string> separator;
+    std::optional<std::string> candidates;
+    bool equation = false;
     bool help = false;
     bool version = false;
 };
@@ -40,7 +42,10 @@ const std::array kOptions = {
                      "e.g. \"%CHARCODE% Xor 7\" (default: %CHARCODE%, the codes\n"
                      "themselves), and %INDEX% for its number, from 0 in each\n"
                      "input, e.g. \"%CHARCODE% Xor (%INDEX% Mod 256)\""},
-        [](Parsing& p, const char* value) { p.arguments.equation = codepage::fromUtf8(value); }},
+        [](Parsing& p, const char* value) {
+            p.arguments.equation = codepage::fromUtf8(value);
+            p.equation = true;
+        }},
     DecodeOption{{"utf8", 0, "",
                      "write the text to standard output as UTF-8 instead of\n"
                      "one Windows-1252 byte per code"},
@@ -55,6 +60,15 @@ const std::array kOptions = {
                      "tell on standard error, per input, how many elements\n"
                      "were seen and skipped, and why the first few were"},
         [](Parsing& p, const char*) { p.arguments.report = true; }},
+    DecodeOption{{"find-key", 0, "",
+                     "instead of decoding, list the equations that turn the\n"
+                     "codes into text, best first, one per line: the score\n"
+                     "(the mean natural-log probability per character; below\n"
+                     "-5.5 nothing reads like text), a tab, the equation as -e\n"
+                     "takes it, a tab, and the first 60 characters it gives"},
+        [](Parsing& p, const char*) { p.arguments.findKey = true; }},
+    DecodeOption{{"candidates", 0, "N", "with --find-key, list at most N equations (default 5)"},
+        [](Parsing& p, const char* value) { p.candidates = value; }},
     DecodeOption{
         {"help", 'h', "", "show this help"}, [](Parsing& p, const char*) { p.help = true; }},
     DecodeOption{{"version", 0, "", "show the program's name and version"},
@@ -68,6 +82,14 @@ constexpr const char kUsage[] =
 constexpr const char kAfterOptions[] =
     "\nWith no FILE, or when FILE is -, read standard input. Inputs and arguments are\n"
     "UTF-8. An input in which the separator does not occur decodes to nothing.\n\n"
+    "--find-key tries these encodings of each plain code c (i is the element's number\n"
+    "from 0, empty elements counted) and proposes the inverse: c itself; c + k and\n"
+    "c - k; c Xor k (k up to 65535); a * c + b and a * (c + s) for a from 2 to 7;\n"
+    "c + a * i + b (a from -3 to 3); c Xor (i Mod 256); c Xor a repeating key of 2\n"
+    "to 16 bytes (with a dozen characters per key byte). Every equation listed was\n"
+    "checked by decoding the whole input with it, and gives codes 9, 10, 13 and 32\n"
+    "to 126 only. When none is found, or the best scores below -5.5, it says so on\n"
+    "standard error; the exit status is still 0.\n\n"
     "Exit status: 0 done; 1 an input or the output failed; 2 wrong usage or no\n"
     "separator; 3 the equation lacks %CHARCODE%; 4 the script engine is unavailable.\n";
 
@@ -177,6 +199,17 @@ std::variant<DecodeArguments, ToolExit> parseDecodeArguments(const std::vector<s
     if (arguments.separator.empty())
         return ToolExit{
             kDecodeUsage, {}, codepage::toUtf8(decoder::missingSeparatorMessage()) + "\n"};
+    if (parsing.candidates) {
+        if (!arguments.findKey)
+            return usage("--candidates goes with --find-key");
+        const std::string& n = *parsing.candidates;
+        if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(n) < 1)
+            return usage("--candidates needs a number from 1 to 9999");
+        arguments.candidates = size_t(std::stoi(n));
+    }
+    if (arguments.findKey && (parsing.equation || arguments.append || arguments.report))
+        return usage("--find-key cannot be combined with -e, --append or --report");
     if (arguments.append && arguments.append->empty())
         return usage("--append needs a file name");
     // The appender takes names as text: a name that is not UTF-8 would name another file.

@@ -28,6 +28,8 @@ struct DecodeArguments {
     std::optional<std::string> append;
     bool utf8 = false;
     bool report = false;
+    bool findKey = false;  // list equations instead of decoding
+    size_t candidates = 5; // how many, with findKey
 };
 
 // `args` without the program's name. A ToolExit for --help, --version and every usage error.

@@ -1,6 +1,7 @@
 // tessolin-decode: the window's Decode for files and pipes, streamed in bounded memory.
 #include "front/tools/DecodeArguments.h"
 #include "front/tools/DecodeRun.h"
+#include "front/tools/FindKeyRun.h"
 
 #include <variant>
 
@@ -10,5 +11,6 @@ int main(int argc, char** argv)
         cli::parseDecodeArguments(std::vector<std::string>(argv + (argc > 0), argv + argc));
     if (const auto* exit = std::get_if<cli::ToolExit>(&parsed))
         return cli::finish(*exit, cli::kDecodeFailure);
-    return cli::runDecode(std::get<cli::DecodeArguments>(parsed));
+    const auto& arguments = std::get<cli::DecodeArguments>(parsed);
+    return arguments.findKey ? cli::runFindKey(arguments) : cli::runDecode(arguments);
 }

@@ -211,8 +211,8 @@ TEST_F(ExactTextEditTest, TheContextMenuHasTheStandardEntriesAndTakesTheWindowsO
         if (!action->isSeparator())
             entries << action->text().section(u'\t', 0, 0);
     EXPECT_EQ(entries,
-        (QStringList{
-            "&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All", "Extra entry"}));
+        (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All",
+            QStringLiteral("Find equation\u2026"), "Extra entry"}));
     menu->actions()[3]->trigger(); // Cut
     EXPECT_EQ(box->text(), "");
     menu.reset(box->createStandardContextMenu());

@@ -37,6 +37,8 @@ TEST(DecodeArguments, TheFormsOfEachOption)
         std::optional<std::string> append = std::nullopt;
         bool utf8 = false;
         bool report = false;
+        bool findKey = false;
+        size_t candidates = 5;
     };
     const Row rows[] = {
         {"short option and its value", {"-s", ","}, u","},
@@ -54,6 +56,10 @@ TEST(DecodeArguments, TheFormsOfEachOption)
             u"%CHARCODE%", {"--utf8", "-e"}},
         {"the switches", {"--utf8", "--report", "-s", ",", "--append", "out.txt"}, u",",
             u"%CHARCODE%", {}, "out.txt", true, true},
+        {"find-key", {"--find-key", "-s", ","}, u",", u"%CHARCODE%", {}, std::nullopt, false, false,
+            true},
+        {"find-key with its count", {"--find-key", "--candidates", "12", "-s", ",", "x.txt"}, u",",
+            u"%CHARCODE%", {"x.txt"}, std::nullopt, false, false, true, 12},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -64,6 +70,8 @@ TEST(DecodeArguments, TheFormsOfEachOption)
         EXPECT_EQ(got.append, row.append);
         EXPECT_EQ(got.utf8, row.utf8);
         EXPECT_EQ(got.report, row.report);
+        EXPECT_EQ(got.findKey, row.findKey);
+        EXPECT_EQ(got.candidates, row.candidates);
     }
 }
 
@@ -109,6 +117,20 @@ TEST(DecodeArguments, EarlyExits)
         {"help needs no separator", {"--help"}, {0, cli::decodeHelp(), ""}},
         {"version", {"--version", "-s", ","},
             {0, std::string("tessolin-decode ") + cli::kVersion + "\n", ""}},
+        {"candidates without find-key", {"-s", ",", "--candidates", "3"},
+            {2, "", "tessolin-decode: --candidates goes with --find-key" + kTry}},
+        {"candidates zero", {"-s", ",", "--find-key", "--candidates", "0"},
+            {2, "", "tessolin-decode: --candidates needs a number from 1 to 9999" + kTry}},
+        {"candidates not a number", {"-s", ",", "--find-key", "--candidates=5x"},
+            {2, "", "tessolin-decode: --candidates needs a number from 1 to 9999" + kTry}},
+        {"find-key with an equation", {"-s", ",", "--find-key", "-e", "%CHARCODE%-1"},
+            {2, "",
+                "tessolin-decode: --find-key cannot be combined with -e, --append or --report" +
+                    kTry}},
+        {"find-key appending", {"-s", ",", "--find-key", "--append", "out.txt"},
+            {2, "",
+                "tessolin-decode: --find-key cannot be combined with -e, --append or --report" +
+                    kTry}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -127,7 +149,8 @@ TEST(DecodeArguments, HelpListsEveryOptionOnceInItsColumn)
     for (const char* line : {"  -s, --separator TEXT  the text between the codes",
              "  -e, --equation TEXT   an expression", "      --utf8            write the text",
              "      --append FILE     instead of", "      --report          tell on",
-             "  -h, --help            show this help\n",
+             "      --find-key        instead of decoding, list",
+             "      --candidates N    with --find-key", "  -h, --help            show this help\n",
              "      --version         show the program's name and version\n"}) {
         const size_t at = help.find(line);
         EXPECT_NE(at, std::string::npos) << line;

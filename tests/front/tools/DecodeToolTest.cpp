@@ -1,7 +1,9 @@
 // tessolin-decode run as a program: arguments and input in; bytes, exit status and messages out.
 #include "base/codepage/Utf8.h"
+#include "core/keyfinder/KeyFinder.h"
 #include "core/output/textfile/Encoding.h"
 #include "front/tools/DecodeArguments.h"
+#include "front/tools/FindKeyRun.h"
 #include "front/tools/Version.h"
 #include "tests/core/decoder/DecimalSeparatorCases.h"
 #include "tests/core/decoder/DecodeCases.h"
@@ -14,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -366,6 +369,55 @@ TEST(DecodeTool, HelpAndVersionGoToStandardOutput)
     EXPECT_EQ(version.err, "");
 
     EXPECT_EQ(run({"--version"}, "", dir, "/dev/full").status, 1);
+}
+
+TEST(DecodeTool, FindKeyListsTheRankedEquations)
+{
+    TempFolder dir;
+    const std::string plain = "Write-Output \"decoded\"; the finder lists what reads best.";
+    std::string codes;
+    for (const char c : plain)
+        codes += (codes.empty() ? "" : ",") + std::to_string(int(c) ^ 90);
+
+    const Ran found = run({"--find-key", "--candidates", "3", "-s", ","}, codes, dir);
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.err, "");
+    keyfinder::FindOptions options;
+    options.count = 3;
+    const auto library = keyfinder::findEquations(
+        codepage::fromUtf8(codes), u",", script::defaultEngineFactory(), options);
+    EXPECT_EQ(found.out, cli::findKeyLines(library.candidates));
+    ASSERT_EQ(found.out.substr(0, found.out.find('\n') + 1).find("\t%CHARCODE% Xor 90\t"),
+        std::string("-2.").size() + 3);
+
+    const Ran decoded = run({"-s", ",", "-e", "%CHARCODE% Xor 90"}, codes, dir);
+    EXPECT_EQ(decoded.out, plain);
+}
+
+TEST(DecodeTool, FindKeySaysSoWhenNothingReadsAndStillSucceeds)
+{
+    TempFolder dir;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> code(32, 126);
+    std::string codes;
+    for (int i = 0; i < 400; ++i)
+        codes += (codes.empty() ? "" : ",") + std::to_string(code(random));
+    const Ran random400 = run({"--find-key", "-s", ","}, codes, dir);
+    EXPECT_EQ(random400.status, 0);
+    EXPECT_NE(random400.out, "");
+    EXPECT_EQ(random400.err.rfind("tessolin-decode: standard input: nothing reads like text (best "
+                                  "score -",
+                  0),
+        0u)
+        << random400.err;
+    EXPECT_NE(random400.err.find(", below -5.500)\n"), std::string::npos);
+
+    const Ran none = run({"--find-key", "-s", ","}, "1,300,70000", dir);
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err,
+        "tessolin-decode: standard input: no equation of the known families "
+        "turns the codes into printable text\n");
 }
 
 } // namespace

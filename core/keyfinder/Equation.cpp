@@ -1,0 +1,85 @@
+// The inverse equations' text and their order of simplicity.
+#include "core/keyfinder/Equation.h"
+
+namespace keyfinder {
+
+namespace {
+
+std::u16string number(int64_t n)
+{
+    const std::string s = std::to_string(n);
+    return std::u16string(s.begin(), s.end());
+}
+
+// " - 5", " + 5", or nothing for 0.
+std::u16string minusTerm(int64_t n)
+{
+    if (n == 0)
+        return {};
+    return (n > 0 ? u" - " : u" + ") + number(n > 0 ? n : -n);
+}
+
+uint64_t magnitude(int64_t n) { return uint64_t(n < 0 ? -n : n); }
+
+} // namespace
+
+std::u16string Equation::text() const
+{
+    const std::u16string code = u"%CHARCODE%";
+    switch (family) {
+    case Family::Identity: return code;
+    case Family::Shift: return code + minusTerm(offset);
+    case Family::Xor: return code + u" Xor " + number(offset);
+    case Family::Affine:
+        if (offset == 0)
+            return code + u" \\ " + number(factor);
+        return u"(" + code + minusTerm(offset) + u") \\ " + number(factor);
+    case Family::PositionXor: return code + u" Xor (%INDEX% Mod 256)";
+    case Family::PositionShift: {
+        std::u16string step = u"%INDEX%";
+        if (magnitude(factor) != 1)
+            step = number(int64_t(magnitude(factor))) + u" * " + step;
+        return code + (factor > 0 ? u" - " : u" + ") + step + minusTerm(offset);
+    }
+    case Family::RepeatingXor: {
+        std::u16string list;
+        for (const uint8_t k : key)
+            list += (list.empty() ? u"" : u", ") + number(k);
+        return code + u" Xor Array(" + list + u")(%INDEX% Mod " + number(int64_t(key.size())) +
+            u")";
+    }
+    }
+    return code;
+}
+
+uint64_t Equation::complexity() const
+{
+    // The family first, then the size of the key.
+    uint64_t detail = 0;
+    switch (family) {
+    case Family::Identity:
+    case Family::PositionXor: break;
+    case Family::Shift:
+    case Family::Xor: detail = magnitude(offset); break;
+    case Family::Affine:
+    case Family::PositionShift: detail = magnitude(factor) << 24 | magnitude(offset); break;
+    case Family::RepeatingXor: detail = key.size(); break;
+    }
+    return uint64_t(family) << 56 | detail;
+}
+
+int64_t encode(const Equation& equation, int64_t c, int64_t i)
+{
+    switch (equation.family) {
+    case Family::Identity: return c;
+    case Family::Shift: return c + equation.offset;
+    case Family::Xor: return c ^ equation.offset;
+    case Family::Affine: return equation.factor * c + equation.offset;
+    case Family::PositionXor: return c ^ (i & 255);
+    case Family::PositionShift: return c + equation.factor * i + equation.offset;
+    case Family::RepeatingXor: return c ^ equation.key[size_t(i % int64_t(equation.key.size()))];
+    }
+    return c;
+}
+
+} // namespace keyfinder

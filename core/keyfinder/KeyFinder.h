@@ -1,0 +1,48 @@
+// Find the equation for an encoded text: what the window and tessolin-decode --find-key call.
+#pragma once
+
+#include "base/engine/ScriptEngine.h"
+#include "core/keyfinder/KeySearch.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keyfinder {
+
+struct FindOptions {
+    size_t count = 5;
+    char16_t decimalSeparator = u'.';
+    // Called now and then with work done and its total; false cancels.
+    std::function<bool(size_t done, size_t total)> progress;
+};
+
+struct FindResult {
+    std::vector<Candidate> candidates; // best first, each decoded by the real decoder
+    bool cancelled = false;
+    std::optional<script::Error> engineError; // no engine could be had to check the candidates
+};
+
+// Elements read as Decode's direct mode reads them: only those that hold a number, each with
+// its number among all elements. `separator` must not be empty.
+std::vector<Element> readElements(
+    std::u16string_view encoded, std::u16string_view separator, char16_t decimalSeparator);
+
+// The search looks at the first this many elements that hold a number; every element of the
+// input is still checked before a candidate is listed.
+inline constexpr size_t kSearchedElements = 4096;
+
+FindResult findEquations(std::u16string_view encoded, std::u16string_view separator,
+    const script::EngineFactory& engines, const FindOptions& options = {});
+
+// The first `length` characters of a candidate's text with `\` as `\\`, tab, line feed and
+// carriage return as `\t`, `\n`, `\r`, so that a preview stays on one line.
+std::string previewOf(std::string_view text, size_t length = 60);
+
+// "-2.154" for a score: three decimals, a point whatever the locale.
+std::string formatScore(double score);
+
+} // namespace keyfinder

@@ -1,0 +1,54 @@
+// The key search: every family's candidate keys for a list of codes, ranked by the language model.
+#pragma once
+
+#include "core/keyfinder/Equation.h"
+#include "core/keyfinder/LanguageModel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keyfinder {
+
+// One element that holds a number: its number among all elements (empty ones included) and code.
+struct Element {
+    int64_t index = 0;
+    int64_t code = 0;
+};
+
+struct Candidate {
+    Equation equation;
+    std::string text; // the decoded codes, every one printable
+    double score = 0; // mean natural-log probability per character
+};
+
+// Below this score a text does not read as prose or code: random codes land far below it,
+// real text of a dozen characters or more above it.
+inline constexpr double kReadableScore = -5.5;
+
+struct SearchOptions {
+    size_t count = 5;
+    // Called between the steps of the search with the steps done and their total; false cancels.
+    std::function<bool(size_t done, size_t total)> progress;
+    // Checks a candidate before it is listed (the tools run it through the real decoder); false
+    // drops it and the next one with another text takes its place.
+    std::function<bool(const Equation& equation, std::string_view text)> verify;
+    const LanguageModel* model = nullptr; // the built-in model when null
+};
+
+struct SearchResult {
+    std::vector<Candidate> candidates; // best first, each with a different text
+    bool cancelled = false;
+};
+
+// The repeating-key family needs this many characters per key byte.
+inline constexpr size_t kCharactersPerKeyByte = 12;
+inline constexpr size_t kMaxKeyLength = 16;
+
+SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& options = {});
+
+} // namespace keyfinder

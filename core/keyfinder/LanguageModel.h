@@ -1,0 +1,67 @@
+// The character trigram model that judges how much a decoded text reads like real text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace keyfinder {
+
+// Keep in step with scripts/build-keyfinder-model: the symbols, their order and the file layout.
+inline constexpr int kSymbols = 98;         // codes 9, 10, 13 and 32 to 126
+inline constexpr int kNoContext = kSymbols; // before the first character
+inline constexpr int kContexts = kSymbols + 1;
+inline constexpr uint8_t kNotPrintable = 255;
+inline constexpr double kCostScale = 16; // a stored cost is -ln p times this
+
+constexpr std::array<uint8_t, 256> makeSymbolTable()
+{
+    std::array<uint8_t, 256> table{};
+    for (auto& s : table)
+        s = kNotPrintable;
+    table[9] = 0;
+    table[10] = 1;
+    table[13] = 2;
+    for (int c = 32; c < 127; ++c)
+        table[c] = uint8_t(c - 29);
+    return table;
+}
+
+inline constexpr std::array<uint8_t, 256> kSymbolOf = makeSymbolTable();
+
+// The model's symbol for a code, or kNotPrintable.
+constexpr uint8_t symbolOf(int64_t code)
+{
+    return code >= 0 && code < 256 ? kSymbolOf[size_t(code)] : kNotPrintable;
+}
+
+class LanguageModel {
+public:
+    // The model built into the program.
+    static const LanguageModel& builtin();
+
+    // `file` is a model file as the builder writes it; valid() says whether it was one.
+    explicit LanguageModel(std::span<const uint8_t> file);
+
+    bool valid() const { return !m_costs.empty(); }
+
+    // Cost of symbol c after the context (a, b), in 1/kCostScale nats.
+    uint32_t cost(unsigned a, unsigned b, unsigned c) const
+    {
+        return m_costs[(a * kContexts + b) * kSymbols + c];
+    }
+
+    // The costs of c after (a, b) for every c, contiguous.
+    const uint8_t* row(unsigned a, unsigned b) const
+    {
+        return m_costs.data() + (a * kContexts + b) * kSymbols;
+    }
+
+    // Total cost of a sequence of symbols, none of them kNotPrintable.
+    uint64_t cost(std::span<const uint8_t> symbols) const;
+
+private:
+    std::span<const uint8_t> m_costs;
+};
+
+} // namespace keyfinder

@@ -1,0 +1,181 @@
+// "Find equation": the search on a thread of its own, its progress, the ranked list, the choice.
+#include "front/app/FindEquationDialog.h"
+
+#include "core/keyfinder/KeyFinder.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+namespace {
+
+// The search shows its progress bar only when it runs longer than this.
+constexpr int kProgressDelayMs = 300;
+
+} // namespace
+
+// What the search thread and the window share; the thread keeps it alive while it runs.
+struct FindEquationDialog::Shared {
+    std::u16string encoded;
+    std::u16string separator;
+    script::EngineFactory engines;
+    char16_t decimalSeparator = u'.';
+    std::atomic<bool> cancelled = false;
+    std::atomic<size_t> done = 0;
+    std::atomic<size_t> total = 0;
+    std::mutex mutex;
+    keyfinder::FindResult result; // under mutex, once the thread is done
+};
+
+FindEquationDialog::FindEquationDialog(const QString& encoded, const QString& separator,
+    script::EngineFactory engines, char16_t decimalSeparator, QWidget* parent) :
+    QDialog(parent),
+    m_shared(std::make_shared<Shared>())
+{
+    setObjectName(QStringLiteral("FindEquationDialog"));
+    setWindowTitle(QStringLiteral("Find equation"));
+    setModal(false);
+
+    m_status = new QLabel(QStringLiteral("Looking for the equation..."), this);
+    m_status->setWordWrap(true);
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("candidates"));
+    m_list->setColumnCount(3);
+    m_list->setHeaderLabels(
+        {QStringLiteral("Score"), QStringLiteral("Equation"), QStringLiteral("Decodes to")});
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->header()->setStretchLastSection(true);
+    m_progress = new QProgressBar(this);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+
+    auto* buttons = new QDialogButtonBox(this);
+    m_use = buttons->addButton(QStringLiteral("Use equation"), QDialogButtonBox::AcceptRole);
+    m_use->setEnabled(false);
+    m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    connect(m_use, &QPushButton::clicked, this, &FindEquationDialog::choose);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (searching())
+            cancel();
+        else
+            reject();
+    });
+    connect(m_list, &QTreeWidget::itemActivated, this, &FindEquationDialog::choose);
+    connect(m_list, &QTreeWidget::currentItemChanged, this,
+        [this](QTreeWidgetItem* item) { m_use->setEnabled(item != nullptr); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_status);
+    layout->addWidget(m_list);
+    layout->addWidget(m_progress);
+    layout->addWidget(buttons);
+    resize(640, 260);
+
+    m_shared->encoded = encoded.toStdU16String();
+    m_shared->separator = separator.toStdU16String();
+    m_shared->engines = std::move(engines);
+    m_shared->decimalSeparator = decimalSeparator;
+
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(50);
+    connect(m_progressTimer, &QTimer::timeout, this, [this] {
+        m_progress->setMaximum(int(m_shared->total.load()));
+        m_progress->setValue(int(m_shared->done.load()));
+        m_progress->show();
+    });
+    QTimer::singleShot(kProgressDelayMs, this, [this] {
+        if (searching())
+            m_progressTimer->start();
+    });
+
+    std::shared_ptr<Shared> shared = m_shared;
+    m_thread = QThread::create([shared] {
+        keyfinder::FindOptions options;
+        options.decimalSeparator = shared->decimalSeparator;
+        options.progress = [&shared = *shared](size_t done, size_t total) {
+            shared.done = done;
+            shared.total = total;
+            return !shared.cancelled.load();
+        };
+        keyfinder::FindResult result =
+            keyfinder::findEquations(shared->encoded, shared->separator, shared->engines, options);
+        const std::lock_guard lock(shared->mutex);
+        shared->result = std::move(result);
+    });
+    connect(m_thread, &QThread::finished, this, &FindEquationDialog::finished);
+    m_thread->start();
+}
+
+FindEquationDialog::~FindEquationDialog()
+{
+    if (m_thread) {
+        m_shared->cancelled = true;
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void FindEquationDialog::cancel() { m_shared->cancelled = true; }
+
+void FindEquationDialog::finished()
+{
+    m_thread->deleteLater();
+    m_thread = nullptr;
+    m_progressTimer->stop();
+    m_progress->hide();
+    m_cancel->setText(QStringLiteral("Close"));
+
+    keyfinder::FindResult result;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        result = std::move(m_shared->result);
+    }
+    if (result.cancelled || m_shared->cancelled) {
+        m_status->setText(QStringLiteral("Cancelled."));
+        return;
+    }
+    if (result.engineError) {
+        m_status->setText(QStringLiteral("The script engine is not available: ") +
+            QString::fromStdU16String(result.engineError->description));
+        return;
+    }
+    if (result.candidates.empty()) {
+        m_status->setText(QStringLiteral(
+            "No equation of the known families turns these codes into printable text."));
+        return;
+    }
+    for (const keyfinder::Candidate& c : result.candidates) {
+        auto* item = new QTreeWidgetItem(m_list);
+        item->setText(0, QString::fromStdString(keyfinder::formatScore(c.score)));
+        item->setText(1, QString::fromStdU16String(c.equation.text()));
+        item->setText(2, QString::fromLatin1(keyfinder::previewOf(c.text)));
+    }
+    m_list->resizeColumnToContents(0);
+    m_list->resizeColumnToContents(1);
+    m_list->setCurrentItem(m_list->topLevelItem(0));
+    m_list->setFocus();
+    if (result.candidates.front().score < keyfinder::kReadableScore)
+        m_status->setText(QStringLiteral("None of these reads like text; the codes may use "
+                                         "another kind of key. Best first:"));
+    else
+        m_status->setText(QStringLiteral("Equations best first; choose one to put it into "
+                                         "the Equation box, then press Decode."));
+}
+
+void FindEquationDialog::choose()
+{
+    QTreeWidgetItem* item = m_list->currentItem();
+    if (!item)
+        return;
+    emit equationChosen(item->text(1));
+    accept();
+}

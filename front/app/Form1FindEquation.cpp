@@ -1,0 +1,51 @@
+// "Find equation…" from the context menus of Text1 and Text4, or Ctrl+Shift+K: opens the
+// ranked list for the codes in Text1 split at Text2; the equation chosen goes into Text4.
+#include "core/decoder/DecimalSeparator.h"
+#include "front/app/Form1.h"
+
+#include "front/app/ExactTextEdit.h"
+#include "front/app/FindEquationDialog.h"
+
+#include <QAction>
+#include <QMenu>
+
+QString findEquationSeparatorMessage()
+{
+    return QStringLiteral("Type the split character(s) first: the equation is looked for in the "
+                          "codes of the encoded text, split at them.");
+}
+
+void Form1::setUpFindEquation()
+{
+    m_findEquation = new QAction(QStringLiteral("Find equation\u2026"), this);
+    m_findEquation->setObjectName(QStringLiteral("findEquation"));
+    m_findEquation->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    m_findEquation->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_findEquation);
+    connect(m_findEquation, &QAction::triggered, this, &Form1::findEquation);
+    for (ExactTextEdit* box : {m_Text1, m_Text4}) {
+        connect(box, &ExactTextEdit::aboutToShowContextMenu, this, [this](QMenu* menu) {
+            menu->addSeparator();
+            menu->addAction(m_findEquation);
+        });
+    }
+}
+
+FindEquationDialog* Form1::findEquation()
+{
+    const QString separator = m_Text2->text();
+    if (separator.isEmpty()) {
+        m_Text2->setFocus();
+        showMessage(findEquationSeparatorMessage());
+        return nullptr;
+    }
+    auto* dialog = new FindEquationDialog(m_Text1->toPlainText(), separator,
+        m_services.engineFactory, decoder::userDecimalSeparator(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &FindEquationDialog::equationChosen, this, [this](const QString& equation) {
+        m_Text4->setText(equation);
+        m_Text4->setFocus();
+    });
+    dialog->show();
+    return dialog;
+}

@@ -1,0 +1,113 @@
+// tessolin-decode --find-key: each input read whole, searched, and its candidates printed.
+#include "front/tools/FindKeyRun.h"
+
+#include "base/codepage/Utf8.h"
+#include "core/decoder/DecimalSeparator.h"
+#include "core/decoder/Decode.h"
+#include "core/keyfinder/KeyFinder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+// The whole input, or the errno of the failed open or read.
+int readAll(const std::string& input, std::string& bytes)
+{
+    const bool standardInput = input == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    char buffer[1 << 16];
+    int error = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = errno;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, size_t(got));
+    }
+    if (!standardInput)
+        ::close(fd);
+    return error;
+}
+
+void printError(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+} // namespace
+
+std::string findKeyLines(const std::vector<keyfinder::Candidate>& candidates)
+{
+    std::string out;
+    for (const keyfinder::Candidate& c : candidates) {
+        out += keyfinder::formatScore(c.score) + '\t' + codepage::toUtf8(c.equation.text()) + '\t' +
+            keyfinder::previewOf(c.text) + '\n';
+    }
+    return out;
+}
+
+std::string findKeyNote(std::string_view input, const std::vector<keyfinder::Candidate>& candidates)
+{
+    const std::string name = input == "-" ? "standard input" : std::string(input);
+    if (candidates.empty())
+        return std::string(kDecodeProgram) + ": " + name +
+            ": no equation of the known families turns the codes into printable text";
+    if (candidates.front().score < keyfinder::kReadableScore)
+        return std::string(kDecodeProgram) + ": " + name +
+            ": nothing reads like text (best score " +
+            keyfinder::formatScore(candidates.front().score) + ", below " +
+            keyfinder::formatScore(keyfinder::kReadableScore) + ")";
+    return {};
+}
+
+int runFindKey(const DecodeArguments& arguments)
+{
+    std::vector<std::string> inputs = arguments.inputs;
+    if (inputs.empty())
+        inputs.push_back("-");
+    const char16_t decimalSeparator = decoder::userDecimalSeparator();
+    const script::EngineFactory engines =
+        script::defaultEngineFactory(script::EngineSettings{decimalSeparator});
+    keyfinder::FindOptions options;
+    options.count = arguments.candidates;
+    options.decimalSeparator = decimalSeparator;
+    int status = kDecodeDone;
+    for (const std::string& input : inputs) {
+        std::string bytes;
+        if (const int error = readAll(input, bytes)) {
+            printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(error));
+            status = kDecodeFailure;
+            continue;
+        }
+        const keyfinder::FindResult result = keyfinder::findEquations(
+            codepage::fromUtf8(bytes), arguments.separator, engines, options);
+        if (result.engineError) {
+            printError(codepage::toUtf8(decoder::engineUnavailableMessage(*result.engineError)));
+            return kDecodeNoEngine;
+        }
+        const std::string lines = findKeyLines(result.candidates);
+        if (std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() ||
+            std::fflush(stdout) != 0) {
+            printError(std::string(kDecodeProgram) +
+                ": writing the output failed: " + std::strerror(errno));
+            return kDecodeFailure;
+        }
+        if (const std::string note = findKeyNote(input, result.candidates); !note.empty())
+            printError(note);
+    }
+    return status;
+}
+
+} // namespace cli

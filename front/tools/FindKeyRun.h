@@ -1,0 +1,22 @@
+// tessolin-decode --find-key: the ranked equations of every input, one line each.
+#pragma once
+
+#include "core/keyfinder/KeySearch.h"
+#include "front/tools/DecodeArguments.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// "score<TAB>equation<TAB>preview\n" for each candidate, best first.
+std::string findKeyLines(const std::vector<keyfinder::Candidate>& candidates);
+
+// What standard error gets for an input: nothing when the best candidate reads as text.
+std::string findKeyNote(
+    std::string_view input, const std::vector<keyfinder::Candidate>& candidates);
+
+int runFindKey(const DecodeArguments& arguments);
+
+} // namespace cli

@@ -1,0 +1,125 @@
+// Find equation in the real window: shortcut and context menus, the list, the choice into Text4,
+// the separator message and cancelling.
+#include "front/app/FindEquationDialog.h"
+#include "core/keyfinder/KeyFinder.h"
+#include "front/app/ExactTextEdit.h"
+#include "front/app/Form1.h"
+#include "front/app/PreviewLabel.h"
+
+#include "tests/front/app/ModalBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+constexpr char kPlain[] = "Hello analysts, this is a test of the key finder.";
+
+Form1Services realEngine()
+{
+    Form1Services services;
+    services.engineFactory = script::defaultEngineFactory();
+    return services;
+}
+
+QString codes(const char* text, int shift, int repeat = 1)
+{
+    QStringList out;
+    for (int r = 0; r < repeat; ++r)
+        for (const char* c = text; *c; ++c)
+            out << QString::number(int(*c) + shift);
+    return out.join(u',');
+}
+
+TEST(FindEquationDialog, ChosenEquationLandsInText4AndDecodes)
+{
+    UnexpectedModalBoxGuard guard;
+    Form1 form(realEngine());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.Text1()->setPlainText(codes(kPlain, 3));
+    form.Text2()->setText(QStringLiteral(","));
+    form.Text1()->setFocus();
+
+    QTest::keyClick(form.Text1(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* dialog = form.findChild<FindEquationDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->searching(), 20000);
+    ASSERT_GT(dialog->list()->topLevelItemCount(), 0);
+    EXPECT_EQ(dialog->list()->topLevelItem(0)->text(1), QStringLiteral("%CHARCODE% - 3"));
+    EXPECT_EQ(dialog->list()->topLevelItem(0)->text(2), QString::fromLatin1(kPlain));
+    // The same list as tessolin-decode --find-key prints.
+    const auto library = keyfinder::findEquations(
+        form.Text1()->toPlainText().toStdU16String(), u",", script::defaultEngineFactory());
+    ASSERT_EQ(dialog->list()->topLevelItemCount(), int(library.candidates.size()));
+    for (int row = 0; row < dialog->list()->topLevelItemCount(); ++row) {
+        const keyfinder::Candidate& c = library.candidates[size_t(row)];
+        const QTreeWidgetItem* item = dialog->list()->topLevelItem(row);
+        EXPECT_EQ(item->text(0).toStdString(), keyfinder::formatScore(c.score));
+        EXPECT_EQ(item->text(1).toStdU16String(), c.equation.text());
+        EXPECT_EQ(item->text(2).toStdString(), keyfinder::previewOf(c.text));
+    }
+
+    dialog->useButton()->click();
+    EXPECT_EQ(form.Text4()->text(), QStringLiteral("%CHARCODE% - 3"));
+    form.Command1()->click();
+    EXPECT_EQ(form.lblOutput()->caption(), QString::fromLatin1(kPlain));
+}
+
+TEST(FindEquationDialog, EmptySeparatorSaysSoFirst)
+{
+    UnexpectedModalBoxGuard guard;
+    Form1 form(realEngine());
+    form.show();
+    form.Text1()->setPlainText(codes(kPlain, 0));
+    const auto box = captureNextMessageBox();
+    EXPECT_EQ(form.findEquation(), nullptr);
+    EXPECT_TRUE(box->shown);
+    EXPECT_EQ(box->text, findEquationSeparatorMessage());
+    EXPECT_EQ(form.focusWidget(), form.Text2());
+    EXPECT_EQ(form.findChild<FindEquationDialog*>(), nullptr);
+}
+
+TEST(FindEquationDialog, InBothContextMenusWithAShortcutNothingElseUses)
+{
+    Form1 form(realEngine());
+    QAction* action = form.findEquationAction();
+    const std::unique_ptr<QMenu> text1(form.Text1()->createStandardContextMenu());
+    const std::unique_ptr<QMenu> text2(form.Text2()->createStandardContextMenu());
+    const std::unique_ptr<QMenu> text4(form.Text4()->createStandardContextMenu());
+    EXPECT_TRUE(text1->actions().contains(action));
+    EXPECT_TRUE(text4->actions().contains(action));
+    EXPECT_FALSE(text2->actions().contains(action));
+    EXPECT_GT(text1->actions().size(), 3); // the standard entries stay
+
+    const QKeySequence shortcut = action->shortcut();
+    EXPECT_NE(shortcut, QKeySequence(QKeySequence::Find));
+    for (int key = QKeySequence::HelpContents; key <= QKeySequence::Cancel; ++key)
+        EXPECT_FALSE(QKeySequence::keyBindings(QKeySequence::StandardKey(key)).contains(shortcut))
+            << "standard key " << key;
+}
+
+TEST(FindEquationDialog, CancelLeavesTheListEmpty)
+{
+    Form1 form(realEngine());
+    form.Text1()->setPlainText(codes(kPlain, 7, 4000));
+    form.Text2()->setText(QStringLiteral(","));
+    FindEquationDialog* dialog = form.findEquation();
+    ASSERT_NE(dialog, nullptr);
+    dialog->cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->searching(), 20000);
+    EXPECT_EQ(dialog->list()->topLevelItemCount(), 0);
+    EXPECT_EQ(dialog->status()->text(), QStringLiteral("Cancelled."));
+    EXPECT_EQ(form.Text4()->text(), QStringLiteral("%CHARCODE%"));
+}
+
+} // namespace
