@@ -38,7 +38,8 @@ expect "after -- a dash starts a file name" $'-dash.txt' tessolin-decode -s , --
 
 # The options offered are the ones --help names.
 offered=$(complete_line tessolin-decode -)
-named=$("$program" --help | grep -oE -- '(^|[ ,])--?[a-z0-9][a-z0-9-]*' | tr -d ' ,' | sort -u)
+# The option rows of the help: "  -s, --separator TEXT  ..." or "      --utf8  ...".
+named=$("$program" --help | sed -nE 's/^ +(-[a-z], )?(--[a-z0-9-]+).*/\1\2/p' | tr ', ' '\n\n' | grep . | sort -u)
 if [ "$offered" != "$named" ]; then
     echo "FAIL: completion offers [${offered//$'\n'/ }], --help names [${named//$'\n'/ }]"
     failed=1
