@@ -109,3 +109,11 @@ BENCHMARK_CAPTURE(changingText, paren_minus, u"(%C)-1", 31);
 BENCHMARK_CAPTURE(changingText, divide, u"%C/2", 16);
 BENCHMARK_CAPTURE(changingText, mixed, u"((%C Xor 7) + 3) Mod 256 * 2 \\ 2", 42);
 BENCHMARK_CAPTURE(changingText, asc_chr, u"Asc(Chr(%C))", 32);
+// One built-in call over a long text, which looks at the cancel flag as it goes.
+BENCHMARK_CAPTURE(sameText, ucase_1m, u"Len(UCase(Space(1000000)))", 1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    sameText, replace_every_1m, u"Len(Replace(Space(1000000), \" \", \"ab\"))", 2000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sameText, instr_text_1m, u"InStr(1, Space(1000000), \"a\", 1)", 0)
+    ->Unit(benchmark::kMillisecond);

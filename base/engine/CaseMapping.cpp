@@ -8,10 +8,8 @@ namespace script {
 namespace {
 
 template <class Map>
-std::u16string mapCodePoints(std::u16string_view text, Map map)
+void mapCodePoints(std::u16string& out, std::u16string_view text, Map map)
 {
-    std::u16string out;
-    out.reserve(text.size());
     const int32_t length = int32_t(text.size());
     int32_t i = 0;
     while (i < length) {
@@ -30,24 +28,19 @@ std::u16string mapCodePoints(std::u16string_view text, Map map)
             out.push_back(char16_t(U16_TRAIL(mapped)));
         }
     }
-    return out;
 }
 
 } // namespace
 
-std::u16string toUpperText(std::u16string_view text)
+void appendInCase(std::u16string& out, std::u16string_view text, LetterCase to)
 {
-    return mapCodePoints(text, [](UChar32 c) { return u_toupper(c); });
-}
-
-std::u16string toLowerText(std::u16string_view text)
-{
-    return mapCodePoints(text, [](UChar32 c) { return u_tolower(c); });
-}
-
-std::u16string foldText(std::u16string_view text)
-{
-    return mapCodePoints(text, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
+    switch (to) {
+    case LetterCase::Upper: mapCodePoints(out, text, [](UChar32 c) { return u_toupper(c); }); break;
+    case LetterCase::Lower: mapCodePoints(out, text, [](UChar32 c) { return u_tolower(c); }); break;
+    case LetterCase::Folded:
+        mapCodePoints(out, text, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
+        break;
+    }
 }
 
 std::u16string asciiLowered(std::u16string_view text)

@@ -7,11 +7,13 @@
 
 namespace script {
 
-std::u16string toUpperText(std::u16string_view text);
-std::u16string toLowerText(std::u16string_view text);
-// Folds for a comparison that ignores letter case. Each character keeps its length in code units,
-// so positions found in the folded text are positions in the original.
-std::u16string foldText(std::u16string_view text);
+// Folded is for a comparison that ignores letter case. Each character keeps its length in code
+// units in every mapping, so positions found in the folded text are positions in the original.
+enum class LetterCase { Upper, Lower, Folded };
+
+// Appends `text` mapped to `out`. A text mapped piece by piece comes out as the whole would, as
+// long as no piece ends between the two halves of a surrogate pair.
+void appendInCase(std::u16string& out, std::u16string_view text, LetterCase to);
 
 constexpr char16_t asciiLower(char16_t c)
 {

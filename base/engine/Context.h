@@ -15,7 +15,7 @@ public:
     virtual const EngineSettings& settings() const = 0;
     // Charges `units` of work (characters built, loop steps); false once the evaluation's budget
     // is spent or the evaluation is cancelled, and the built-in must then fail with
-    // OutOfStringSpace or OutOfMemory.
+    // OutOfStringSpace or OutOfMemory. charge(0) only looks.
     virtual bool charge(uint64_t units) = 0;
     // Marks the running evaluation as one whose result must not be reused (Rnd, Now, Timer ...).
     virtual void markNondeterministic() = 0;
@@ -33,6 +33,60 @@ public:
 
 protected:
     uint32_t m_randomState = 0x50000; // the language's initial seed
+};
+
+// Paces one long loop inside a built-in call: every kStride units of work it looks whether the
+// evaluation may go on, so that a cancel is seen within milliseconds even in one call over tens of
+// millions of characters. The call's texts were charged before it ran, so pacing charges nothing
+// more: the budget ends the same evaluations as it would without it.
+class Pacer {
+public:
+    static constexpr uint64_t kStride = uint64_t(64) << 10;
+
+    explicit Pacer(Context& ctx) : m_ctx(ctx) {}
+    Pacer(const Pacer&) = delete;
+    Pacer& operator=(const Pacer&) = delete;
+
+    // Counts `units` more done; false once the evaluation is cancelled, and from then on.
+    bool advance(uint64_t units)
+    {
+        m_due += units;
+        if (m_due >= kStride) [[unlikely]]
+            look();
+        return !m_stopped;
+    }
+
+    // Runs `step(from, to)` over [0, size) in pieces of at most kStride, advancing after each;
+    // false once cancelled.
+    template <class Step>
+    bool inPieces(size_t size, Step&& step)
+    {
+        for (size_t from = 0; from < size && !m_stopped;) {
+            const size_t to = size - from > kStride ? from + size_t(kStride) : size;
+            step(from, to);
+            advance(to - from);
+            from = to;
+        }
+        return !m_stopped;
+    }
+
+    bool stopped() const { return m_stopped; }
+
+    // What a built-in returns once stopped.
+    static Error cancelled() { return raise(ErrorCode::OutOfStringSpace); }
+
+private:
+    // Out of line, so that the loops that advance stay as tight as without it.
+    [[gnu::noinline, gnu::cold]] void look()
+    {
+        m_due = 0;
+        if (!m_stopped)
+            m_stopped = !m_ctx.charge(0);
+    }
+
+    Context& m_ctx;
+    uint64_t m_due = 0;
+    bool m_stopped = false;
 };
 
 // A Context outside any evaluation, with no budget: for folding literals and rendering results.

@@ -174,33 +174,37 @@ Result<Value> formatFn(Context& ctx, Args args, Style style)
     auto digitAt = [&](long i) {
         return i >= 0 && i < long(d.digits.size()) ? char16_t(d.digits[size_t(i)]) : u'0';
     };
-    std::u16string body;
-    body.reserve(size_t(intDigits + intDigits / 3 + uint64_t(o.places) + 8));
+    // What rounds to zero shows no sign.
+    const bool negative = d.negative && !d.digits.empty();
+    std::u16string out;
+    out.reserve(size_t(intDigits + intDigits / 3 + uint64_t(o.places) + 8));
+    if (negative)
+        out.push_back(o.parentheses ? u'(' : u'-');
+    if (style == Style::Currency)
+        out.push_back(u'$');
     if (d.point > 0) {
         for (long i = 0; i < d.point; ++i) {
             if (o.groupDigits && i > 0 && (d.point - i) % 3 == 0)
-                body.push_back(group);
-            body.push_back(digitAt(i));
+                out.push_back(group);
+            out.push_back(digitAt(i));
         }
     } else if (o.leadingDigit || o.places == 0) {
-        body.push_back(u'0');
+        out.push_back(u'0');
     }
     if (o.places > 0) {
-        body.push_back(sep);
-        for (long i = 0; i < o.places; ++i)
-            body.push_back(digitAt(long(d.point) + i));
+        out.push_back(sep);
+        Pacer pacer(ctx);
+        if (!pacer.inPieces(size_t(o.places), [&](size_t from, size_t to) {
+                for (size_t i = from; i < to; ++i)
+                    out.push_back(digitAt(long(d.point) + long(i)));
+            }))
+            return Pacer::cancelled();
     }
-    if (style == Style::Currency)
-        body.insert(body.begin(), u'$');
-    else if (style == Style::Percent)
-        body.push_back(u'%');
-
-    // What rounds to zero shows no sign.
-    if (!d.negative || d.digits.empty())
-        return Value::string(std::move(body));
-    if (o.parentheses)
-        return Value::string(u'(' + body + u')');
-    return Value::string(u'-' + body);
+    if (style == Style::Percent)
+        out.push_back(u'%');
+    if (negative && o.parentheses)
+        out.push_back(u')');
+    return Value::string(std::move(out));
 }
 
 template <Style style>

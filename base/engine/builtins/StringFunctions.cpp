@@ -91,15 +91,61 @@ Status reserveText(Context& ctx, uint64_t length)
 // What an array item costs of the evaluation's budget: the characters its memory would hold.
 constexpr uint64_t kArrayItemCost = sizeof(Value) / sizeof(char16_t);
 
+// Every loop below that may run over a whole text goes through a Pacer, so that a cancel stops
+// even one call over tens of millions of characters within milliseconds.
+
+[[gnu::noinline]] void appendInPieces(Text& out, TextView s, Pacer& pacer)
+{
+    pacer.inPieces(
+        s.size(), [&](size_t from, size_t to) { out.append(s.substr(from, to - from)); });
+}
+
+inline void appendPaced(Text& out, TextView s, Pacer& pacer)
+{
+    if (s.size() > Pacer::kStride)
+        return appendInPieces(out, s, pacer);
+    out.append(s);
+    pacer.advance(s.size());
+}
+
+Text copyPaced(TextView s, Pacer& pacer)
+{
+    if (s.size() <= Pacer::kStride) {
+        pacer.advance(s.size());
+        return Text(s);
+    }
+    Text out;
+    out.reserve(s.size());
+    appendPaced(out, s, pacer);
+    return out;
+}
+
+// `text` in letter case `to`, mapped in pieces that never end between a lead and a trail
+// surrogate.
+Text inCase(TextView text, LetterCase to, Pacer& pacer)
+{
+    Text out;
+    out.reserve(text.size());
+    for (size_t from = 0; from < text.size() && !pacer.stopped();) {
+        size_t end = std::min(text.size(), from + size_t(Pacer::kStride));
+        if (end < text.size() && (text[end - 1] & 0xFC00) == 0xD800)
+            ++end;
+        appendInCase(out, text.substr(from, end - from), to);
+        pacer.advance(end - from);
+        from = end;
+    }
+    return out;
+}
+
 // A searched-for text, found in linear time: a plain search for a long needle in a long text can
 // take hours, and the text comes from whoever wrote the equation. In text mode both sides are
-// case-folded first.
+// case-folded first. Once the pacer stops, nothing more is found.
 class Pattern {
 public:
-    Pattern(TextView needle, bool textMode) : m_textMode(textMode)
+    Pattern(TextView needle, bool textMode, Pacer& pacer) : m_textMode(textMode), m_pacer(pacer)
     {
         if (textMode) {
-            m_folded = foldText(needle);
+            m_folded = inCase(needle, LetterCase::Folded, pacer);
             m_needle = m_folded;
         } else {
             m_needle = needle;
@@ -107,13 +153,16 @@ public:
         if (m_needle.size() <= kShortNeedle)
             return;
         m_fail.assign(m_needle.size(), 0);
-        for (size_t i = 1, k = 0; i < m_needle.size(); ++i) {
-            while (k > 0 && m_needle[i] != m_needle[k])
-                k = m_fail[k - 1];
-            if (m_needle[i] == m_needle[k])
-                ++k;
-            m_fail[i] = k;
-        }
+        size_t i = 1, k = 0;
+        pacer.inPieces(m_needle.size(), [&](size_t, size_t to) {
+            for (; i < to; ++i) {
+                while (k > 0 && m_needle[i] != m_needle[k])
+                    k = m_fail[k - 1];
+                if (m_needle[i] == m_needle[k])
+                    ++k;
+                m_fail[i] = k;
+            }
+        });
     }
     Pattern(const Pattern&) = delete;
     Pattern& operator=(const Pattern&) = delete;
@@ -125,19 +174,25 @@ public:
     {
         if (!m_textMode)
             return hay;
-        storage = foldText(hay);
+        storage = inCase(hay, LetterCase::Folded, m_pacer);
         return storage;
     }
 
     // 0-based position of the first match at or after `from` in a prepared text; npos if none.
     size_t find(TextView hay, size_t from) const
     {
-        if (m_fail.empty())
-            return hay.find(m_needle, from);
-        for (size_t i = from, k = 0; i < hay.size(); ++i) {
-            k = step(k, hay[i]);
-            if (k == m_needle.size())
-                return i + 1 - k;
+        const size_t n = m_needle.size();
+        if (n == 0 || !m_fail.empty())
+            return n == 0 ? (from <= hay.size() ? from : npos) : findFailing(hay, from);
+        // Window by window: each looks at the starts up to `last`.
+        while (from < hay.size() && hay.size() - from >= n) {
+            const size_t last = std::min(hay.size() - n, from + size_t(Pacer::kStride) - 1);
+            const size_t at = TextView(hay.data(), last + n).find(m_needle, from);
+            if (at != npos)
+                return m_pacer.advance(at + 1 - from) ? at : npos;
+            if (!m_pacer.advance(last + 1 - from))
+                return npos;
+            from = last + 1;
         }
         return npos;
     }
@@ -145,17 +200,25 @@ public:
     // 0-based position of the last match in a prepared text; npos if none.
     size_t findLast(TextView hay) const
     {
-        if (m_fail.empty())
-            return hay.rfind(m_needle);
-        size_t last = npos;
-        for (size_t i = 0, k = 0; i < hay.size(); ++i) {
-            k = step(k, hay[i]);
-            if (k == m_needle.size()) {
-                last = i + 1 - k;
-                k = m_fail[k - 1];
-            }
+        const size_t n = m_needle.size();
+        if (n == 0)
+            return hay.size();
+        if (!m_fail.empty())
+            return findLastFailing(hay);
+        if (hay.size() < n)
+            return npos;
+        // Window by window from the end: each looks at the starts from `first` to `last`.
+        for (size_t last = hay.size() - n;;) {
+            const size_t first = last >= Pacer::kStride ? last + 1 - size_t(Pacer::kStride) : 0;
+            const size_t at = hay.substr(first, last - first + n).rfind(m_needle);
+            if (!m_pacer.advance(last + 1 - first))
+                return npos;
+            if (at != npos)
+                return first + at;
+            if (first == 0)
+                return npos;
+            last = first - 1;
         }
-        return last;
     }
 
 private:
@@ -169,7 +232,40 @@ private:
         return c == m_needle[k] ? k + 1 : k;
     }
 
+    size_t findFailing(TextView hay, size_t from) const
+    {
+        for (size_t i = from, k = 0; i < hay.size();) {
+            const size_t start = i;
+            const size_t end = std::min(hay.size(), i + size_t(Pacer::kStride));
+            for (; i < end; ++i) {
+                k = step(k, hay[i]);
+                if (k == m_needle.size())
+                    return m_pacer.advance(i + 1 - start) ? i + 1 - k : npos;
+            }
+            if (!m_pacer.advance(end - start))
+                return npos;
+        }
+        return npos;
+    }
+
+    size_t findLastFailing(TextView hay) const
+    {
+        size_t last = npos;
+        size_t i = 0, k = 0;
+        m_pacer.inPieces(hay.size(), [&](size_t, size_t to) {
+            for (; i < to; ++i) {
+                k = step(k, hay[i]);
+                if (k == m_needle.size()) {
+                    last = i + 1 - k;
+                    k = m_fail[k - 1];
+                }
+            }
+        });
+        return m_pacer.stopped() ? npos : last;
+    }
+
     bool m_textMode;
+    Pacer& m_pacer;
     Text m_folded;
     TextView m_needle;
     std::vector<size_t> m_fail;
@@ -178,27 +274,33 @@ private:
 // The B functions see a string as its bytes, low byte first. A byte string is held here as one
 // code unit per byte; turning it back pairs the bytes, and an odd last byte becomes a character
 // of its own.
-Text bytesOf(TextView s)
+Text bytesOf(TextView s, Pacer& pacer)
 {
     Text bytes;
     bytes.reserve(s.size() * 2);
-    for (char16_t c : s) {
-        bytes.push_back(char16_t(c & 0xFF));
-        bytes.push_back(char16_t(c >> 8));
-    }
+    pacer.inPieces(s.size(), [&](size_t from, size_t to) {
+        for (char16_t c : s.substr(from, to - from)) {
+            bytes.push_back(char16_t(c & 0xFF));
+            bytes.push_back(char16_t(c >> 8));
+        }
+    });
     return bytes;
 }
 
-// The string made of bytes [from, from + count) of `s`; the range lies within its bytes.
-Text byteRange(TextView s, size_t from, size_t count)
+// The string made of bytes [first, first + count) of `s`; the range lies within its bytes.
+Text byteRange(TextView s, size_t first, size_t count, Pacer& pacer)
 {
     auto byteAt = [&](size_t i) { return char16_t((s[i / 2] >> (i % 2 * 8)) & 0xFF); };
     Text out;
     out.reserve((count + 1) / 2);
-    for (size_t i = from; i < from + count; i += 2) {
-        const char16_t high = i + 1 < from + count ? byteAt(i + 1) : 0;
-        out.push_back(char16_t(byteAt(i) | (high << 8)));
-    }
+    const size_t end = first + count;
+    size_t i = first;
+    pacer.inPieces((count + 1) / 2, [&](size_t, size_t to) {
+        for (; i < end && i < first + to * 2; i += 2) {
+            const char16_t high = i + 1 < end ? byteAt(i + 1) : 0;
+            out.push_back(char16_t(byteAt(i) | (high << 8)));
+        }
+    });
     return out;
 }
 
@@ -288,7 +390,12 @@ Result<Value> endPart(Context& ctx, Args args)
     const size_t units = Bytes ? text.size() * 2 : text.size();
     const size_t keep = std::min(units, size_t(n.value()));
     const size_t from = side == Side::Left ? 0 : units - keep;
-    return Value::string(Bytes ? byteRange(text, from, keep) : Text(text.substr(from, keep)));
+    Pacer pacer(ctx);
+    Text part =
+        Bytes ? byteRange(text, from, keep, pacer) : copyPaced(text.substr(from, keep), pacer);
+    if (pacer.stopped())
+        return Pacer::cancelled();
+    return Value::string(std::move(part));
 }
 
 template <bool Bytes>
@@ -318,7 +425,12 @@ Result<Value> midFn(Context& ctx, Args args)
     if (from >= units)
         return Value::string(Text());
     const size_t count = std::min(length, units - from);
-    return Value::string(Bytes ? byteRange(text, from, count) : Text(text.substr(from, count)));
+    Pacer pacer(ctx);
+    Text part =
+        Bytes ? byteRange(text, from, count, pacer) : copyPaced(text.substr(from, count), pacer);
+    if (pacer.stopped())
+        return Pacer::cancelled();
+    return Value::string(std::move(part));
 }
 
 enum class TrimEnds { Leading, Trailing, Both };
@@ -331,16 +443,24 @@ Result<Value> trimFn(Context& ctx, Args args)
     if (!s)
         return s.error();
     TextView view = s.value();
+    Pacer pacer(ctx);
     // Only the space character: tabs and line breaks stay.
     if (ends != TrimEnds::Trailing) {
-        const size_t first = view.find_first_not_of(u' ');
-        view.remove_prefix(first == npos ? view.size() : first);
+        size_t first = 0;
+        while (first < view.size() && view[first] == u' ' && pacer.advance(1))
+            ++first;
+        view.remove_prefix(first);
     }
     if (ends != TrimEnds::Leading) {
-        const size_t last = view.find_last_not_of(u' ');
-        view = view.substr(0, last == npos ? 0 : last + 1);
+        size_t end = view.size();
+        while (end > 0 && view[end - 1] == u' ' && pacer.advance(1))
+            --end;
+        view = view.substr(0, end);
     }
-    return Value::string(Text(view));
+    Text trimmed = copyPaced(view, pacer);
+    if (pacer.stopped())
+        return Pacer::cancelled();
+    return Value::string(std::move(trimmed));
 }
 
 // InStr([start, ]string1, string2[, compare]): the start comes first only when three or four
@@ -370,9 +490,12 @@ Result<Value> inStrFn(Context& ctx, Args args)
     auto needle = textOf(ctx, second, needleStorage);
     if (!needle)
         return needle.error();
+    Pacer pacer(ctx);
     if (Bytes) {
-        hayStorage = bytesOf(hay.value());
-        needleStorage = bytesOf(needle.value());
+        hayStorage = bytesOf(hay.value(), pacer);
+        needleStorage = bytesOf(needle.value(), pacer);
+        if (pacer.stopped())
+            return Pacer::cancelled();
     }
     const TextView h = Bytes ? TextView(hayStorage) : hay.value();
     const TextView n = Bytes ? TextView(needleStorage) : needle.value();
@@ -381,9 +504,11 @@ Result<Value> inStrFn(Context& ctx, Args args)
         return Value::longValue(0);
     if (n.empty())
         return Value::longValue(int32_t(start));
-    const Pattern pattern(n, textMode.value());
+    const Pattern pattern(n, textMode.value(), pacer);
     Text folded;
     const size_t at = pattern.find(pattern.prepare(h, folded), size_t(start) - 1);
+    if (pacer.stopped())
+        return Pacer::cancelled();
     return Value::longValue(at == npos ? 0 : int32_t(at + 1));
 }
 
@@ -420,9 +545,12 @@ Result<Value> inStrRevFn(Context& ctx, Args args)
     if (size_t(start) > h.size())
         return Value::longValue(0);
     const TextView within = h.substr(0, size_t(start));
-    const Pattern pattern(n, textMode.value());
+    Pacer pacer(ctx);
+    const Pattern pattern(n, textMode.value(), pacer);
     Text folded;
     const size_t at = pattern.findLast(pattern.prepare(within, folded));
+    if (pacer.stopped())
+        return Pacer::cancelled();
     return Value::longValue(at == npos ? 0 : int32_t(at + 1));
 }
 
@@ -438,9 +566,37 @@ Result<Value> strCompFn(Context& ctx, Args args)
     auto b = textOf(ctx, args[1], bStorage);
     if (!b)
         return b.error();
-    const int order = textMode.value() ? foldText(a.value()).compare(foldText(b.value()))
-                                       : a.value().compare(b.value());
+    Pacer pacer(ctx);
+    Text aFolded, bFolded;
+    TextView x = a.value(), y = b.value();
+    if (textMode.value()) {
+        aFolded = inCase(x, LetterCase::Folded, pacer);
+        bFolded = inCase(y, LetterCase::Folded, pacer);
+        x = aFolded;
+        y = bFolded;
+    }
+    int order = 0;
+    pacer.inPieces(std::min(x.size(), y.size()), [&](size_t from, size_t to) {
+        if (order == 0)
+            order = x.substr(from, to - from).compare(y.substr(from, to - from));
+    });
+    if (pacer.stopped())
+        return Pacer::cancelled();
+    if (order == 0)
+        order = x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
     return Value::integer(int16_t(order < 0 ? -1 : order > 0 ? 1 : 0));
+}
+
+// `count` times `c`, the text reserved by the caller.
+Result<Value> repeated(Context& ctx, size_t count, char16_t c)
+{
+    Pacer pacer(ctx);
+    Text out;
+    out.reserve(count);
+    pacer.inPieces(count, [&](size_t from, size_t to) { out.append(to - from, c); });
+    if (pacer.stopped())
+        return Pacer::cancelled();
+    return Value::string(std::move(out));
 }
 
 Result<Value> spaceFn(Context& ctx, Args args)
@@ -452,7 +608,7 @@ Result<Value> spaceFn(Context& ctx, Args args)
         return raise(ErrorCode::InvalidCall);
     if (Status reserved = reserveText(ctx, uint64_t(n.value())); !reserved)
         return reserved.error();
-    return Value::string(Text(size_t(n.value()), u' '));
+    return repeated(ctx, size_t(n.value()), u' ');
 }
 
 // String(number, character): a character code is taken modulo 256 and read as Chr reads it.
@@ -476,7 +632,7 @@ Result<Value> stringFn(Context& ctx, Args args)
     }
     if (Status reserved = reserveText(ctx, uint64_t(n.value())); !reserved)
         return reserved.error();
-    return Value::string(Text(size_t(n.value()), c));
+    return repeated(ctx, size_t(n.value()), c);
 }
 
 Result<Value> strReverseFn(Context& ctx, Args args)
@@ -485,19 +641,31 @@ Result<Value> strReverseFn(Context& ctx, Args args)
     auto s = textArgument(ctx, args[0], storage);
     if (!s)
         return s.error();
-    Text reversed(s.value());
-    std::reverse(reversed.begin(), reversed.end());
+    const TextView text = s.value();
+    Pacer pacer(ctx);
+    Text reversed;
+    reversed.reserve(text.size());
+    pacer.inPieces(text.size(), [&](size_t from, size_t to) {
+        reversed.append(text.substr(text.size() - to, to - from));
+        std::reverse(reversed.begin() + ptrdiff_t(from), reversed.end());
+    });
+    if (pacer.stopped())
+        return Pacer::cancelled();
     return Value::string(std::move(reversed));
 }
 
-template <Text (*Map)(TextView)>
+template <LetterCase to>
 Result<Value> caseFn(Context& ctx, Args args)
 {
     Text storage;
     auto s = textOf(ctx, args[0], storage);
     if (!s)
         return s.error();
-    return Value::string(Map(s.value()));
+    Pacer pacer(ctx);
+    Text mapped = inCase(s.value(), to, pacer);
+    if (pacer.stopped())
+        return Pacer::cancelled();
+    return Value::string(std::move(mapped));
 }
 
 // Replace(expression, find, replacewith[, start[, count[, compare]]]): the result begins at start.
@@ -536,10 +704,15 @@ Result<Value> replaceFn(Context& ctx, Args args)
     const TextView rest = whole.substr(size_t(start) - 1);
     const TextView f = find.value();
     const TextView r = replacement.value();
-    if (f.empty() || count == 0)
-        return Value::string(Text(rest));
+    Pacer pacer(ctx);
+    if (f.empty() || count == 0) {
+        Text copy = copyPaced(rest, pacer);
+        if (pacer.stopped())
+            return Pacer::cancelled();
+        return Value::string(std::move(copy));
+    }
 
-    const Pattern pattern(f, textMode.value());
+    const Pattern pattern(f, textMode.value(), pacer);
     Text folded;
     const TextView hay = pattern.prepare(rest, folded);
     // Counted first, so that the length is charged before anything is built.
@@ -553,6 +726,8 @@ Result<Value> replaceFn(Context& ctx, Args args)
     };
     uint64_t matches = 0;
     forEachMatch([&](size_t) { ++matches; });
+    if (pacer.stopped())
+        return Pacer::cancelled();
     const uint64_t length = rest.size() + matches * uint64_t(r.size()) - matches * f.size();
     if (Status reserved = reserveText(ctx, length); !reserved)
         return reserved.error();
@@ -560,11 +735,18 @@ Result<Value> replaceFn(Context& ctx, Args args)
     out.reserve(size_t(length));
     size_t copied = 0;
     forEachMatch([&](size_t at) {
-        out.append(rest.substr(copied, at - copied));
-        out.append(r);
+        // The search that found `at` has paced the gap before it, unless it is long to copy.
+        const TextView gap = rest.substr(copied, at - copied);
+        if (gap.size() > Pacer::kStride)
+            appendPaced(out, gap, pacer);
+        else
+            out.append(gap);
+        appendPaced(out, r, pacer);
         copied = at + f.size();
     });
-    out.append(rest.substr(copied));
+    appendPaced(out, rest.substr(copied), pacer);
+    if (pacer.stopped())
+        return Pacer::cancelled();
     return Value::string(std::move(out));
 }
 
@@ -592,10 +774,15 @@ Result<Value> splitFn(Context& ctx, Args args)
     const TextView whole = expression.value();
     if (whole.empty() || count == 0)
         return Value::array({});
-    if (delimiter.empty())
-        return Value::array({Value::string(Text(whole))});
+    Pacer pacer(ctx);
+    if (delimiter.empty()) {
+        Text copy = copyPaced(whole, pacer);
+        if (pacer.stopped())
+            return Pacer::cancelled();
+        return Value::array({Value::string(std::move(copy))});
+    }
 
-    const Pattern pattern(delimiter, textMode.value());
+    const Pattern pattern(delimiter, textMode.value(), pacer);
     Text folded;
     const TextView hay = pattern.prepare(whole, folded);
     // The pieces are counted first and charged as array items before any is built.
@@ -613,13 +800,21 @@ Result<Value> splitFn(Context& ctx, Args args)
     };
     uint64_t pieces = 0;
     forEachPiece([&](size_t, size_t) { ++pieces; });
+    if (pacer.stopped())
+        return Pacer::cancelled();
     if (!ctx.charge(whole.size() + pieces * kArrayItemCost))
         return raise(ErrorCode::OutOfMemory);
     Array items;
     items.reserve(size_t(pieces));
     forEachPiece([&](size_t from, size_t to) {
-        items.push_back(Value::string(Text(whole.substr(from, to - from))));
+        // The search that ended the piece has paced it, unless it is long to copy.
+        const TextView piece = whole.substr(from, to - from);
+        items.push_back(
+            Value::string(piece.size() > Pacer::kStride ? copyPaced(piece, pacer) : Text(piece)));
+        pacer.advance(1);
     });
+    if (pacer.stopped())
+        return Pacer::cancelled();
     return Value::array(std::move(items));
 }
 
@@ -640,7 +835,10 @@ Result<Value> joinFn(Context& ctx, Args args)
     texts.reserve(items.size());
     std::deque<Text> converted; // a deque, so that the views into it stay valid
     uint64_t length = 0;
+    Pacer pacer(ctx);
     for (const Value& item : items) {
+        if (!pacer.advance(1))
+            return Pacer::cancelled();
         if (item.is(Type::Null))
             return raise(ErrorCode::TypeMismatch);
         Text storage;
@@ -659,11 +857,13 @@ Result<Value> joinFn(Context& ctx, Args args)
         return reserved.error();
     Text out;
     out.reserve(size_t(length));
-    for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t i = 0; i < texts.size() && pacer.advance(1); ++i) {
         if (i > 0)
-            out.append(delimiter);
-        out.append(texts[i]);
+            appendPaced(out, delimiter, pacer);
+        appendPaced(out, texts[i], pacer);
     }
+    if (pacer.stopped())
+        return Pacer::cancelled();
     return Value::string(std::move(out));
 }
 
@@ -685,17 +885,23 @@ Result<Value> filterFn(Context& ctx, Args args)
     auto textMode = textCompareArgument(ctx, args, 3);
     if (!textMode)
         return textMode.error();
-    const Pattern pattern(value.value(), textMode.value());
+    Pacer pacer(ctx);
+    const Pattern pattern(value.value(), textMode.value(), pacer);
     Array kept;
     for (const Value& item : args[0].asArray()) {
+        if (!pacer.advance(1))
+            break;
         Text storage;
         auto t = textOf(ctx, item, storage);
         if (!t)
             return t.error();
         Text folded;
-        if ((pattern.find(pattern.prepare(t.value(), folded), 0) != npos) == include)
-            kept.push_back(Value::string(Text(t.value())));
+        const bool found = pattern.find(pattern.prepare(t.value(), folded), 0) != npos;
+        if (!pacer.stopped() && found == include)
+            kept.push_back(Value::string(copyPaced(t.value(), pacer)));
     }
+    if (pacer.stopped())
+        return Pacer::cancelled();
     return Value::array(std::move(kept));
 }
 
@@ -713,23 +919,33 @@ Result<Value> escapeFn(Context& ctx, Args args)
     auto s = textOf(ctx, args[0], storage);
     if (!s)
         return s.error();
+    const TextView in = s.value();
+    Pacer pacer(ctx);
     uint64_t length = 0;
-    for (char16_t c : s.value())
-        length += passesUnescaped(c) ? 1 : c < 256 ? 3 : 6;
+    pacer.inPieces(in.size(), [&](size_t from, size_t to) {
+        for (char16_t c : in.substr(from, to - from))
+            length += passesUnescaped(c) ? 1 : c < 256 ? 3 : 6;
+    });
+    if (pacer.stopped())
+        return Pacer::cancelled();
     if (Status reserved = reserveText(ctx, length); !reserved)
         return reserved.error();
     Text out;
     out.reserve(size_t(length));
-    for (char16_t c : s.value()) {
-        if (passesUnescaped(c)) {
-            out.push_back(c);
-        } else if (c < 256) {
-            out.append({u'%', kHexDigits[c >> 4], kHexDigits[c & 0xF]});
-        } else {
-            out.append({u'%', u'u', kHexDigits[c >> 12], kHexDigits[(c >> 8) & 0xF],
-                kHexDigits[(c >> 4) & 0xF], kHexDigits[c & 0xF]});
+    pacer.inPieces(in.size(), [&](size_t from, size_t to) {
+        for (char16_t c : in.substr(from, to - from)) {
+            if (passesUnescaped(c)) {
+                out.push_back(c);
+            } else if (c < 256) {
+                out.append({u'%', kHexDigits[c >> 4], kHexDigits[c & 0xF]});
+            } else {
+                out.append({u'%', u'u', kHexDigits[c >> 12], kHexDigits[(c >> 8) & 0xF],
+                    kHexDigits[(c >> 4) & 0xF], kHexDigits[c & 0xF]});
+            }
         }
-    }
+    });
+    if (pacer.stopped())
+        return Pacer::cancelled();
     return Value::string(std::move(out));
 }
 
@@ -767,24 +983,30 @@ Result<Value> unescapeFn(Context& ctx, Args args)
     if (!s)
         return s.error();
     const TextView in = s.value();
+    Pacer pacer(ctx);
     Text out;
     out.reserve(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == u'%') {
-            if (i + 1 < in.size() && in[i + 1] == u'u') {
-                if (const int32_t code = hexAt(in, i + 2, 4); code >= 0) {
+    size_t i = 0;
+    pacer.inPieces(in.size(), [&](size_t, size_t to) {
+        for (; i < to; ++i) {
+            if (in[i] == u'%') {
+                if (i + 1 < in.size() && in[i + 1] == u'u') {
+                    if (const int32_t code = hexAt(in, i + 2, 4); code >= 0) {
+                        out.push_back(char16_t(code));
+                        i += 5;
+                        continue;
+                    }
+                } else if (const int32_t code = hexAt(in, i + 1, 2); code >= 0) {
                     out.push_back(char16_t(code));
-                    i += 5;
+                    i += 2;
                     continue;
                 }
-            } else if (const int32_t code = hexAt(in, i + 1, 2); code >= 0) {
-                out.push_back(char16_t(code));
-                i += 2;
-                continue;
             }
+            out.push_back(in[i]);
         }
-        out.push_back(in[i]);
-    }
+    });
+    if (pacer.stopped())
+        return Pacer::cancelled();
     return Value::string(std::move(out));
 }
 
@@ -810,7 +1032,7 @@ constexpr Builtin kStringBuiltins[] = {
         {{{2, StartOrLast}, {3, Compare}, {0, NotNull, 4}, {1, NotNull, 4}, {0, NullIsNull},
             {1, NullIsNull}}}},
     {u"Join", 1, 2, joinFn, {{{0, NotNull}, {1, NotNull}}}},
-    {u"LCase", 1, 1, caseFn<toLowerText>, {{{0, NullIsNull}}}},
+    {u"LCase", 1, 1, caseFn<LetterCase::Lower>, {{{0, NullIsNull}}}},
     {u"Left", 2, 2, endPart<Side::Left, false>, {{{1, Length}, {0, NullIsNull}}}},
     {u"LeftB", 2, 2, endPart<Side::Left, true>, {{{1, Length}, {0, NullIsNull}}}},
     {u"Len", 1, 1, lengthOf<1>, {{{0, NullIsNull}}}},
@@ -828,7 +1050,7 @@ constexpr Builtin kStringBuiltins[] = {
     {u"String", 2, 2, stringFn, {{{0, NullIsNull}, {1, NullIsNull}}}},
     {u"StrReverse", 1, 1, strReverseFn},
     {u"Trim", 1, 1, trimFn<TrimEnds::Both>, {{{0, NullIsNull}}}},
-    {u"UCase", 1, 1, caseFn<toUpperText>, {{{0, NullIsNull}}}},
+    {u"UCase", 1, 1, caseFn<LetterCase::Upper>, {{{0, NullIsNull}}}},
     {u"Unescape", 1, 1, unescapeFn, {{{0, NullIsNull}}}},
 };
 

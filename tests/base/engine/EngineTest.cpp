@@ -2,7 +2,9 @@
 #include "tests/base/engine/EvalSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 using evalsupport::makeEngine;
 using evalsupport::render;
@@ -192,4 +194,40 @@ TEST(Engine, ACancelFlagStopsEvaluations)
     EXPECT_EQ(render(engine->eval(u"Eval(\"1\")").result), "Error 14");
     cancel = false;
     EXPECT_EQ(render(engine->eval(u"Len(Space(10))").result), "Long 10");
+}
+
+// Another thread's cancel ends even one long built-in call: a text-compare search through 20
+// million characters, a good part of a second of work undisturbed.
+TEST(Engine, ACancelEndsOneLongBuiltinCall)
+{
+    using Clock = std::chrono::steady_clock;
+    auto engine = makeEngine();
+    std::atomic<bool> cancel{false};
+    engine->setCancelFlag(&cancel);
+    const std::u16string slow = u"InStr(1, Space(20000000), \"a\", 1)";
+    const Clock::time_point started = Clock::now();
+    ASSERT_EQ(render(engine->eval(slow).result), "Long 0");
+    const Clock::duration undisturbed = Clock::now() - started;
+
+    // The cancel comes a quarter of the way through; should a loaded machine run this thread
+    // only after the evaluation has ended, it tries again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        cancel = false;
+        std::string outcome;
+        Clock::time_point ended;
+        std::thread evaluator([&] {
+            outcome = render(engine->eval(slow).result);
+            ended = Clock::now();
+        });
+        std::this_thread::sleep_for(undisturbed / 4);
+        const Clock::time_point set = Clock::now();
+        cancel = true;
+        evaluator.join();
+        if (outcome == "Long 0" && ended < set)
+            continue;
+        EXPECT_EQ(outcome, "Error 14");
+        EXPECT_LT(ended - set, undisturbed / 2) << "the call ran on after the cancel";
+        return;
+    }
+    FAIL() << "the evaluation always ended before the cancel";
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <span>
@@ -39,6 +40,29 @@ private:
     EngineSettings m_settings;
     uint64_t m_budget = 1u << 20;
     bool m_nondeterministic = false;
+};
+
+// Says no to every charge from the `stopAt`-th look on (a charge of nothing, which long loops in a
+// built-in call make to see whether the evaluation may go on), as the engine does once another
+// thread has set its cancel flag.
+class CancellingContext : public TestContext {
+public:
+    explicit CancellingContext(uint64_t stopAt = UINT64_MAX) : m_stopAt(stopAt)
+    {
+        setBudget(uint64_t(1) << 40);
+    }
+    bool charge(uint64_t units) override
+    {
+        if (units == 0 && ++m_looks >= m_stopAt)
+            m_cancelled = true;
+        return !m_cancelled && TestContext::charge(units);
+    }
+    uint64_t looks() const { return m_looks; }
+
+private:
+    uint64_t m_stopAt;
+    uint64_t m_looks = 0;
+    bool m_cancelled = false;
 };
 
 inline Value str(std::u16string s) { return Value::string(std::move(s)); }
@@ -143,6 +167,24 @@ inline void checkRows(std::span<const Builtin> table, std::span<const CallRow> r
     for (const CallRow& row : rows) {
         TestContext ctx;
         EXPECT_EQ(describe(call(ctx, table, row.function, row.args)), row.expected) << row.name;
+    }
+}
+
+// Calls over a text of `length` characters that, undisturbed, succeed: each must look whether it
+// may go on at least once per 128 Ki characters, and a cancel seen half-way must end it at that
+// look with the cancel's error.
+inline void checkCancelledHalfway(
+    std::span<const Builtin> table, std::span<const CallRow> rows, uint64_t length)
+{
+    for (const CallRow& row : rows) {
+        CancellingContext undisturbed;
+        const auto whole = call(undisturbed, table, row.function, row.args);
+        EXPECT_TRUE(whole.ok()) << row.name << ": " << describe(whole);
+        EXPECT_GE(undisturbed.looks(), length / (128 << 10)) << row.name;
+        const uint64_t halfway = undisturbed.looks() / 2 + 1;
+        CancellingContext cancelled(halfway);
+        EXPECT_EQ(describe(call(cancelled, table, row.function, row.args)), "Error 14") << row.name;
+        EXPECT_EQ(cancelled.looks(), halfway) << row.name << ": went on after the cancel";
     }
 }
 

@@ -1,6 +1,7 @@
 // The Format* built-ins with US English regional defaults, called through their table.
 #include "base/engine/Dates.h"
 #include "base/engine/builtins/Builtins.h"
+#include "tests/base/engine/TestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -193,4 +194,14 @@ TEST(FormatFunctions, LongResultsAreChargedFirst)
     got = call(ctx, u"FormatNumber", {num(1e300), integer(0)});
     ASSERT_TRUE(got.ok()) << got.error().number;
     EXPECT_EQ(got.value().asString().size(), 301u + 100u);
+}
+
+TEST(FormatFunctions, ALongResultStopsAtACancel)
+{
+    constexpr int32_t kPlaces = 1 << 20;
+    const std::vector<script::test::CallRow> rows = {
+        {"FormatNumber", u"FormatNumber", {num(-1.5), Value::longValue(kPlaces)}, ""},
+        {"FormatPercent", u"FormatPercent", {num(0.25), Value::longValue(kPlaces)}, ""},
+    };
+    script::test::checkCancelledHalfway(formatBuiltins(), rows, kPlaces);
 }

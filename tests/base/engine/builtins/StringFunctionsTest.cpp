@@ -278,6 +278,100 @@ TEST(StringFunctions, LongNeedlesAreFoundLikeShortOnes)
         describe(call(ctx, stringBuiltins(), u"InStr", {str(longHay), str(longNeedle)})), "Long 0");
 }
 
+// Long loops work in pieces of 64 Ki characters; these rows put a match, or a surrogate pair,
+// astride the pieces' edges.
+TEST(StringFunctions, PiecesOfWorkJoinUpAtTheirEdges)
+{
+    constexpr size_t kPiece = 64 << 10;
+    auto around = [](size_t before, std::u16string_view middle) {
+        return str(std::u16string(before, u' ') + std::u16string(middle) + u"  ");
+    };
+    const std::u16string deseret = u"\U00010428"; // a small letter outside the BMP
+    const std::vector<CallRow> rows = {
+        {"InStr of a match at the last start of a piece", u"InStr",
+            {around(kPiece - 1, u"ab"), str(u"ab")}, "Long 65536"},
+        {"InStr of a match at the first start of the next", u"InStr",
+            {around(kPiece, u"ab"), str(u"ab")}, "Long 65537"},
+        {"InStr from beyond the first piece", u"InStr",
+            {lng(kPiece + 2), around(kPiece, u"abab"), str(u"ab")}, "Long 65539"},
+        {"InStrRev of a match astride the last piece's start", u"InStrRev",
+            {around(kPiece - 1, u"ab"), str(u"ab")}, "Long 65536"},
+        {"InStrRev of a match in the piece before the last", u"InStrRev",
+            {str(u"ab" + std::u16string(2 * kPiece, u' ')), str(u"ab")}, "Long 1"},
+        {"InStrRev in text mode", u"InStrRev",
+            {around(kPiece - 1, u"AB"), str(u"ab"), lng(-1), integer(1)}, "Long 65536"},
+        {"InStr in text mode of a pair astride a piece's end", u"InStr",
+            {integer(1), around(kPiece - 1, u"\U00010400"), str(deseret), integer(1)},
+            "Long 65536"},
+        {"InStr of a pair astride a piece's end", u"InStr",
+            {around(kPiece - 1, u"\U00010400"), str(u"\U00010400")}, "Long 65536"},
+    };
+    checkRows(stringBuiltins(), rows);
+
+    TestContext ctx;
+    const std::u16string text = std::u16string(kPiece - 1, u'a') + deseret + u"b";
+    auto upper = call(ctx, stringBuiltins(), u"UCase", {str(text)});
+    ASSERT_TRUE(upper.ok());
+    EXPECT_TRUE(upper.value().asString() == std::u16string(kPiece - 1, u'A') + u"\U00010400B");
+    auto reversed = call(ctx, stringBuiltins(), u"StrReverse", {str(text)});
+    ASSERT_TRUE(reversed.ok());
+    std::u16string want(text.rbegin(), text.rend());
+    EXPECT_TRUE(reversed.value().asString() == want);
+    auto replaced = call(ctx, stringBuiltins(), u"Replace",
+        {str(std::u16string(2 * kPiece + 5, u'a')), str(u"aa"), str(u"b")});
+    ASSERT_TRUE(replaced.ok());
+    EXPECT_TRUE(replaced.value().asString() == std::u16string(kPiece + 2, u'b') + u"a");
+}
+
+// A cancel is seen within one piece of work even inside one call over a long text.
+TEST(StringFunctions, LongCallsStopAtACancel)
+{
+    constexpr size_t kLength = 1 << 19;
+    const std::u16string as(kLength, u'a');
+    const std::u16string spaces(kLength, u' ');
+    const Value many = Value::array(Array(kLength, str(u"ab")));
+    const std::u16string longNeedle = std::u16string(20, u'a') + u"b";
+    const std::vector<CallRow> rows = {
+        {"InStr", u"InStr", {str(as), str(u"b")}, ""},
+        {"InStr in text mode", u"InStr", {integer(1), str(as), str(u"B"), integer(1)}, ""},
+        {"InStr of a long needle", u"InStr", {str(as), str(longNeedle)}, ""},
+        {"InStr of a long needle in it", u"InStr", {str(as), str(as)}, ""},
+        {"InStrB", u"InStrB", {str(as), str(u"b")}, ""},
+        {"InStrRev", u"InStrRev", {str(as), str(u"b")}, ""},
+        {"InStrRev in text mode", u"InStrRev", {str(as), str(u"B"), lng(-1), integer(1)}, ""},
+        {"InStrRev of a long needle", u"InStrRev", {str(as), str(longNeedle)}, ""},
+        {"StrComp", u"StrComp", {str(as), str(as)}, ""},
+        {"StrComp in text mode", u"StrComp", {str(as), str(as), integer(1)}, ""},
+        {"UCase", u"UCase", {str(as)}, ""},
+        {"LCase", u"LCase", {str(as)}, ""},
+        {"Replace of nothing there", u"Replace", {str(as), str(u"b"), str(u"c")}, ""},
+        {"Replace of every character", u"Replace", {str(as), str(u"a"), str(u"bc")}, ""},
+        {"Replace in text mode", u"Replace",
+            {str(as), str(u"A"), str(u"b"), integer(1), lng(-1), integer(1)}, ""},
+        {"Replace from a start", u"Replace", {str(as), str(u""), str(u"b"), integer(2)}, ""},
+        {"Split into two", u"Split", {str(as + u"," + as), str(u",")}, ""},
+        {"Split into many", u"Split", {str(as), str(u"a")}, ""},
+        {"Split in text mode", u"Split", {str(as), str(u"B"), lng(-1), integer(1)}, ""},
+        {"Join", u"Join", {many}, ""},
+        {"Join of one long text", u"Join", {arrayOf({str(as)})}, ""},
+        {"Filter", u"Filter", {many, str(u"b")}, ""},
+        {"Filter in text mode", u"Filter", {many, str(u"B"), boolean(true), integer(1)}, ""},
+        {"StrReverse", u"StrReverse", {str(as)}, ""},
+        {"Space", u"Space", {lng(kLength)}, ""},
+        {"String", u"String", {lng(kLength), str(u"x")}, ""},
+        {"Escape", u"Escape", {str(spaces)}, ""},
+        {"Unescape", u"Unescape", {str(as)}, ""},
+        {"Trim", u"Trim", {str(spaces + u"a" + spaces)}, ""},
+        {"RTrim", u"RTrim", {str(spaces)}, ""},
+        {"Mid", u"Mid", {str(as), integer(2)}, ""},
+        {"Left", u"Left", {str(as), lng(kLength - 1)}, ""},
+        {"Right", u"Right", {str(as), lng(kLength - 1)}, ""},
+        {"MidB", u"MidB", {str(as), integer(2)}, ""},
+        {"LeftB", u"LeftB", {str(as), lng(kLength)}, ""},
+    };
+    checkCancelledHalfway(stringBuiltins(), rows, kLength);
+}
+
 const std::vector<EvalRow> kThroughEngineRows = {
     {"a decoding equation", u"Chr(72 Xor 7) & ChrW(&H20AC)", "String \"O\\u20AC\""},
     {"an element of a split", u"Split(\"a,b\", \",\")(1)", "String \"b\""},
