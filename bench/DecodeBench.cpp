@@ -119,6 +119,16 @@ void evaluateXor(benchmark::State& state)
 }
 BENCHMARK(evaluateXor)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
+// Rnd is impure: every element is evaluated, through the equation compiled once.
+void evaluateRnd(benchmark::State& state)
+{
+    const size_t codes = size_t(state.range(0));
+    const std::u16string text = encodedText(codes, 1);
+    runDecode(
+        state, text, u"%CHARCODE%-1+Int(Rnd)", script::defaultEngineFactory(), expectedText(codes));
+}
+BENCHMARK(evaluateRnd)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 // A rolling key: with %INDEX% in the equation no result is reused, so every element evaluates.
 void evaluateRollingXor(benchmark::State& state)
 {

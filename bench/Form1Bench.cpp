@@ -1,7 +1,9 @@
 // Text1 at payload size: paste to drawn, a keystroke to repainted at the end, middle and start of a
-// long one-line list, the CPU an idle blinking caret takes, and the memory a paste adds. The
-// window runs on the offscreen platform unless QT_QPA_PLATFORM names another (xcb on an X server).
+// long one-line list, the CPU an idle blinking caret takes, and the memory a paste adds; and
+// Decode clicked with an equation over a million codes. The window runs on the offscreen platform
+// unless QT_QPA_PLATFORM names another (xcb on an X server).
 #include "front/app/Form1.h"
+#include "front/app/PreviewLabel.h"
 
 #include "front/app/ExactTextEdit.h"
 
@@ -11,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -164,8 +168,42 @@ void BM_Text1PastePeakMemory(benchmark::State& state)
     state.counters["peak_growth_MiB"] = double(growth) / 1024;
 }
 
+// Decode clicked with an equation over the argument's count of codes; 0: %CHARCODE%-1, which
+// repeats, 1: %CHARCODE%-1+Int(Rnd), evaluated every time.
+void BM_Command1WithEquation(benchmark::State& state)
+{
+    application();
+    const QString message = QStringLiteral("Hello, World! The quick brown fox. ");
+    const int codes = 1 << 20;
+    QString text;
+    QString want;
+    for (int i = 0; i < codes; ++i) {
+        const QChar c = message[i % message.size()];
+        if (i)
+            text += u',';
+        text += QString::number(c.unicode() + 1);
+        want += c;
+    }
+    Form1 form{Form1Services{nullptr, script::defaultEngineFactory(), nullptr}};
+    form.Text1()->setPlainText(text);
+    form.Text2()->setText(QStringLiteral(","));
+    form.Text4()->setText(state.range(0) == 0 ? QStringLiteral("%CHARCODE%-1")
+                                              : QStringLiteral("%CHARCODE%-1+Int(Rnd)"));
+    form.Command1()->click();
+    if (form.lblOutput()->caption() != want) {
+        state.SkipWithError("the decoded text is not the message");
+        return;
+    }
+    for (auto _ : state) {
+        form.Command1()->click();
+        benchmark::DoNotOptimize(form.lblOutput()->caption().size());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * codes);
+}
+
 } // namespace
 
+BENCHMARK(BM_Command1WithEquation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text1PasteToDrawn)->Arg(16)->Arg(10 << 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text1KeystrokeToRepainted)
     ->Args({16, 100})

@@ -204,6 +204,9 @@ std::optional<double> parseNumber(std::u16string_view text, char16_t decimalSepa
 
 double roundHalfEven(double x)
 {
+    // Whole numbers, the usual case, without the library's rounding calls.
+    if (std::fabs(x) < 4503599627370496.0 && double(int64_t(x)) == x)
+        return x;
     double r = std::round(x);
     if (std::fabs(x - std::trunc(x)) == 0.5)
         r = 2.0 * std::round(x / 2.0);

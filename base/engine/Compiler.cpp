@@ -52,7 +52,13 @@ struct OperatorRule {
 
 class Compiler {
 public:
-    Compiler(std::u16string_view text, Program& program) : m_lexer(text), m_program(program) {}
+    Compiler(std::u16string_view text, Program& program, std::span<const uint32_t> slots = {}) :
+        m_lexer(text), m_program(program), m_slots(slots)
+    {
+    }
+
+    // After run(): whether every slot position became a PushSlot.
+    bool slotsFilled() const { return m_slotsSeen == m_slots.size() && !m_slotMisplaced; }
 
     Status run()
     {
@@ -90,7 +96,8 @@ private:
     bool isLiteral(size_t start) const
     {
         const auto& code = m_program.code;
-        return code.size() == start + 1 && code[start].op == OpCode::PushConst &&
+        return code.size() == start + 1 &&
+            (code[start].op == OpCode::PushConst || code[start].op == OpCode::PushSlot) &&
             (code[start].flags & kLiteralConst);
     }
 
@@ -102,6 +109,11 @@ private:
         m_token = m_lexer.next();
         if (m_token.kind == TokenKind::Error)
             return raise(m_token.error);
+        // A slot must begin a token of its own; one swallowed by a longer token is misplaced.
+        while (m_slotsSeen < m_slots.size() && m_slots[m_slotsSeen] < m_token.pos) {
+            m_slotMisplaced = true;
+            ++m_slotsSeen;
+        }
         return {};
     }
 
@@ -141,6 +153,15 @@ private:
         const Token t = m_token;
         switch (t.kind) {
         case TokenKind::Number:
+            if (m_slotsSeen < m_slots.size() && m_slots[m_slotsSeen] == t.pos) {
+                ++m_slotsSeen;
+                if (t.length != 1)
+                    m_slotMisplaced = true;
+                if (Status s = advance(); !s)
+                    return s;
+                emit({OpCode::PushSlot, kLiteralConst});
+                return {};
+            }
             if (t.numberType == Type::Integer)
                 return literalToken(Value::integer(int16_t(t.number)));
             if (t.numberType == Type::Long)
@@ -307,6 +328,9 @@ private:
 
     Lexer m_lexer;
     Program& m_program;
+    std::span<const uint32_t> m_slots;
+    size_t m_slotsSeen = 0;
+    bool m_slotMisplaced = false;
     Token m_token;
     int m_nesting = 0;
     int m_depth = 0;
@@ -441,6 +465,12 @@ Status compileExpression(std::u16string_view text, Program& program)
 {
     Compiler compiler(text, program);
     return compiler.run();
+}
+
+bool compileWithSlots(std::u16string_view text, std::span<const uint32_t> slots, Program& program)
+{
+    Compiler compiler(text, program, slots);
+    return compiler.run() && compiler.slotsFilled();
 }
 
 } // namespace script

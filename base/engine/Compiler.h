@@ -5,6 +5,7 @@
 #include "base/engine/Program.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace script {
@@ -16,5 +17,10 @@ inline constexpr uint32_t kMaxTokens = 1u << 20;
 
 // Fills `program` (cleared first); an error when the text is no valid expression.
 Status compileExpression(std::u16string_view text, Program& program);
+
+// As compileExpression, where each number token starting at one of `slots` (ascending positions)
+// compiles to PushSlot instead of its value. False unless every position held such a token, one
+// character long, that the compiled code uses.
+bool compileWithSlots(std::u16string_view text, std::span<const uint32_t> slots, Program& program);
 
 } // namespace script

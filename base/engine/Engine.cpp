@@ -6,6 +6,7 @@
 #include "base/engine/Context.h"
 #include "base/engine/Error.h"
 #include "base/engine/Evaluator.h"
+#include "base/engine/Lexer.h"
 
 #include <exception>
 #include <new>
@@ -21,6 +22,22 @@ constexpr uint64_t kMaxStringLength = uint64_t(64) << 20; // characters in one v
 // ordinary machine, and thousands of times what an ordinary equation spends.
 constexpr uint64_t kWorkBudget = uint64_t(96) << 20;
 constexpr int kMaxEvalNesting = 8;
+
+// What may stand beside a slot without joining the literal to its neighbour: blanks, brackets,
+// commas and operators made of symbols. Anything else (letters, digits, '.', '&' before it, '#',
+// quotes, comments) leaves the equation to substitution.
+bool joinsNothingBefore(char16_t c)
+{
+    return std::u16string_view(u" \t(,+-*/\\^=<>").find(c) != std::u16string_view::npos;
+}
+bool joinsNothingAfter(char16_t c)
+{
+    return std::u16string_view(u" \t),+-*/\\^=<>&").find(c) != std::u16string_view::npos;
+}
+
+struct SlotProgram final : PreparedExpression {
+    Program program;
+};
 
 class ScriptEngine final : public Engine, public Context {
 public:
@@ -42,6 +59,56 @@ public:
         EvalOutcome outcome{guarded([&] { return evaluateTop(expression); }), true};
         outcome.deterministic = m_deterministic;
         return outcome;
+    }
+
+    std::unique_ptr<PreparedExpression> prepare(
+        std::span<const std::u16string_view> pieces) override
+    {
+        if (!m_languageSet || pieces.size() < 2)
+            return nullptr;
+        try {
+            std::u16string text;
+            std::vector<uint32_t> slots;
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                const std::u16string_view piece = pieces[i];
+                const bool first = i == 0, last = i + 1 == pieces.size();
+                if (piece.empty() ? !(first || last)
+                                  : (!first && !joinsNothingAfter(piece.front())) ||
+                            (!last && !joinsNothingBefore(piece.back())))
+                    return nullptr;
+                text.append(piece);
+                if (!last) {
+                    if (text.size() >= UINT32_MAX)
+                        return nullptr;
+                    slots.push_back(uint32_t(text.size()));
+                    // Any one-digit literal lexes as the element's literal would, given the
+                    // neighbours checked above.
+                    text.push_back(u'0');
+                }
+            }
+            auto prepared = std::make_unique<SlotProgram>();
+            if (!compileWithSlots(text, slots, prepared->program))
+                return nullptr;
+            return prepared;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+
+    EvalOutcome evalPrepared(const PreparedExpression& prepared, const Value& literal) override
+    {
+        m_spent = 0;
+        m_deterministic = true;
+        m_nesting = 0;
+        const Program& program = static_cast<const SlotProgram&>(prepared).program;
+        // Built from a finished result: an EvalOutcome made in place first is zeroed whole, a
+        // cost that shows at one evaluation per element.
+        Result<Value> result = guarded([&]() -> Result<Value> {
+            if (!m_languageSet)
+                return raise(ErrorCode::EngineNotInitialized);
+            return execute(program, *this, m_stack, &literal);
+        });
+        return EvalOutcome{std::move(result), m_deterministic};
     }
 
     const EngineSettings& settings() const override { return m_settings; }
@@ -121,6 +188,41 @@ private:
 };
 
 } // namespace
+
+std::optional<Value> plainNumericLiteral(std::u16string_view text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    const std::u16string_view literal = text.substr(begin, end - begin);
+    if (literal.empty())
+        return std::nullopt;
+    int points = 0;
+    for (char16_t c : literal)
+        if (c == u'.')
+            ++points;
+        else if (c < u'0' || c > u'9')
+            return std::nullopt;
+    if (points > 1 || literal.back() == u'.')
+        return std::nullopt;
+    if (points == 0 && literal.size() <= 9) {
+        int32_t n = 0;
+        for (char16_t c : literal)
+            n = n * 10 + (c - u'0');
+        return n <= 32767 ? Value::integer(int16_t(n)) : Value::longValue(n);
+    }
+    Lexer lexer(literal);
+    const Token t = lexer.next();
+    if (t.kind != TokenKind::Number || t.length != literal.size())
+        return std::nullopt;
+    if (t.numberType == Type::Integer)
+        return Value::integer(int16_t(t.number));
+    if (t.numberType == Type::Long)
+        return Value::longValue(int32_t(t.number));
+    return Value::doubleValue(t.number);
+}
 
 EngineFactory defaultEngineFactory(EngineSettings settings)
 {

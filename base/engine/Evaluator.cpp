@@ -27,6 +27,12 @@ bool fastIntegers(BinaryOp op, Value& a, const Value& b)
     case BinaryOp::Xor: r = x ^ y; break;
     case BinaryOp::And: r = x & y; break;
     case BinaryOp::Or: r = x | y; break;
+    case BinaryOp::Mod:
+    case BinaryOp::IntDiv:
+        if (y == 0)
+            return false;
+        r = op == BinaryOp::Mod ? x % y : x / y;
+        break;
     case BinaryOp::Eq: a = Value::boolean(x == y); return true;
     case BinaryOp::Ne: a = Value::boolean(x != y); return true;
     case BinaryOp::Lt: a = Value::boolean(x < y); return true;
@@ -78,7 +84,8 @@ Status index(Context& ctx, Value& base, std::span<const Value> indices)
 
 } // namespace
 
-Result<Value> execute(const Program& program, Context& ctx, std::vector<Value>& stack)
+Result<Value> execute(
+    const Program& program, Context& ctx, std::vector<Value>& stack, const Value* slot)
 {
     // Whatever way the run ends, the values it built are released with it.
     struct Release {
@@ -91,6 +98,7 @@ Result<Value> execute(const Program& program, Context& ctx, std::vector<Value>& 
     for (const Instr& in : program.code) {
         switch (in.op) {
         case OpCode::PushConst: stack.push_back(program.constants[in.operand]); break;
+        case OpCode::PushSlot: stack.push_back(*slot); break;
         case OpCode::PushEmpty: stack.emplace_back(); break;
         case OpCode::PushMissing: stack.push_back(Value::missing()); break;
         case OpCode::Negate:
@@ -132,7 +140,8 @@ Result<Value> execute(const Program& program, Context& ctx, std::vector<Value>& 
                 callBuiltin(b, ctx, std::span<const Value>(stack.data() + first, argc));
             if (!r)
                 return r.error();
-            if (!ctx.charge(workOn(r.value())))
+            // A number's result costs nothing more; the cancel flag is seen at the next charge.
+            if (const uint64_t made = workOn(r.value()); made != 0 && !ctx.charge(made))
                 return raise(ErrorCode::OutOfStringSpace);
             stack.resize(first);
             stack.push_back(std::move(r).value());

@@ -8,7 +8,9 @@
 
 namespace script {
 
-// Runs `program`; `stack` is scratch space that callers may keep between runs.
-Result<Value> execute(const Program& program, Context& ctx, std::vector<Value>& stack);
+// Runs `program`; `stack` is scratch space that callers may keep between runs. `slot` is what
+// PushSlot pushes, and must be given when the program has one.
+Result<Value> execute(
+    const Program& program, Context& ctx, std::vector<Value>& stack, const Value* slot = nullptr);
 
 } // namespace script

@@ -12,8 +12,9 @@
 namespace script {
 
 enum class OpCode : uint8_t {
-    PushConst,   // operand: constant index; flags: kLiteralConst when written as a literal
-    PushEmpty,   // an undeclared variable
+    PushConst, // operand: constant index; flags: kLiteralConst when written as a literal
+    PushSlot,  // the value bound to the run; flags: kLiteralConst, as for the literal it stands for
+    PushEmpty, // an undeclared variable
     PushMissing, // an omitted argument
     Negate,
     Not,

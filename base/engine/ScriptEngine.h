@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace script {
@@ -23,6 +24,32 @@ struct EngineSettings {
     char16_t decimalSeparator = u'.';
 };
 
+// An expression compiled once with slots, each standing for the same numeric literal, given anew
+// at each run. Only the engine that prepared it can run it.
+class PreparedExpression {
+public:
+    virtual ~PreparedExpression() = default;
+};
+
+// The value and subtype the lexer gives a plain numeric literal: ASCII digits, optionally a point
+// and more digits, with spaces and tabs around. Nullopt for any other text: signs, exponents,
+// &H and &O forms, line breaks.
+std::optional<Value> plainNumericLiteral(std::u16string_view text);
+
+// The same, inline for the common shape of up to nine digits with no blanks.
+inline std::optional<Value> plainNumericLiteralQuick(std::u16string_view text)
+{
+    if (text.empty() || text.size() > 9)
+        return plainNumericLiteral(text);
+    int32_t n = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9')
+            return plainNumericLiteral(text);
+        n = n * 10 + (c - u'0');
+    }
+    return n <= 32767 ? Value::integer(int16_t(n)) : Value::longValue(n);
+}
+
 class Engine {
 public:
     virtual ~Engine() = default;
@@ -30,6 +57,24 @@ public:
     virtual std::optional<Error> setLanguage(std::u16string_view language) = 0;
     // Evaluates one expression. Never throws; syntax and runtime failures come back as errors.
     virtual EvalOutcome eval(std::u16string_view expression) = 0;
+
+    // Compiles `pieces` joined by slots (one piece more than slots). Null when some slot would not
+    // stand as a literal token of its own (a letter, digit, '.', '&', '#', quote or the like
+    // beside it, or inside a string or comment), when the joined text does not compile, or when
+    // the engine does not prepare expressions.
+    virtual std::unique_ptr<PreparedExpression> prepare(std::span<const std::u16string_view> pieces)
+    {
+        (void)pieces;
+        return nullptr;
+    }
+    // Exactly what eval gives for the pieces joined by the literal's text (a plainNumericLiteral),
+    // work budget and Rnd sequence included.
+    virtual EvalOutcome evalPrepared(const PreparedExpression& prepared, const Value& literal)
+    {
+        (void)prepared;
+        (void)literal;
+        return {raise(ErrorCode::InternalError), false};
+    }
     // A flag that another thread may set to stop the running evaluation (it then fails) and every
     // later one; nullptr for none.
     virtual void setCancelFlag(const std::atomic<bool>* cancel) { (void)cancel; }

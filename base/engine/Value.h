@@ -1,9 +1,11 @@
 // The engine's tagged value: a subtype and its payload, as the script language sees it.
 #pragma once
 
+#include <atomic>
+#include <bit>
 #include <cassert>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,43 +34,49 @@ enum class Type : uint16_t {
 class Value;
 using Array = std::vector<Value>;
 
+// 16 bytes: numbers inline, texts and arrays in shared immutable boxes, so copying a number never
+// touches the heap.
 class Value {
 public:
-    Value() = default;
+    Value() noexcept = default;
+    Value(const Value& other) noexcept : m_type(other.m_type), m_num(other.m_num) { retain(); }
+    Value(Value&& other) noexcept : m_type(other.m_type), m_num(other.m_num)
+    {
+        other.m_type = Type::Empty;
+    }
+    Value& operator=(const Value& other) noexcept
+    {
+        Value copy(other);
+        swap(copy);
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept
+    {
+        Value moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    ~Value() { release(); }
+
+    void swap(Value& other) noexcept
+    {
+        std::swap(m_type, other.m_type);
+        std::swap(m_num, other.m_num);
+    }
 
     static Value empty() { return Value(); }
     static Value null() { return Value(Type::Null); }
     static Value nothing() { return Value(Type::Object); }
     static Value missing() { return Value(Type::Error); }
-    static Value boolean(bool b)
-    {
-        Value v(Type::Boolean);
-        v.m_num.b = b;
-        return v;
-    }
-    static Value byte(uint8_t n)
-    {
-        Value v(Type::Byte);
-        v.m_num.by = n;
-        return v;
-    }
-    static Value integer(int16_t n)
-    {
-        Value v(Type::Integer);
-        v.m_num.i = n;
-        return v;
-    }
-    static Value longValue(int32_t n)
-    {
-        Value v(Type::Long);
-        v.m_num.l = n;
-        return v;
-    }
+    static Value boolean(bool b) { return Value(Type::Boolean, int64_t(b)); }
+    static Value byte(uint8_t n) { return Value(Type::Byte, int64_t(n)); }
+    static Value integer(int16_t n) { return Value(Type::Integer, int64_t(n)); }
+    static Value longValue(int32_t n) { return Value(Type::Long, int64_t(n)); }
     static Value single(float x)
     {
-        Value v(Type::Single);
-        v.m_num.f = x;
-        return v;
+        uint32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        return Value(Type::Single, int64_t(bits));
     }
     static Value doubleValue(double x)
     {
@@ -91,14 +99,16 @@ public:
     }
     static Value string(std::u16string s)
     {
+        StringBox* box = new StringBox{{1}, std::move(s)};
         Value v(Type::String);
-        v.m_str = std::move(s);
+        v.m_num.str = box;
         return v;
     }
     static Value array(Array items)
     {
+        ArrayBox* box = new ArrayBox{{1}, std::move(items)};
         Value v(Type::Array);
-        v.m_array = std::make_shared<const Array>(std::move(items));
+        v.m_num.array = box;
         return v;
     }
 
@@ -129,11 +139,49 @@ public:
     double asDouble() const { return expect(Type::Double).m_num.d; }
     int64_t asCurrencyUnits() const { return expect(Type::Currency).m_num.c; }
     double asDate() const { return expect(Type::Date).m_num.d; }
-    const std::u16string& asString() const { return expect(Type::String).m_str; }
-    const Array& asArray() const { return *expect(Type::Array).m_array; }
+    const std::u16string& asString() const { return expect(Type::String).m_num.str->text; }
+    const Array& asArray() const { return expect(Type::Array).m_num.array->items; }
 
 private:
+    struct StringBox {
+        std::atomic<uint32_t> references;
+        std::u16string text;
+    };
+    struct ArrayBox {
+        std::atomic<uint32_t> references;
+        Array items;
+    };
+
     explicit Value(Type t) : m_type(t) {}
+    // The payload written as all its 8 bytes at once, which later 8-byte copies can read back
+    // without stalling; the narrower members then read their low bytes.
+    Value(Type t, int64_t bits) : m_type(t) { m_num.c = bits; }
+
+    bool boxed() const { return m_type == Type::String || m_type == Type::Array; }
+    void retain() const noexcept
+    {
+        if (!boxed()) [[likely]]
+            return;
+        if (m_type == Type::String)
+            m_num.str->references.fetch_add(1, std::memory_order_relaxed);
+        else
+            m_num.array->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() noexcept
+    {
+        if (boxed()) [[unlikely]]
+            releaseBox();
+    }
+    [[gnu::noinline]] void releaseBox() noexcept
+    {
+        if (m_type == Type::String) {
+            if (m_num.str->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete m_num.str;
+        } else if (m_type == Type::Array) {
+            if (m_num.array->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete m_num.array;
+        }
+    }
 
     const Value& expect([[maybe_unused]] Type t) const
     {
@@ -150,10 +198,13 @@ private:
         float f;
         double d;
         int64_t c;
+        StringBox* str;
+        ArrayBox* array;
     } m_num{};
-    std::u16string m_str;
-    std::shared_ptr<const Array> m_array;
 };
+
+static_assert(sizeof(Value) == 16);
+static_assert(std::endian::native == std::endian::little, "narrow payloads read the low bytes");
 
 // The name that TypeName gives a value of this subtype.
 constexpr std::u16string_view typeName(Type t)

@@ -67,7 +67,7 @@ script::Result<std::unique_ptr<Decoder>> Decoder::create(
 }
 
 Decoder::Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine> engine,
-    char16_t decimalSeparator) :
+    char16_t decimalSeparator, EvaluationPath path) :
     m_equation(std::move(workingEquation)),
     m_mode(modeOf(m_equation)), m_engine(std::move(engine)), m_decimalSeparator(decimalSeparator)
 {
@@ -78,6 +78,16 @@ Decoder::Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine>
         m_piecesLength += piece.size();
     for (Token token : m_cut.tokens)
         ++(token == Token::Code ? m_codeTokens : m_indexTokens);
+    // With the index in it, the equation is substituted: the index is no element's literal.
+    if (path == EvaluationPath::Compiled && m_indexTokens == 0 &&
+        m_piecesLength <= kMaxExpressionLength) {
+        m_longestBound = (kMaxExpressionLength - m_piecesLength) / m_codeTokens;
+        try {
+            m_prepared = m_engine->prepare(m_cut.pieces);
+        } catch (const std::bad_alloc&) {
+            m_prepared.reset();
+        }
+    }
 }
 
 // Without %INDEX%, so the element alone decides the outcome.
@@ -85,23 +95,90 @@ ElementOutcome Decoder::handleCached(std::u16string_view element)
 {
     if (element.empty())
         return {ElementStatus::Empty};
+    if (!m_prepared)
+        return substituted(element);
+    const std::optional<script::Value> literal = script::plainNumericLiteralQuick(element);
+    if (!literal)
+        return substituted(element);
+    if (element.size() > m_longestBound)
+        return {ElementStatus::TooLong};
+    int32_t n = -1;
+    if (literal->is(script::Type::Integer))
+        n = literal->asInteger();
+    else if (literal->is(script::Type::Long))
+        n = literal->asLong();
+    // An equation that reads Rnd or the clock never fills the table: it is not looked at.
+    if (n >= 0 && n < kTableSize && !m_impure) {
+        if (m_table.empty())
+            m_table.resize(size_t(kTableSize) >> kTableBlockBits);
+        std::unique_ptr<Cached[]>& block = m_table[size_t(n) >> kTableBlockBits];
+        if (!block)
+            block = std::make_unique<Cached[]>(size_t(1) << kTableBlockBits);
+        Cached& entry = block[size_t(n) & ((size_t(1) << kTableBlockBits) - 1)];
+        if (entry.known)
+            return recall(entry);
+        ElementOutcome outcome = evaluateBound(*literal);
+        if (m_lastDeterministic)
+            entry = remember(outcome);
+        return outcome;
+    }
+    // Other literals, larger or with a fraction, are rarely repeated: no cache.
+    return evaluateBound(*literal);
+}
+
+ElementOutcome Decoder::substituted(std::u16string_view element)
+{
     if (element.size() > CodeCache<Cached>::kMaxKeyLength)
         return evaluate(element, 0);
     const uint64_t h = CodeCache<Cached>::hash(element);
-    if (const Cached* hit = m_cache.find(element, h)) {
-        ElementOutcome outcome{hit->status, hit->character, hit->errorNumber};
-        if (hit->status == ElementStatus::EngineError)
-            outcome.errorDescription = m_descriptions[hit->description];
-        return outcome;
-    }
+    if (const Cached* hit = m_cache.find(element, h))
+        return recall(*hit);
     ElementOutcome outcome = evaluate(element, 0);
-    if (m_lastDeterministic) {
-        Cached entry{outcome.status, outcome.character, outcome.errorNumber, 0};
-        if (outcome.status == ElementStatus::EngineError)
-            entry.description = keepDescription(m_lastDescription);
-        m_cache.insert(element, h, entry);
-    }
+    if (m_lastDeterministic)
+        m_cache.insert(element, h, remember(outcome));
     return outcome;
+}
+
+Decoder::Cached Decoder::remember(const ElementOutcome& outcome)
+{
+    Cached entry{outcome.status, true, outcome.character, outcome.errorNumber, 0};
+    if (outcome.status == ElementStatus::EngineError)
+        entry.description = keepDescription(m_lastDescription);
+    return entry;
+}
+
+ElementOutcome Decoder::recall(const Cached& entry) const
+{
+    ElementOutcome outcome{entry.status, entry.character, entry.errorNumber};
+    if (entry.status == ElementStatus::EngineError)
+        outcome.errorDescription = m_descriptions[entry.description];
+    return outcome;
+}
+
+ElementOutcome Decoder::evaluateBound(const script::Value& literal)
+{
+    m_lastDeterministic = true;
+    try {
+        ++m_evaluations;
+        const script::EvalOutcome evaluated = m_engine->evalPrepared(*m_prepared, literal);
+        m_lastDeterministic = evaluated.deterministic;
+        m_impure = m_impure || !evaluated.deterministic;
+        return outcomeOf(evaluated);
+    } catch (const std::bad_alloc&) {
+        m_lastDeterministic = false;
+        m_lastDescription = u"Out of memory";
+        return {ElementStatus::EngineError, 0, 7, m_lastDescription};
+    }
+}
+
+ElementOutcome Decoder::outcomeOf(const script::EvalOutcome& evaluated)
+{
+    if (!evaluated.result) {
+        const script::Error& error = evaluated.result.error();
+        m_lastDescription = error.description;
+        return {ElementStatus::EngineError, 0, error.number, m_lastDescription};
+    }
+    return toCharacter(valueToCode(evaluated.result.value(), m_decimalSeparator), false);
 }
 
 ElementOutcome Decoder::evaluate(std::u16string_view element, uint64_t index)
@@ -129,14 +206,9 @@ ElementOutcome Decoder::evaluate(std::u16string_view element, uint64_t index)
             m_expression.append(m_cut.pieces[i + 1]);
         }
         ++m_evaluations;
-        script::EvalOutcome evaluated = m_engine->eval(m_expression);
+        const script::EvalOutcome evaluated = m_engine->eval(m_expression);
         m_lastDeterministic = evaluated.deterministic;
-        if (!evaluated.result) {
-            const script::Error& error = evaluated.result.error();
-            m_lastDescription = error.description;
-            return {ElementStatus::EngineError, 0, error.number, m_lastDescription};
-        }
-        return toCharacter(valueToCode(evaluated.result.value(), m_decimalSeparator), false);
+        return outcomeOf(evaluated);
     } catch (const std::bad_alloc&) {
         m_expression = std::u16string();
         m_lastDeterministic = false;

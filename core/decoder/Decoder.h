@@ -65,6 +65,10 @@ struct ElementOutcome {
     std::u16string_view errorDescription;
 };
 
+// How elements that are plain numeric literals are evaluated: by the equation compiled once with a
+// slot for the literal, or (to check the former against) by substituting the text every time.
+enum class EvaluationPath : uint8_t { Compiled, Substitution };
+
 // The click's engine, created and set to the language, or why that failed.
 script::Result<std::unique_ptr<script::Engine>> createEngine(const script::EngineFactory& engines);
 
@@ -79,7 +83,7 @@ public:
         const script::EngineFactory& engines, char16_t decimalSeparator);
 
     Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine> engine,
-        char16_t decimalSeparator);
+        char16_t decimalSeparator, EvaluationPath path = EvaluationPath::Compiled);
     // m_pieces views m_equation.
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
@@ -124,10 +128,15 @@ public:
 private:
     struct Cached {
         ElementStatus status = ElementStatus::Empty;
+        bool known = false; // in the small-integer table: filled in
         char16_t character = 0;
         int32_t errorNumber = 0;
         uint32_t description = 0;
     };
+
+    // Plain integers below this look their outcome up by value, in blocks allocated at first use.
+    static constexpr int32_t kTableSize = 65536;
+    static constexpr int kTableBlockBits = 8;
 
     static ElementOutcome toCharacter(const CodeResult& code, bool empty)
     {
@@ -144,7 +153,12 @@ private:
     }
 
     ElementOutcome handleCached(std::u16string_view element);
+    ElementOutcome substituted(std::u16string_view element);
     ElementOutcome evaluate(std::u16string_view element, uint64_t index);
+    ElementOutcome evaluateBound(const script::Value& literal);
+    ElementOutcome outcomeOf(const script::EvalOutcome& evaluated);
+    Cached remember(const ElementOutcome& outcome);
+    ElementOutcome recall(const Cached& entry) const;
     uint32_t keepDescription(const std::u16string& description);
 
     std::u16string m_equation;
@@ -159,6 +173,11 @@ private:
     std::u16string m_lastDescription;
     std::vector<std::u16string> m_descriptions;
     CodeCache<Cached> m_cache;
+    std::unique_ptr<script::PreparedExpression> m_prepared;
+    std::vector<std::unique_ptr<Cached[]>> m_table;
+    bool m_impure = false; // a bound evaluation was not deterministic
+    // The longest element whose substitution the compiled path stands for (no index in it).
+    size_t m_longestBound = 0;
     uint64_t m_evaluations = 0;
     bool m_lastDeterministic = true;
 };

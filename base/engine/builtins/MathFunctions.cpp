@@ -84,7 +84,16 @@ Result<Value> wholePart(Context& ctx, Args args)
     if (!operand)
         return operand;
     const Value& v = operand.value();
-    auto whole = [](double x) { return noNegativeZero(RoundDown ? std::floor(x) : std::trunc(x)); };
+    auto whole = [](double x) {
+        // Below 2^52 the whole part comes from an integer conversion, without library calls.
+        if (std::fabs(x) < 4503599627370496.0) {
+            double t = double(int64_t(x));
+            if (RoundDown && t > x)
+                t -= 1;
+            return noNegativeZero(t);
+        }
+        return noNegativeZero(RoundDown ? std::floor(x) : std::trunc(x));
+    };
     switch (v.type()) {
     case Type::Single: return Value::single(float(whole(v.asSingle())));
     case Type::Double: return Value::doubleValue(whole(v.asDouble()));

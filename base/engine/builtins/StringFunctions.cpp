@@ -88,8 +88,9 @@ Status reserveText(Context& ctx, uint64_t length)
     return {};
 }
 
-// What an array item costs of the evaluation's budget: the characters its memory would hold.
-constexpr uint64_t kArrayItemCost = sizeof(Value) / sizeof(char16_t);
+// What an array item costs of the evaluation's budget: a fixed price, so that where a long
+// evaluation fails never follows the layout of the value type.
+constexpr uint64_t kArrayItemCost = 32;
 
 // Every loop below that may run over a whole text goes through a Pacer, so that a cancel stops
 // even one call over tens of millions of characters within milliseconds.

@@ -1,0 +1,176 @@
+// Fuzz target: an equation and its elements, evaluated by the equation compiled once with a slot
+// and by substituting each element's text; both must agree on every element (value, subtype,
+// error, and the Rnd state after it), in the engine and in the decoder with its caches.
+// Bytes are Latin-1; '@' stands for the token, the first 0 byte ends the equation, 1 bytes part
+// the elements.
+#include "base/engine/ScriptEngine.h"
+#include "core/decoder/Decoder.h"
+#include "core/decoder/UpperCase.h"
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<script::Engine> makeEngine()
+{
+    auto made = script::defaultEngineFactory()();
+    if (!made)
+        std::abort();
+    auto engine = std::move(made).value();
+    if (engine->setLanguage(u"VBScript"))
+        std::abort();
+    return engine;
+}
+
+[[noreturn]] void differ(const char* what, std::u16string_view element)
+{
+    std::string shown;
+    for (char16_t c : element)
+        shown.push_back(c < 0x80 ? char(c) : '?');
+    std::fprintf(stderr, "paths differ in %s for element \"%s\"\n", what, shown.c_str());
+    std::abort();
+}
+
+bool sameValue(const script::Value& a, const script::Value& b)
+{
+    using script::Type;
+    if (a.type() != b.type())
+        return false;
+    auto sameBits = [](auto x, auto y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    switch (a.type()) {
+    case Type::Boolean: return a.asBoolean() == b.asBoolean();
+    case Type::Byte: return a.asByte() == b.asByte();
+    case Type::Integer: return a.asInteger() == b.asInteger();
+    case Type::Long: return a.asLong() == b.asLong();
+    case Type::Single: return sameBits(a.asSingle(), b.asSingle());
+    case Type::Double: return sameBits(a.asDouble(), b.asDouble());
+    case Type::Date: return sameBits(a.asDate(), b.asDate());
+    case Type::Currency: return a.asCurrencyUnits() == b.asCurrencyUnits();
+    case Type::String: return a.asString() == b.asString();
+    case Type::Array: {
+        const script::Array &x = a.asArray(), &y = b.asArray();
+        if (x.size() != y.size())
+            return false;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!sameValue(x[i], y[i]))
+                return false;
+        return true;
+    }
+    default: return true;
+    }
+}
+
+// The clock moves between the two paths' runs: where it may be read, values are not compared.
+bool readsClock(std::u16string_view text)
+{
+    std::string lower;
+    for (char16_t c : text)
+        lower.push_back(c < 0x80 ? char(std::tolower(int(c))) : '?');
+    for (const char* word : {"now", "time", "date"})
+        if (lower.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool sameOutcome(const script::EvalOutcome& a, const script::EvalOutcome& b, bool clock = false)
+{
+    if (a.result.ok() != b.result.ok() || a.deterministic != b.deterministic)
+        return false;
+    if (!a.result.ok())
+        return a.result.error().number == b.result.error().number &&
+            (clock || a.result.error().description == b.result.error().description);
+    if (clock)
+        return a.result.value().type() == b.result.value().type();
+    return sameValue(a.result.value(), b.result.value());
+}
+
+std::u16string join(const std::vector<std::u16string_view>& pieces, std::u16string_view element)
+{
+    std::u16string text(pieces.front());
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        text.append(element);
+        text.append(pieces[i]);
+    }
+    return text;
+}
+
+void checkEngine(std::u16string_view equation, const std::vector<std::u16string>& elements)
+{
+    std::vector<std::u16string_view> pieces;
+    size_t start = 0;
+    for (size_t at = equation.find(decoder::kToken); at != std::u16string_view::npos;
+         at = equation.find(decoder::kToken, start)) {
+        pieces.push_back(equation.substr(start, at - start));
+        start = at + decoder::kToken.size();
+    }
+    pieces.push_back(equation.substr(start));
+    if (pieces.size() < 2)
+        return;
+    auto substituting = makeEngine();
+    auto compiling = makeEngine();
+    const auto prepared = compiling->prepare(pieces);
+    for (const std::u16string& element : elements) {
+        const std::u16string text = join(pieces, element);
+        const script::EvalOutcome want = substituting->eval(text);
+        const std::optional<script::Value> literal = script::plainNumericLiteral(element);
+        const script::EvalOutcome got = prepared && literal
+            ? compiling->evalPrepared(*prepared, *literal)
+            : compiling->eval(text);
+        if (!sameOutcome(want, got, readsClock(text)))
+            differ("the engine's outcome", element);
+        if (!sameOutcome(substituting->eval(u"Rnd(0)"), compiling->eval(u"Rnd(0)")))
+            differ("the Rnd state", element);
+    }
+}
+
+void checkDecoder(std::u16string_view equation, const std::vector<std::u16string>& elements)
+{
+    const std::u16string working = decoder::upperCase(equation);
+    decoder::Decoder substituting(
+        working, makeEngine(), u'.', decoder::EvaluationPath::Substitution);
+    decoder::Decoder compiling(working, makeEngine(), u'.', decoder::EvaluationPath::Compiled);
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const std::u16string& element = elements[i];
+        const decoder::ElementOutcome want = substituting.handle(element, i);
+        const decoder::ElementOutcome got = compiling.handle(element, i);
+        if (readsClock(working) || readsClock(element))
+            return;
+        if (want.status != got.status || want.character != got.character ||
+            want.errorNumber != got.errorNumber || want.errorDescription != got.errorDescription)
+            differ("the decoder's outcome", element);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 4096)
+        return 0;
+    std::u16string equation;
+    size_t i = 0;
+    for (; i < size && data[i] != 0; ++i) {
+        if (data[i] == '@')
+            equation.append(decoder::kToken);
+        else
+            equation.push_back(char16_t(data[i]));
+    }
+    std::vector<std::u16string> elements(1);
+    for (++i; i < size; ++i) {
+        if (data[i] == 1)
+            elements.emplace_back();
+        else
+            elements.back().push_back(char16_t(data[i]));
+    }
+    checkEngine(equation, elements);
+    checkDecoder(equation, elements);
+    return 0;
+}

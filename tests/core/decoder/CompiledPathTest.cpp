@@ -1,0 +1,75 @@
+// Elements that bind the equation compiled once decode exactly as substituted ones do.
+#include "core/decoder/Decoder.h"
+#include "core/decoder/UpperCase.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using decoder::Decoder;
+using decoder::ElementStatus;
+using decoder::EvaluationPath;
+
+struct Decoded {
+    std::u16string text;
+    std::vector<int32_t> errors; // the error number of each element that failed to evaluate
+    uint64_t evaluations = 0;
+};
+
+Decoded decodeBy(EvaluationPath path, std::u16string_view equation,
+    const std::vector<std::u16string_view>& elements)
+{
+    auto engine = decoder::createEngine(script::defaultEngineFactory());
+    EXPECT_TRUE(engine.ok());
+    Decoder decoder(decoder::upperCase(equation), std::move(engine).value(), u'.', path);
+    Decoded out;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const decoder::ElementOutcome outcome = decoder.handle(elements[i], i);
+        if (outcome.status == ElementStatus::Appended)
+            out.text.push_back(outcome.character);
+        else if (outcome.status == ElementStatus::EngineError)
+            out.errors.push_back(outcome.errorNumber);
+    }
+    out.evaluations = decoder.evaluations();
+    return out;
+}
+
+// The compiled path's result, checked against substitution's.
+Decoded decodeBoth(std::u16string_view equation, const std::vector<std::u16string_view>& elements)
+{
+    const Decoded compiled = decodeBy(EvaluationPath::Compiled, equation, elements);
+    const Decoded substituted = decodeBy(EvaluationPath::Substitution, equation, elements);
+    EXPECT_EQ(compiled.text, substituted.text);
+    EXPECT_EQ(compiled.errors, substituted.errors);
+    return compiled;
+}
+
+TEST(CompiledPath, RndRunsOneSequenceThroughBoundAndSubstitutedElements)
+{
+    // "(0)" and "-0" are expressions, substituted; the others bind the compiled equation.
+    const Decoded d =
+        decodeBoth(u"%CHARCODE% + 32 + Int(Rnd * 100)", {u"0", u" 0", u"(0)", u"0", u"-0", u"0"});
+    EXPECT_EQ(d.text, u"fUY<>m") << "the language's sequence from its initial seed";
+    EXPECT_EQ(d.evaluations, 6u) << "Rnd's outcomes are never reused";
+}
+
+TEST(CompiledPath, RepeatedSmallIntegersReuseOutcomesErrorsIncluded)
+{
+    const Decoded d = decodeBoth(u"1 \\ (%CHARCODE% - 72) + 65", {u"72", u" 72", u"072", u"73"});
+    EXPECT_EQ(d.text, u"B");
+    EXPECT_EQ(d.errors, (std::vector<int32_t>{11, 11, 11}));
+    EXPECT_EQ(d.evaluations, 2u);
+}
+
+TEST(CompiledPath, ASignedElementIsAnExpressionToTheComparisonRules)
+{
+    // A text compared with a literal converts; compared with an expression's number it is larger.
+    const Decoded d = decodeBoth(u"(\"abc\" = %CHARCODE%) + 66", {u"5", u"-5", u"5 "});
+    EXPECT_EQ(d.text, u"B");
+    EXPECT_EQ(d.errors, (std::vector<int32_t>{13, 13}));
+}
+
+} // namespace
