@@ -114,7 +114,7 @@ Result<Value> execute(
             const Value& b = stack.back();
             const auto op = BinaryOp(in.flags);
             if (!fastIntegers(op, a, b)) {
-                if (!ctx.charge(1 + workOn(a) + workOn(b)))
+                if (!ctx.spend(1 + workOn(a) + workOn(b)))
                     return raise(ErrorCode::OutOfStringSpace);
                 if (Status s = applyBinary(op, ctx, a, b, uint8_t(in.small)); !s)
                     return s.error();
@@ -134,14 +134,14 @@ Result<Value> execute(
             uint64_t work = 1;
             for (size_t i = first; i < stack.size(); ++i)
                 work += workOn(stack[i]);
-            if (!ctx.charge(work))
+            if (!ctx.spend(work))
                 return raise(ErrorCode::OutOfStringSpace);
             Result<Value> r =
                 callBuiltin(b, ctx, std::span<const Value>(stack.data() + first, argc));
             if (!r)
                 return r.error();
             // A number's result costs nothing more; the cancel flag is seen at the next charge.
-            if (const uint64_t made = workOn(r.value()); made != 0 && !ctx.charge(made))
+            if (const uint64_t made = workOn(r.value()); made != 0 && !ctx.spend(made))
                 return raise(ErrorCode::OutOfStringSpace);
             stack.resize(first);
             stack.push_back(std::move(r).value());
