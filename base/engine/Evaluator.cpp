@@ -4,6 +4,8 @@
 #include "base/engine/Coerce.h"
 #include "base/engine/Operators.h"
 
+#include <cmath>
+#include <limits>
 #include <span>
 
 namespace script {
@@ -52,6 +54,39 @@ bool fastIntegers(BinaryOp op, Value& a, const Value& b)
         return true;
     }
     return false;
+}
+
+// +, - and * of an integer and a floating number, or two floating ones, as the general path does
+// them: Single when neither side is wider than Single or Integer, Double otherwise. A result out of
+// range is left to the general path, which raises its error.
+bool fastFloats(BinaryOp op, Value& a, const Value& b)
+{
+    if (op != BinaryOp::Add && op != BinaryOp::Sub && op != BinaryOp::Mul)
+        return false;
+    auto number = [](const Value& v, double& d, int& width) {
+        switch (v.type()) {
+        case Type::Integer: d = v.asInteger(), width = 0; return true;
+        case Type::Long: d = v.asLong(), width = 1; return true;
+        case Type::Single: d = v.asSingle(), width = 2; return true;
+        case Type::Double: d = v.asDouble(), width = 3; return true;
+        default: return false;
+        }
+    };
+    double x, y;
+    int wx, wy;
+    if (!number(a, x, wx) || !number(b, y, wy) || (wx < 2 && wy < 2))
+        return false;
+    const double r = op == BinaryOp::Add ? x + y : op == BinaryOp::Sub ? x - y : x * y;
+    if (!std::isfinite(r))
+        return false;
+    if (wx != 1 && wy != 1 && wx != 3 && wy != 3) {
+        if (std::fabs(r) > double(std::numeric_limits<float>::max()))
+            return false;
+        a = Value::single(float(r));
+    } else {
+        a = Value::doubleValue(r);
+    }
+    return true;
 }
 
 // Work on a value takes at least time in proportion to its size: every built-in and operator is
@@ -116,8 +151,9 @@ Result<Value> execute(
             if (!fastIntegers(op, a, b)) {
                 if (!ctx.spend(1 + workOn(a) + workOn(b)))
                     return raise(ErrorCode::OutOfStringSpace);
-                if (Status s = applyBinary(op, ctx, a, b, uint8_t(in.small)); !s)
-                    return s.error();
+                if (!fastFloats(op, a, b))
+                    if (Status s = applyBinary(op, ctx, a, b, uint8_t(in.small)); !s)
+                        return s.error();
             }
             stack.pop_back();
             break;
