@@ -3,7 +3,7 @@ JOBS   ?= $(shell nproc)
 CMAKE  ?= cmake
 GEN    := -G Ninja
 
-.PHONY: setup configure build run test format format-check bench fuzz clean
+.PHONY: setup configure build run test format format-check bench fuzz package package-check clean
 
 setup:
 	@scripts/setup
@@ -51,6 +51,25 @@ fuzz: setup
 	  name=$$(basename $$f); mkdir -p build/fuzz/corpus/$$name; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=2048 build/fuzz/corpus/$$name fuzz/corpus/$$name || exit 1; \
 	done
+
+# The Debian package, from a Release tree of its own with Debian's hardening flags; only the
+# installed programs and files are built. build/ then holds exactly one package, named by CPack
+# after its control fields.
+BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package: setup
+	@$(CMAKE) -S . -B build/package $(GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+	  "-DCMAKE_CXX_FLAGS=$$($(BUILDFLAGS) CPPFLAGS) $$($(BUILDFLAGS) CXXFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$($(BUILDFLAGS) LDFLAGS)" >/dev/null
+	@$(CMAKE) --build build/package -j $(JOBS) --target tessolin tessolin-decode tessolin-eval packaging_files
+	@rm -rf build/package/cpack build/tessolin_*.deb
+	@cd build/package && cpack -G DEB >/dev/null
+	@mv build/package/cpack/tessolin_*.deb build/
+	@ls build/tessolin_*.deb
+
+# desktop-file-validate, appstreamcli and lintian over the package, and what they do not check.
+package-check: package
+	scripts/lint-package build/tessolin_*.deb
 
 clean:
 	rm -rf build

@@ -432,7 +432,16 @@ void ExactTextEdit::paintEvent(QPaintEvent* event)
 void ExactTextEdit::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // Line numbers change with the wrap width: the top line is kept by where its text starts.
+    const qsizetype topStart = isMultiLine() ? m_wrap.line(m_topLine).start : 0;
     updateWrapWidth();
+    if (isMultiLine()) {
+        m_topLine = m_wrap.lineOf(topStart);
+        const int visible = visibleLineCount();
+        const int count = m_wrap.lineCount(m_topLine + visible);
+        if (count < m_topLine + visible)
+            m_topLine = std::max(0, count - visible);
+    }
     m_caretRectValid = false;
     ensureCaretVisible();
 }

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -31,6 +32,8 @@ class InputBlocker : public QObject {
 public:
     explicit InputBlocker(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
     ~InputBlocker() override { qApp->removeEventFilter(this); }
+    // Called for each key press or mouse press that the window does not get.
+    void setOnBlocked(std::function<void()> onBlocked) { m_onBlocked = std::move(onBlocked); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -48,8 +51,13 @@ public:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
-            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == m_window)
+            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == m_window) {
+                if (m_onBlocked &&
+                    (event->type() == QEvent::KeyPress ||
+                        event->type() == QEvent::MouseButtonPress))
+                    m_onBlocked();
                 return true;
+            }
             break;
         default: break;
         }
@@ -58,6 +66,7 @@ public:
 
 private:
     QWidget* m_window;
+    std::function<void()> m_onBlocked;
 };
 
 constexpr int ProgressDelayMs = 500;
@@ -148,12 +157,23 @@ void Form1::Command1_Click()
             dialog = std::make_unique<QProgressDialog>(
                 QStringLiteral("Decoding..."), QStringLiteral("Cancel"), 0, ProgressSteps, this);
             dialog->setWindowTitle(QStringLiteral("Tessolin"));
-            dialog->setWindowModality(Qt::WindowModal);
+            // Not modal: Qt drops the window system's close request for a window that a modal
+            // dialog blocks, and the close button must cancel. The input blocker keeps the
+            // window from taking commands instead.
+            dialog->setWindowModality(Qt::NonModal);
             dialog->setMinimumDuration(0);
             dialog->setAutoReset(false);
             dialog->setAutoClose(false);
             QObject::connect(dialog.get(), &QProgressDialog::canceled, this, &Form1::cancelDecode);
             dialog->show();
+            // The dialog is not modal, so the window can be activated; input to it brings the
+            // dialog back to the front, where Escape and Cancel reach it.
+            blocker->setOnBlocked([&dialog] {
+                if (dialog) {
+                    dialog->raise();
+                    dialog->activateWindow();
+                }
+            });
             progressTimer.setInterval(ProgressEveryMs);
         }
         if (dialog->wasCanceled())

@@ -65,12 +65,29 @@ void TextBuffer::apply(qsizetype position, const QString& removed, const QString
 void TextBuffer::record(Step step)
 {
     m_redo.clear();
-    if (step.typed && !m_undo.empty()) {
+    if (step.run != Run::None && !m_undo.empty() && m_undo.back().run == step.run) {
         Step& last = m_undo.back();
-        if (last.typed && step.removed.isEmpty() &&
-            last.position + last.inserted.size() == step.position) {
-            last.inserted += step.inserted;
-            return;
+        switch (step.run) {
+        case Run::Typed:
+            if (step.removed.isEmpty() && last.position + last.inserted.size() == step.position) {
+                last.inserted += step.inserted;
+                return;
+            }
+            break;
+        case Run::Backspace:
+            if (step.position + step.removed.size() == last.position) {
+                last.removed.prepend(step.removed);
+                last.position = step.position;
+                return;
+            }
+            break;
+        case Run::Delete:
+            if (step.position == last.position) {
+                last.removed += step.removed;
+                return;
+            }
+            break;
+        case Run::None: break;
         }
     }
     m_undo.push_back(std::move(step));
@@ -82,9 +99,18 @@ void TextBuffer::replace(qsizetype from, qsizetype to, const QString& text)
     to = std::clamp<qsizetype>(to, from, m_text.size());
     if (from == to && text.isEmpty())
         return;
-    record({from, m_text.mid(from, to - from), text, m_caret, m_anchor, false});
-    apply(from, m_undo.back().removed, text);
+    const QString removed = m_text.mid(from, to - from);
+    record({from, removed, text, m_caret, m_anchor, Run::None});
+    apply(from, removed, text);
     m_caret = m_anchor = from + text.size();
+}
+
+void TextBuffer::remove(qsizetype from, qsizetype to, Run run)
+{
+    const QString removed = m_text.mid(from, to - from);
+    record({from, removed, QString(), m_caret, m_anchor, run});
+    apply(from, removed, QString());
+    m_caret = m_anchor = from;
 }
 
 void TextBuffer::insert(const QString& text, bool typed)
@@ -94,7 +120,7 @@ void TextBuffer::insert(const QString& text, bool typed)
     if (from == to && text.isEmpty())
         return;
     const QString removed = m_text.mid(from, to - from);
-    record({from, removed, text, m_caret, m_anchor, typed && from == to});
+    record({from, removed, text, m_caret, m_anchor, typed && from == to ? Run::Typed : Run::None});
     apply(from, removed, text);
     m_caret = m_anchor = from + text.size();
 }
@@ -110,7 +136,7 @@ void TextBuffer::removeBackward()
     if (hasSelection())
         removeSelection();
     else if (m_caret > 0)
-        replace(previousPosition(m_caret), m_caret, QString());
+        remove(previousPosition(m_caret), m_caret, Run::Backspace);
 }
 
 void TextBuffer::removeForward()
@@ -118,7 +144,7 @@ void TextBuffer::removeForward()
     if (hasSelection())
         removeSelection();
     else if (m_caret < size())
-        replace(m_caret, nextPosition(m_caret), QString());
+        remove(m_caret, nextPosition(m_caret), Run::Delete);
 }
 
 void TextBuffer::undo()
@@ -141,7 +167,7 @@ void TextBuffer::redo()
     m_redo.pop_back();
     apply(step.position, step.removed, step.inserted);
     m_caret = m_anchor = step.position + step.inserted.size();
-    step.typed = false;
+    step.run = Run::None;
     m_undo.push_back(std::move(step));
 }
 

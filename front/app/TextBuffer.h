@@ -39,7 +39,7 @@ public:
     void selectAll() { select(0, size()); }
 
     // Typing and pasting: replaces the selection, else inserts at the caret. Consecutive typed
-    // characters undo together.
+    // characters undo together, and so do runs of Backspace or of Delete.
     void insert(const QString& text, bool typed = false);
     void removeSelection();
     // Backspace and Delete: the selection, else one character (CR LF and surrogate pairs count
@@ -73,16 +73,19 @@ public:
     }
 
 private:
+    // What may join the step before it for Undo.
+    enum class Run { None, Typed, Backspace, Delete };
     struct Step {
         qsizetype position;
         QString removed;
         QString inserted;
         qsizetype caretBefore;
         qsizetype anchorBefore;
-        bool typed;
+        Run run;
     };
     void apply(qsizetype position, const QString& removed, const QString& inserted);
     void record(Step step);
+    void remove(qsizetype from, qsizetype to, Run run);
 
     QString m_text;
     qsizetype m_caret = 0;

@@ -12,7 +12,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     // Lets a desktop find the icon of the installed desktop entry for the task bar.
-    QGuiApplication::setDesktopFileName(QStringLiteral("tessolin"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.tessolin.Tessolin"));
     // The engine reads numbers in text with the same decimal separator as Decode does.
     script::EngineSettings settings;
     settings.decimalSeparator = decoder::userDecimalSeparator();

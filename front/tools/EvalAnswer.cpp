@@ -3,6 +3,7 @@
 
 #include "base/codepage/Utf8.h"
 #include "base/engine/Coerce.h"
+#include "core/decoder/DecimalSeparator.h"
 #include "front/tools/ControlEscape.h"
 
 namespace cli {
@@ -31,7 +32,9 @@ std::string answerLine(const script::EvalOutcome& outcome)
 
 int runEval(const EvalArguments& arguments, std::istream& input, std::FILE* output)
 {
-    auto made = script::defaultEngineFactory()();
+    // Numbers in text are read with the user's decimal separator, as in the window's equations.
+    auto made =
+        script::defaultEngineFactory(script::EngineSettings{decoder::userDecimalSeparator()})();
     if (!made) {
         std::fprintf(
             stderr, "%s: %s\n", kEvalProgram, codepage::toUtf8(made.error().description).c_str());

@@ -155,6 +155,32 @@ TEST_F(ExactTextEditTest, LongLinesWrapAtTheBoxWidthAndTheViewFollowsTheCaret)
     EXPECT_EQ(box->firstVisibleLine(), 0);
 }
 
+// Line numbers change with the wrap width: a wider box keeps showing the same text, and fills
+// itself up to the end instead of showing the last line alone above blank ones.
+TEST_F(ExactTextEditTest, ResizingKeepsTheViewOnItsTextAndFilledToTheEnd)
+{
+    ExactTextEdit* box = form->Text1();
+    const QString text = QString("72,101,108,108,111,").repeated(400);
+    box->setFocus();
+    paste(box, text);
+    const QSize narrow = box->size();
+    box->resize(narrow.width() * 2, narrow.height() * 2);
+    TextWrap& wrap = box->wrap();
+    EXPECT_EQ(box->firstVisibleLine() + box->visibleLineCount(), wrap.lineCount())
+        << "the caret at the end, the last line at the bottom";
+
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    box->resize(narrow);
+    for (int i = 0; i < 3 * box->visibleLineCount(); ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+    const qsizetype top = wrap.line(box->firstVisibleLine()).start;
+    box->resize(narrow.width() * 3 / 2, narrow.height());
+    const TextWrap::Line first = wrap.line(box->firstVisibleLine());
+    EXPECT_LE(first.start, top);
+    EXPECT_GE(first.end, top) << "the text at the top stays at the top";
+    EXPECT_TRUE(box->rect().contains(box->caretRect()));
+}
+
 // Records the rectangles a widget is asked to paint.
 struct PaintRecorder : QObject {
     std::vector<QRect> rects;

@@ -245,6 +245,12 @@ TEST(Form1Decode, EngineUnavailableIsToldAndThePreviewKept)
     EXPECT_EQ(form.lblOutput()->caption(), "before");
 }
 
+QProgressDialog* progressDialog(const Form1& form)
+{
+    auto* dialog = form.findChild<QProgressDialog*>();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
 // An engine slow enough that the decode outlasts the progress dialog's delay.
 class SlowEngine : public script::Engine {
 public:
@@ -273,7 +279,7 @@ TEST(Form1Decode, CancelInTheProgressDialogKeepsThePreview)
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+        if (auto* dialog = progressDialog(form)) {
             cancelled = true;
             dialog->cancel();
         }
@@ -284,7 +290,43 @@ TEST(Form1Decode, CancelInTheProgressDialogKeepsThePreview)
 
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(form.lblOutput()->caption(), "before");
-    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_FALSE(progressDialog(form));
+}
+
+TEST(Form1Decode, InputToTheWindowBringsTheProgressDialogBackAndEscapeCancels)
+{
+    testApplication();
+    Form1 form(servicesWith([]() -> script::Result<std::unique_ptr<script::Engine>> {
+        return std::unique_ptr<script::Engine>(std::make_unique<SlowEngine>());
+    }));
+    form.show();
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += "1,";
+    fill(form, text, ",", "%CHARCODE%+0");
+
+    bool seen = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QProgressDialog* dialog = progressDialog(form);
+        if (!dialog || seen)
+            return;
+        seen = true;
+        QTest::qWait(50);
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+        QTest::keyClick(form.Text1(), Qt::Key_A);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 1000));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    timer.start();
+    form.Command1()->click();
+    timer.stop();
+
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(form.Text1()->text(), text);
+    EXPECT_FALSE(form.isDecoding());
 }
 
 // An equation whose every evaluation takes a good part of a second: 44 case mappings of a text
@@ -320,7 +362,7 @@ TEST(Form1Decode, CancelStopsTheEvaluationUnderWay)
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+        if (auto* dialog = progressDialog(*form)) {
             sinceCancel.start();
             dialog->cancel();
         }
@@ -354,6 +396,36 @@ TEST(Form1Decode, ClosingTheWindowDuringADecodeCancelsItAndEndsTheEventLoop)
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->lblOutput()->caption(), "before");
+    form.reset();
+    EXPECT_LT(sinceClose.elapsed(), kStoppedWithinMs);
+}
+
+// Qt drops a close request from the window system (the title bar's close button) for a window
+// that a modal dialog blocks, so the progress dialog must leave the window unblocked.
+TEST(Form1Decode, TheCloseButtonWorksWhileTheProgressDialogShows)
+{
+    testApplication();
+    auto form = std::make_unique<Form1>(servicesWith(script::defaultEngineFactory()));
+    form->show();
+    fill(*form, manyElements(200), ",", slowEquation());
+
+    QElapsedTimer sinceClose;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (sinceClose.isValid() || !progressDialog(*form))
+            return;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        sinceClose.start();
+        form->close();
+    });
+    timer.start();
+    QTimer::singleShot(0, form.get(), [&] { form->Command1()->click(); });
+    QTimer::singleShot(20000, [] { QApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    timer.stop();
+    ASSERT_TRUE(sinceClose.isValid()) << "the progress dialog never showed";
+    EXPECT_FALSE(form->isVisible());
     form.reset();
     EXPECT_LT(sinceClose.elapsed(), kStoppedWithinMs);
 }

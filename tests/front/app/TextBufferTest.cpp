@@ -85,6 +85,47 @@ TEST(TextBuffer, UndoTakesBackTypingAsOneStepAndRestoresTheSelection)
     EXPECT_FALSE(b.canRedo()) << "a new edit drops what could be redone";
 }
 
+TEST(TextBuffer, UndoTakesBackARunOfBackspacesOrDeletesAsOneStep)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        qsizetype caret;
+        bool backward;
+        QString after;
+    };
+    const Case cases[] = {
+        {"Backspace", "72,105", 6, true, "72,"},
+        {"Delete", "72,105", 0, false, "105"},
+        {"Backspace over CR LF", "72\r\n105", 5, true, "705"},
+        {"Delete over CR LF", "72\r\n105", 1, false, "705"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextBuffer b;
+        b.setText(c.text);
+        b.moveCaret(c.caret);
+        for (int i = 0; i < 3; ++i)
+            c.backward ? b.removeBackward() : b.removeForward();
+        EXPECT_EQ(b.text(), c.after);
+        b.undo();
+        EXPECT_EQ(b.text(), c.text);
+        EXPECT_EQ(b.caret(), c.caret);
+        EXPECT_FALSE(b.canUndo());
+        b.redo();
+        EXPECT_EQ(b.text(), c.after);
+    }
+
+    TextBuffer b;
+    b.setText("72,105");
+    b.moveCaret(6);
+    b.removeBackward();
+    b.moveCaret(1);
+    b.removeBackward();
+    b.undo();
+    EXPECT_EQ(b.text(), "72,10") << "Backspace elsewhere starts a new step";
+}
+
 TEST(TextBuffer, WordsForCtrlArrowsAndDoubleClick)
 {
     TextBuffer b;

@@ -2,6 +2,8 @@
 #include "front/tools/EvalArguments.h"
 #include "front/tools/Version.h"
 
+#include "tests/core/decoder/DecimalSeparatorCases.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,4 +122,32 @@ TEST(EvalTool, AValueWithALineBreakIsOneLineFromInputToo)
     const std::string input = "\"x\" & vbCrLf & \"y\"\n1+1\n";
     const ToolRun r = runTool({}, &input);
     EXPECT_EQ(r.output, "String\tx\\r\\ny\nInteger\t2\n");
+}
+
+// The same decimal separator as the window's equations: 65,5 is a number only with a decimal comma.
+TEST(EvalTool, DecimalSeparatorFollowsTheEnvironment)
+{
+    const char* const names[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    const auto put = [&](const char* name, const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    };
+    for (const decoder::testing::DecimalSeparatorCase& row :
+        decoder::testing::kDecimalSeparatorCases) {
+        SCOPED_TRACE(row.name);
+        put("LC_ALL", row.lcAll);
+        put("LC_NUMERIC", row.lcNumeric);
+        put("LANG", row.lang);
+        EXPECT_EQ(runTool({"CDbl(\"65,5\")"}).output,
+            row.separator == u',' ? "Double\t65.5\n" : "Double\t655\n");
+    }
+    for (size_t i = 0; i < saved.size(); ++i)
+        put(names[i], saved[i] ? saved[i]->c_str() : nullptr);
 }
