@@ -4,6 +4,7 @@
 #include "base/engine/Error.h"
 #include "base/engine/ScriptEngine.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -13,9 +14,21 @@ class Context {
 public:
     virtual ~Context() = default;
     virtual const EngineSettings& settings() const = 0;
-    // Charges `units` of work (characters built, loop steps); false once the evaluation's budget
+    // Spends `units` of work (characters built, loop steps); false once the evaluation's budget
     // is spent or the evaluation is cancelled, and the built-in must then fail with
-    // OutOfStringSpace or OutOfMemory. charge(0) only looks.
+    // OutOfStringSpace or OutOfMemory. spend(0) only looks. Made once or more per element, so
+    // it stays inline while the headroom the derived context granted lasts and no cancel is set;
+    // past that, charge decides.
+    bool spend(uint64_t units)
+    {
+        if (units < m_headroom && !m_cancel->load(std::memory_order_relaxed)) [[likely]] {
+            m_headroom -= units;
+            return true;
+        }
+        return charge(units);
+    }
+    // The context's own accounting, with spend's meaning: reached for every spend while the
+    // headroom is 0, and otherwise once it runs short or a cancel is set.
     virtual bool charge(uint64_t units) = 0;
     // Marks the running evaluation as one whose result must not be reused (Rnd, Now, Timer ...).
     virtual void markNondeterministic() = 0;
@@ -33,6 +46,12 @@ public:
 
 protected:
     uint32_t m_randomState = 0x50000; // the language's initial seed
+    // Units spend may take inline, plus one: every spend that leaves at least one goes through
+    // without asking charge.
+    uint64_t m_headroom = 0;
+    // Never null, so that the inline path has one load to make.
+    const std::atomic<bool>* m_cancel = &kNeverCancelled;
+    static inline constinit const std::atomic<bool> kNeverCancelled{false};
 };
 
 // Paces one long loop inside a built-in call: every kStride units of work it looks whether the
@@ -81,7 +100,7 @@ private:
     {
         m_due = 0;
         if (!m_stopped)
-            m_stopped = !m_ctx.charge(0);
+            m_stopped = !m_ctx.spend(0);
     }
 
     Context& m_ctx;

@@ -8,6 +8,7 @@
 #include "base/engine/Evaluator.h"
 #include "base/engine/Lexer.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
@@ -53,7 +54,7 @@ public:
 
     EvalOutcome eval(std::u16string_view expression) override
     {
-        m_spent = 0;
+        startBudget();
         m_deterministic = true;
         m_nesting = 0;
         EvalOutcome outcome{guarded([&] { return evaluateTop(expression); }), true};
@@ -97,7 +98,7 @@ public:
 
     EvalOutcome evalPrepared(const PreparedExpression& prepared, const Value& literal) override
     {
-        m_spent = 0;
+        startBudget();
         m_deterministic = true;
         m_nesting = 0;
         const Program& program = static_cast<const SlotProgram&>(prepared).program;
@@ -115,13 +116,18 @@ public:
 
     bool charge(uint64_t units) override
     {
-        if (units > kMaxStringLength)
-            return false;
-        m_spent += units;
-        return m_spent <= kWorkBudget && !(m_cancel && m_cancel->load(std::memory_order_relaxed));
+        m_spent += m_granted - m_headroom;
+        if (units <= kMaxStringLength)
+            m_spent += units;
+        grant();
+        return units <= kMaxStringLength && m_spent <= kWorkBudget &&
+            !m_cancel->load(std::memory_order_relaxed);
     }
 
-    void setCancelFlag(const std::atomic<bool>* cancel) override { m_cancel = cancel; }
+    void setCancelFlag(const std::atomic<bool>* cancel) override
+    {
+        m_cancel = cancel ? cancel : &kNeverCancelled;
+    }
 
     void markNondeterministic() override { m_deterministic = false; }
 
@@ -129,7 +135,7 @@ public:
     {
         if (m_nesting >= kMaxEvalNesting)
             return raise(ErrorCode::OutOfStackSpace);
-        if (!charge(expression.size()))
+        if (!spend(expression.size()))
             return raise(ErrorCode::OutOfStringSpace);
         ++m_nesting;
         Program program;
@@ -150,6 +156,22 @@ private:
         } catch (...) {
             return raiseWithoutMemory(ErrorCode::InternalError);
         }
+    }
+
+    void startBudget()
+    {
+        m_spent = 0;
+        grant();
+    }
+
+    // Headroom for spend's inline path, so small that it decides exactly as charge would: no
+    // more than the budget left, nor more than one charge may be. m_spent counts what was spent
+    // up to this grant; what spend takes after it is m_granted - m_headroom.
+    void grant()
+    {
+        m_granted =
+            m_spent > kWorkBudget ? 0 : std::min(kWorkBudget - m_spent, kMaxStringLength) + 1;
+        m_headroom = m_granted;
     }
 
     Result<Value> evaluateTop(std::u16string_view expression)
@@ -180,7 +202,7 @@ private:
     bool m_deterministic = true;
     int m_nesting = 0;
     uint64_t m_spent = 0;
-    const std::atomic<bool>* m_cancel = nullptr;
+    uint64_t m_granted = 0;
     Program m_program;
     std::u16string m_cachedText;
     bool m_cacheValid = false;

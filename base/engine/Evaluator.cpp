@@ -4,6 +4,8 @@
 #include "base/engine/Coerce.h"
 #include "base/engine/Operators.h"
 
+#include <cmath>
+#include <limits>
 #include <span>
 
 namespace script {
@@ -52,6 +54,39 @@ bool fastIntegers(BinaryOp op, Value& a, const Value& b)
         return true;
     }
     return false;
+}
+
+// +, - and * of an integer and a floating number, or two floating ones, as the general path does
+// them: Single when neither side is wider than Single or Integer, Double otherwise. A result out of
+// range is left to the general path, which raises its error.
+bool fastFloats(BinaryOp op, Value& a, const Value& b)
+{
+    if (op != BinaryOp::Add && op != BinaryOp::Sub && op != BinaryOp::Mul)
+        return false;
+    auto number = [](const Value& v, double& d, int& width) {
+        switch (v.type()) {
+        case Type::Integer: d = v.asInteger(), width = 0; return true;
+        case Type::Long: d = v.asLong(), width = 1; return true;
+        case Type::Single: d = v.asSingle(), width = 2; return true;
+        case Type::Double: d = v.asDouble(), width = 3; return true;
+        default: return false;
+        }
+    };
+    double x, y;
+    int wx, wy;
+    if (!number(a, x, wx) || !number(b, y, wy) || (wx < 2 && wy < 2))
+        return false;
+    const double r = op == BinaryOp::Add ? x + y : op == BinaryOp::Sub ? x - y : x * y;
+    if (!std::isfinite(r))
+        return false;
+    if (wx != 1 && wy != 1 && wx != 3 && wy != 3) {
+        if (std::fabs(r) > double(std::numeric_limits<float>::max()))
+            return false;
+        a = Value::single(float(r));
+    } else {
+        a = Value::doubleValue(r);
+    }
+    return true;
 }
 
 // Work on a value takes at least time in proportion to its size: every built-in and operator is
@@ -114,10 +149,11 @@ Result<Value> execute(
             const Value& b = stack.back();
             const auto op = BinaryOp(in.flags);
             if (!fastIntegers(op, a, b)) {
-                if (!ctx.charge(1 + workOn(a) + workOn(b)))
+                if (!ctx.spend(1 + workOn(a) + workOn(b)))
                     return raise(ErrorCode::OutOfStringSpace);
-                if (Status s = applyBinary(op, ctx, a, b, uint8_t(in.small)); !s)
-                    return s.error();
+                if (!fastFloats(op, a, b))
+                    if (Status s = applyBinary(op, ctx, a, b, uint8_t(in.small)); !s)
+                        return s.error();
             }
             stack.pop_back();
             break;
@@ -134,14 +170,14 @@ Result<Value> execute(
             uint64_t work = 1;
             for (size_t i = first; i < stack.size(); ++i)
                 work += workOn(stack[i]);
-            if (!ctx.charge(work))
+            if (!ctx.spend(work))
                 return raise(ErrorCode::OutOfStringSpace);
             Result<Value> r =
                 callBuiltin(b, ctx, std::span<const Value>(stack.data() + first, argc));
             if (!r)
                 return r.error();
             // A number's result costs nothing more; the cancel flag is seen at the next charge.
-            if (const uint64_t made = workOn(r.value()); made != 0 && !ctx.charge(made))
+            if (const uint64_t made = workOn(r.value()); made != 0 && !ctx.spend(made))
                 return raise(ErrorCode::OutOfStringSpace);
             stack.resize(first);
             stack.push_back(std::move(r).value());

@@ -154,7 +154,7 @@ Status arithmetic(BinaryOp op, Context& ctx, Value& a, const Value& b)
     }
     if (op == BinaryOp::Add) {
         if (a.is(Type::String) && b.is(Type::String)) {
-            if (!ctx.charge(a.asString().size() + b.asString().size()))
+            if (!ctx.spend(a.asString().size() + b.asString().size()))
                 return raise(ErrorCode::OutOfStringSpace);
             std::u16string s;
             s.reserve(a.asString().size() + b.asString().size());
@@ -352,7 +352,7 @@ Status concat(Context& ctx, Value& a, const Value& b)
     }
     if (!b.is(Type::Null)) {
         if (b.is(Type::String)) {
-            if (!ctx.charge(left.size() + b.asString().size()))
+            if (!ctx.spend(left.size() + b.asString().size()))
                 return raise(ErrorCode::OutOfStringSpace);
             left += b.asString();
             a = Value::string(std::move(left));
@@ -363,7 +363,7 @@ Status concat(Context& ctx, Value& a, const Value& b)
             return t.error();
         right = std::move(t).value();
     }
-    if (!ctx.charge(left.size() + right.size()))
+    if (!ctx.spend(left.size() + right.size()))
         return raise(ErrorCode::OutOfStringSpace);
     left += right;
     a = Value::string(std::move(left));

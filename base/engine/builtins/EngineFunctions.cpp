@@ -19,7 +19,7 @@ Result<Value> evalFn(Context& ctx, std::span<const Value> a)
 
 Result<Value> arrayFn(Context& ctx, std::span<const Value> a)
 {
-    if (!ctx.charge(a.size()))
+    if (!ctx.spend(a.size()))
         return raise(ErrorCode::OutOfMemory);
     Array items;
     items.reserve(a.size());

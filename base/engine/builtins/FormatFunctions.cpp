@@ -166,7 +166,7 @@ Result<Value> formatFn(Context& ctx, Args args, Style style)
     roundTo(d, o.places);
 
     const uint64_t intDigits = d.point > 0 ? uint64_t(d.point) : 1;
-    if (!ctx.charge(intDigits + intDigits / 3 + uint64_t(o.places) + 8))
+    if (!ctx.spend(intDigits + intDigits / 3 + uint64_t(o.places) + 8))
         return raise(ErrorCode::OutOfStringSpace);
 
     const char16_t sep = ctx.settings().decimalSeparator;

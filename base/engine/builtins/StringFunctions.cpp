@@ -83,7 +83,7 @@ Result<int64_t> countArgument(const Context& ctx, Args args, size_t i)
 // Asks the evaluation's budget for a string of `length` characters before it is built.
 Status reserveText(Context& ctx, uint64_t length)
 {
-    if (length > uint64_t(std::numeric_limits<int32_t>::max()) || !ctx.charge(length))
+    if (length > uint64_t(std::numeric_limits<int32_t>::max()) || !ctx.spend(length))
         return raise(ErrorCode::OutOfStringSpace);
     return {};
 }
@@ -803,7 +803,7 @@ Result<Value> splitFn(Context& ctx, Args args)
     forEachPiece([&](size_t, size_t) { ++pieces; });
     if (pacer.stopped())
         return Pacer::cancelled();
-    if (!ctx.charge(whole.size() + pieces * kArrayItemCost))
+    if (!ctx.spend(whole.size() + pieces * kArrayItemCost))
         return raise(ErrorCode::OutOfMemory);
     Array items;
     items.reserve(size_t(pieces));

@@ -43,6 +43,23 @@ TEST(Operator, AdditionSubtractionMultiplicationPromote)
     checkRows(rows);
 }
 
+// Integers meeting floating numbers, either side first, which the evaluator does on its own path.
+TEST(Operator, FloatingArithmeticKeepsTheGeneralRules)
+{
+    const Row rows[] = {
+        {"Integer minus Single", u"1 - CSng(0.25)", "Single 0.75"},
+        {"two Singles", u"CSng(0.5) * CSng(3)", "Single 1.5"},
+        {"Long times Single", u"CLng(100000) * CSng(1.5)", "Double 150000"},
+        {"Double minus Long", u"2.5 - CLng(1)", "Double 1.5"},
+        {"Double times Single", u"1.5 * CSng(2)", "Double 3"},
+        {"two Singles overflowing", u"CSng(3E38) + CSng(3E38)", "Double 6.00000001099551E+38"},
+        {"Single minus Double below the Single range", u"CSng(-3E38) - 1E38",
+            "Double -4.00000000549776E+38"},
+        {"Double sum overflowing", u"1E308 + 1E308", "Error 6"},
+    };
+    checkRows(rows);
+}
+
 TEST(Operator, DivisionsAndPower)
 {
     const Row rows[] = {
