@@ -139,26 +139,16 @@ private:
     {
         if (m_arguments.extract)
             return extractFrom(input);
-        // One engine per input, as the window makes one per click.
-        auto click = decoder::Decoder::create(m_arguments.equation, m_engines, m_decimalSeparator);
-        if (!click) {
-            printError(decoder::engineUnavailableMessage(click.error()));
+        std::unique_ptr<decoder::Decoder> click = clickFor();
+        if (!click)
             return InputResult::NoEngine;
-        }
-        click.value()->setCodeRange(range());
-        const bool standardInput = input == "-";
-        const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(errno));
-            return InputResult::Failed;
-        }
         decoder::StreamOptions options;
         options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
-        decoder::StreamDecoder stream(*click.value(), m_arguments.separator, options);
+        decoder::StreamDecoder stream(*click, m_arguments.separator, options);
 
         const bool toFile = m_arguments.append.has_value();
         std::u16string text; // the whole record when appending, else one chunk's characters
-        const int readError = readInput(fd, [&](std::string_view bytes) {
+        const bool read = readFrom(input, [&](std::string_view bytes) {
             stream.feedUtf8(bytes, text);
             if (!toFile) {
                 if (!m_output.put(text))
@@ -167,13 +157,8 @@ private:
             }
             return !stream.stopped();
         });
-        if (!standardInput)
-            ::close(fd);
-        if (readError != 0) {
-            printError(std::string(kDecodeProgram) + ": " + inputName(input) + ": " +
-                std::strerror(readError));
+        if (!read)
             return InputResult::Failed;
-        }
         if (m_output.error() != 0)
             return InputResult::Failed;
         stream.finish(text);
@@ -194,6 +179,40 @@ private:
         return InputResult::Done;
     }
 
+    // One engine per input, as the window makes one per click; null once the failure is printed.
+    std::unique_ptr<decoder::Decoder> clickFor()
+    {
+        auto click = decoder::Decoder::create(m_arguments.equation, m_engines, m_decimalSeparator);
+        if (!click) {
+            printError(decoder::engineUnavailableMessage(click.error()));
+            return nullptr;
+        }
+        click.value()->setCodeRange(range());
+        return std::move(click).value();
+    }
+
+    // Hands the input's bytes (standard input for "-") to `take` as they are read; false once a
+    // failure to open or read it is printed.
+    template <class Take>
+    bool readFrom(const std::string& input, Take&& take)
+    {
+        const bool standardInput = input == "-";
+        const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(errno));
+            return false;
+        }
+        const int readError = readInput(fd, std::forward<Take>(take));
+        if (!standardInput)
+            ::close(fd);
+        if (readError != 0) {
+            printError(std::string(kDecodeProgram) + ": " + inputName(input) + ": " +
+                std::strerror(readError));
+            return false;
+        }
+        return true;
+    }
+
     decoder::CodeRange range() const
     {
         return m_arguments.unicode ? decoder::CodeRange::Unicode : decoder::CodeRange::Windows1252;
@@ -202,35 +221,21 @@ private:
     // The whole input read as script text, each code array in it one record.
     InputResult extractFrom(const std::string& input)
     {
-        auto click = decoder::Decoder::create(m_arguments.equation, m_engines, m_decimalSeparator);
-        if (!click) {
-            printError(decoder::engineUnavailableMessage(click.error()));
+        std::unique_ptr<decoder::Decoder> click = clickFor();
+        if (!click)
             return InputResult::NoEngine;
-        }
-        click.value()->setCodeRange(range());
-        const bool standardInput = input == "-";
-        const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(errno));
-            return InputResult::Failed;
-        }
         codepage::Utf8Decoder utf8;
         std::u16string script;
-        const int readError = readInput(fd, [&](std::string_view bytes) {
+        const bool read = readFrom(input, [&](std::string_view bytes) {
             utf8.decode(bytes, script);
             return true;
         });
-        utf8.finish(script);
-        if (!standardInput)
-            ::close(fd);
-        if (readError != 0) {
-            printError(std::string(kDecodeProgram) + ": " + inputName(input) + ": " +
-                std::strerror(readError));
+        if (!read)
             return InputResult::Failed;
-        }
+        utf8.finish(script);
         decoder::StreamOptions options;
         options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
-        ExtractedRecords found = extractRecords(*click.value(), script, options);
+        ExtractedRecords found = extractRecords(*click, script, options);
         if (found.stopped)
             return InputResult::Stopped;
         if (found.records.empty()) {

@@ -80,6 +80,19 @@ Result<int64_t> countArgument(const Context& ctx, Args args, size_t i)
     return int64_t(count.value());
 }
 
+// The start argument at `i` of InStr and Replace: 1 (the default) or more.
+Result<int64_t> startArgument(const Context& ctx, Args args, size_t i)
+{
+    if (!given(args, i))
+        return int64_t(1);
+    auto start = wholeArgument(ctx, args[i]);
+    if (!start)
+        return start.error();
+    if (start.value() < 1)
+        return raise(ErrorCode::InvalidCall);
+    return int64_t(start.value());
+}
+
 // Asks the evaluation's budget for a string of `length` characters before it is built.
 Status reserveText(Context& ctx, uint64_t length)
 {
@@ -470,15 +483,10 @@ template <bool Bytes>
 Result<Value> inStrFn(Context& ctx, Args args)
 {
     const bool hasStart = args.size() >= 3;
-    int64_t start = 1;
-    if (hasStart && given(args, 0)) {
-        auto s = wholeArgument(ctx, args[0]);
-        if (!s)
-            return s.error();
-        if (s.value() < 1)
-            return raise(ErrorCode::InvalidCall);
-        start = s.value();
-    }
+    auto startGiven = hasStart ? startArgument(ctx, args, 0) : Result<int64_t>(int64_t(1));
+    if (!startGiven)
+        return startGiven.error();
+    const int64_t start = startGiven.value();
     auto textMode = textCompareArgument(ctx, args, 3);
     if (!textMode)
         return textMode.error();
@@ -672,15 +680,10 @@ Result<Value> caseFn(Context& ctx, Args args)
 // Replace(expression, find, replacewith[, start[, count[, compare]]]): the result begins at start.
 Result<Value> replaceFn(Context& ctx, Args args)
 {
-    int64_t start = 1;
-    if (given(args, 3)) {
-        auto s = wholeArgument(ctx, args[3]);
-        if (!s)
-            return s.error();
-        if (s.value() < 1)
-            return raise(ErrorCode::InvalidCall);
-        start = s.value();
-    }
+    auto startGiven = startArgument(ctx, args, 3);
+    if (!startGiven)
+        return startGiven.error();
+    const int64_t start = startGiven.value();
     auto countGiven = countArgument(ctx, args, 4);
     if (!countGiven)
         return countGiven.error();
