@@ -5,6 +5,7 @@
 #include "core/decoder/Decode.h"
 #include "core/decoder/IntegerConversion.h"
 #include "core/decoder/Splitter.h"
+#include "core/decoder/WrappedElement.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,8 +21,11 @@ std::vector<Element> readElements(
         return elements;
     std::u16string_view element;
     int64_t index = 0;
+    std::u16string unwrapped;
     while (split.next(element)) {
-        const decoder::CodeResult code = decoder::textToCode(element, decimalSeparator);
+        // As evaluation reads it, so that the candidates' checks decode the same numbers.
+        const decoder::CodeResult code = decoder::textToCode(
+            decoder::withoutOuterLineBreaks(element, unwrapped), decimalSeparator);
         if (code.ok())
             elements.push_back({index, code.code});
         ++index;
