@@ -258,7 +258,7 @@ TEST(Operator, LogicalOperatorsAreBitwiseWithNullTables)
         {"False Imp Null", u"False Imp Null", "Boolean True"},
         {"True Imp Null", u"True Imp Null", "Null"},
         {"Byte Imp Null is its complement", u"CByte(170) Imp Null", "Byte 85"},
-        {"all-ones Byte Imp Null", u"CByte(255) Imp Null", "Null"},
+        {"all-ones Byte Imp Null is its complement too", u"CByte(255) Imp Null", "Byte 0"},
         {"Integer Imp Null", u"5 Imp Null", "Integer -6"},
         {"minus one Imp Null", u"-1 Imp Null", "Null"},
         {"Null Imp True", u"Null Imp True", "Boolean True"},

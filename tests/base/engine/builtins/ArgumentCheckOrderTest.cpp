@@ -52,6 +52,8 @@ TEST(ArgumentCheckOrder, NullArgumentsAreCheckedInEachFunctionsOrder)
         {"Weekday checks its first day before a Null date", u"Weekday(Null, 9)", "Error 5"},
         {"Weekday of Null", u"Weekday(Null)", "Null"},
         {"WeekdayName with a Null abbreviation", u"WeekdayName(1, Null)", "Error 94"},
+        {"WeekdayName's Null first day before a bad weekday", u"WeekdayName(\"a\", False, Null)",
+            "Error 94"},
         {"Null propagates through a nested call", u"Len(Mid(Null, 2))", "Null"},
         {"Imp of all ones and Null keeps the Byte", u"CByte(255) Imp Null", "Byte 0"},
     };
