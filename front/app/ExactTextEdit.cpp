@@ -685,6 +685,14 @@ void ExactTextEdit::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    // Shift+F10 opens the menu as the menu key does, for keyboards without one.
+    if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, caretRect().center(),
+            mapToGlobal(caretRect().center()), e->modifiers());
+        contextMenuEvent(&menu);
+        e->accept();
+        return;
+    }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         if (!isMultiLine() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             e->ignore();

@@ -91,6 +91,24 @@ TEST_F(Form1Menus, Text1sMenuHoldsThePreviewsEntries)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("48 69"));
 }
 
+// Without a menu key: Shift+F10 opens a box's menu too.
+TEST_F(Form1Menus, ShiftF10OpensTheMenu)
+{
+    for (ExactTextEdit* box : {form->Text1(), form->Text2(), form->Text4()}) {
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                opened = menu->actions().front()->text().section(u'\t', 0, 0);
+                menu->close();
+            }
+        });
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_F10, Qt::ShiftModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(opened, QStringLiteral("&Undo")) << box->objectName().toStdString();
+    }
+}
+
 TEST_F(Form1Menus, RecentEquationsAreTheLastTenNewestFirstEachOnce)
 {
     EXPECT_EQ(submenu(form->Text4(), QStringLiteral("Recent equations")),
