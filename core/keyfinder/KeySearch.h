@@ -22,8 +22,9 @@ struct Element {
 
 struct Candidate {
     Equation equation;
-    std::string text;         // the decoded codes, every one printable
-    double score = 0;         // mean natural-log probability per character
+    std::string text; // the decoded codes, every one printable
+    // Mean natural-log probability per character, less what a key with many choices is charged.
+    double score = 0;
     std::u16string separator; // what the equation decodes with, when the finder proposed it
 };
 
@@ -47,7 +48,7 @@ struct SearchResult {
 };
 
 // The repeating-key family needs this many characters per key byte.
-inline constexpr size_t kCharactersPerKeyByte = 12;
+inline constexpr size_t kCharactersPerKeyByte = 8;
 inline constexpr size_t kMaxKeyLength = 16;
 
 SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& options = {});
