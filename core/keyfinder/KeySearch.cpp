@@ -1,10 +1,13 @@
 // The key search: candidates per family, each scored as a whole text, then ranked and checked.
 #include "core/keyfinder/KeySearch.h"
 
+#include "core/keyfinder/FileKind.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <tuple>
 #include <unordered_set>
 
@@ -29,12 +32,15 @@ constexpr size_t kPairCandidates = 12;
 // The 2-byte repeating keys tried with the full model, the best on the first codes.
 constexpr size_t kShortKeyCandidates = 4;
 constexpr size_t kShortKeyPrefix = 96;
+// The fewest bytes of a file whose repeating key is worked out.
+constexpr size_t kShortestKeyedFile = 256;
 
 struct Scored {
     uint64_t cost;
-    uint64_t rank; // the cost and what the key's freedom is charged
+    uint64_t rank; // the cost and what the key's freedom is charged; 0 for a known file kind
     uint64_t complexity;
     Equation equation;
+    std::string kind; // the file kind the decoded bytes are, if any
 };
 
 // What each family's key is charged when texts are ranked, in model cost units: a family whose
@@ -45,7 +51,9 @@ uint64_t keyCharge(const Equation& equation)
     switch (equation.family) {
     case Family::Rotate: return nats(equation.offset == 0 ? 7 : 7 * 255);
     case Family::AddXor:
-    case Family::XorAdd: return nats(255);
+    case Family::XorAdd: return nats(255.0 * 255);
+    case Family::RepeatingXor:
+    case Family::RepeatingAdd: return nats(128) * equation.key.size();
     default: return 0;
     }
 }
@@ -181,6 +189,8 @@ public:
     }
 
     // Every byte rotated by 1 to 7 bits, then maybe XORed.
+    void payloads();
+
     void rotations()
     {
         if (!m_bytes)
@@ -231,7 +241,7 @@ private:
     {
         const uint64_t complexity = equation.complexity();
         const uint64_t rank = cost + keyCharge(equation);
-        m_found.push_back({cost, rank, complexity, std::move(equation)});
+        m_found.push_back({cost, rank, complexity, std::move(equation), {}});
     }
 
     // Every pair of keys (a, k) for which plain(x, a, k) is printable for every code, the best
@@ -537,6 +547,132 @@ void Search::repeatingKey()
     }
 }
 
+// Bits per byte of the bytes' own distribution.
+double entropy(std::span<const uint8_t> bytes)
+{
+    std::array<uint32_t, 256> counts{};
+    for (const uint8_t b : bytes)
+        ++counts[b];
+    double bits = 0;
+    for (const uint32_t c : counts) {
+        if (c > 0)
+            bits += double(c) * std::log2(double(bytes.size()) / double(c));
+    }
+    return bytes.empty() ? 0 : bits / double(bytes.size());
+}
+
+void Search::payloads()
+{
+    const size_t n = m_elements.size();
+    std::vector<uint8_t> codes(n);
+    for (size_t p = 0; p < n; ++p)
+        codes[p] = uint8_t(m_elements[p].code);
+    const double codesEntropy = entropy(codes);
+    std::vector<uint8_t> bytes(n);
+    std::unordered_set<std::u16string> tried;
+    // Decodes with the key; a known file kind is listed above every text.
+    auto recognise = [&](Equation equation) {
+        if (!tried.insert(equation.text()).second)
+            return false;
+        for (size_t p = 0; p < n; ++p) {
+            const int64_t v = equation.decode(m_elements[p].code, m_elements[p].index);
+            if (v < 0 || v > 255)
+                return false;
+            bytes[p] = uint8_t(v);
+        }
+        std::optional<std::string> kind = describeFile(bytes);
+        if (!kind)
+            return false;
+        // Among keys that all give a known kind, the likeliest: a wrong key leaves the bytes
+        // nearer to random, and each key byte is charged as one more choice of 256.
+        std::array<uint32_t, 256> counts{};
+        for (const uint8_t b : bytes)
+            ++counts[b];
+        double nats = 0;
+        for (const uint32_t c : counts) {
+            if (c > 0)
+                nats += double(c) * std::log(double(n) / double(c));
+        }
+        const size_t keyBytes = equation.family == Family::Identity ? 0
+            : equation.family == Family::RepeatingXor               ? equation.key.size()
+                                                                    : 1;
+        nats += double(keyBytes) * std::log(256.0);
+        const uint64_t complexity = equation.complexity();
+        m_found.push_back(
+            {0, uint64_t(nats * kCostScale), complexity, std::move(equation), std::move(*kind)});
+        return true;
+    };
+    recognise(Equation{});
+    // The key from the known bytes at the start; a repeating key's other bytes from the byte
+    // most frequent in their column, which in executables is 0.
+    for (const FileSignature& signature : fileSignatures()) {
+        if (n < signature.bytes.size())
+            continue;
+        const int64_t first = m_elements.front().code;
+        const int64_t x = first ^ signature.bytes.front();
+        if (x > 0 && x < 256)
+            recognise(Equation{Family::Xor, 1, x});
+        if (first != signature.bytes.front())
+            recognise(Equation{Family::Shift, 1, first - signature.bytes.front()});
+        // Too few bytes tell no key from random ones.
+        if (!m_bytes || n < kShortestKeyedFile)
+            continue;
+        for (size_t length = 2; length <= kMaxKeyLength; ++length) {
+            std::vector<int> key(length, -1);
+            bool consistent = true;
+            for (size_t p = 0; p < signature.bytes.size() && consistent; ++p) {
+                int& k = key[size_t(m_elements[p].index % int64_t(length))];
+                const int derived = int(m_elements[p].code ^ signature.bytes[p]);
+                consistent = k < 0 || k == derived;
+                k = derived;
+            }
+            if (!consistent)
+                continue;
+            std::vector<std::array<uint32_t, 256>> histogram(length);
+            for (auto& h : histogram)
+                h.fill(0);
+            for (const Element& e : m_elements)
+                ++histogram[size_t(e.index % int64_t(length))][size_t(e.code)];
+            std::vector<int> likely(length, -1);
+            for (size_t p = 0; p < std::min(n, signature.likely.size()); ++p) {
+                int& k = likely[size_t(m_elements[p].index % int64_t(length))];
+                if (k < 0)
+                    k = int(m_elements[p].code ^ signature.likely[p]);
+            }
+            std::vector<uint8_t> bytesKey(length);
+            for (size_t j = 0; j < length; ++j) {
+                const auto& h = histogram[j];
+                const size_t mode = size_t(std::max_element(h.begin(), h.end()) - h.begin());
+                const uint32_t column = std::accumulate(h.begin(), h.end(), 0u);
+                // A clear favourite stands for 0; without one, the likely header byte.
+                const bool clear = h[mode] >= column / 16 + 2;
+                bytesKey[j] = uint8_t(key[j] >= 0  ? key[j]
+                        : (clear || likely[j] < 0) ? int(mode)
+                                                   : likely[j]);
+            }
+            // The signature sets some key bytes whatever the codes are: believe the key only
+            // when more speaks for it, header bytes beyond those that set it, or bytes far
+            // less random than the codes (a wrong key leaves them as random as before).
+            size_t matches = 0;
+            for (size_t p = 0; p < std::min(n, signature.likely.size()); ++p) {
+                const size_t j = size_t(m_elements[p].index % int64_t(length));
+                matches += (m_elements[p].code ^ bytesKey[j]) == signature.likely[p];
+            }
+            if (matches < length + 2) {
+                std::vector<uint8_t> plain(n);
+                for (size_t p = 0; p < n; ++p)
+                    plain[p] = uint8_t(m_elements[p].code ^
+                        bytesKey[size_t(m_elements[p].index % int64_t(length))]);
+                if (entropy(plain) > codesEntropy - 0.5)
+                    continue;
+            }
+            std::vector<uint8_t> reduced = shortestPeriod(bytesKey);
+            if (reduced.size() > 1)
+                recognise(Equation{Family::RepeatingXor, 1, 0, std::move(reduced)});
+        }
+    }
+}
+
 } // namespace
 
 SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& options)
@@ -549,7 +685,8 @@ SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& 
     using Step = void (Search::*)();
     static constexpr Step kSteps[] = {&Search::identityAndShifts, &Search::singleXor,
         &Search::affine, &Search::positionXor, &Search::positionShifts, &Search::repeatingXor,
-        &Search::repeatingAdd, &Search::shortKeys, &Search::twoSteps, &Search::rotations};
+        &Search::repeatingAdd, &Search::shortKeys, &Search::twoSteps, &Search::rotations,
+        &Search::payloads};
     constexpr size_t kTotal = std::size(kSteps) + 1;
     for (size_t s = 0; s < std::size(kSteps); ++s) {
         if (options.progress && !options.progress(s, kTotal)) {
@@ -565,12 +702,20 @@ SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& 
 
     std::vector<Scored>& found = search.found();
     std::sort(found.begin(), found.end(), [](const Scored& a, const Scored& b) {
+        // A known file kind ranks above every text.
+        if (a.kind.empty() != b.kind.empty())
+            return !a.kind.empty();
         return a.rank != b.rank ? a.rank < b.rank : a.complexity < b.complexity;
     });
     std::unordered_set<std::string> listed;
+    bool fileListed = false;
     for (const Scored& s : found) {
         if (result.candidates.size() >= options.count)
             break;
+        // Other keys that also make a known kind are forced by its few known bytes: only the
+        // likeliest is worth listing.
+        if (fileListed && !s.kind.empty())
+            continue;
         if (options.progress && !options.progress(kTotal - 1, kTotal)) {
             result.cancelled = true;
             result.candidates.clear();
@@ -583,9 +728,11 @@ SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& 
             continue;
         if (options.verify && !options.verify(s.equation, text))
             continue;
-        const double score = -double(s.rank) / kCostScale / double(elements.size());
+        const double score =
+            s.kind.empty() ? -double(s.rank) / kCostScale / double(elements.size()) : 0;
         listed.insert(text);
-        result.candidates.push_back({s.equation, std::move(text), score, {}});
+        fileListed = fileListed || !s.kind.empty();
+        result.candidates.push_back({s.equation, std::move(text), score, {}, s.kind});
     }
     if (options.progress)
         options.progress(kTotal, kTotal);

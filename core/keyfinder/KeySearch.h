@@ -22,10 +22,12 @@ struct Element {
 
 struct Candidate {
     Equation equation;
-    std::string text; // the decoded codes, every one printable
+    std::string text; // the decoded codes: every one printable, or the bytes of a known file kind
     // Mean natural-log probability per character, less what a key with many choices is charged.
     double score = 0;
     std::u16string separator; // what the equation decodes with, when the finder proposed it
+    // The kind of file the decoded bytes are ("a ZIP archive (3 entries)"); empty for a text.
+    std::string kind;
 };
 
 // Below this score a text does not read as prose or code: random codes land far below it,
