@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
@@ -110,7 +111,7 @@ public:
             inputs.push_back("-");
         int status = kDecodeDone;
         for (const std::string& input : inputs) {
-            switch (one(input)) {
+            switch (oneWithin(input)) {
             case InputResult::Done: break;
             case InputResult::Failed: status = kDecodeFailure; break;
             case InputResult::Stopped:
@@ -133,6 +134,19 @@ private:
         printError(std::string(kDecodeProgram) +
             ": writing the output failed: " + std::strerror(m_output.error()));
         return kDecodeFailure;
+    }
+
+    // Memory that runs out fails that input alone: its record is built before the file is
+    // touched, and the next input may well fit.
+    InputResult oneWithin(const std::string& input)
+    {
+        try {
+            return one(input);
+        } catch (const std::bad_alloc&) {
+            printError(std::string(kDecodeProgram) + ": " + inputName(input) + ": " +
+                std::strerror(ENOMEM));
+            return InputResult::Failed;
+        }
     }
 
     InputResult one(const std::string& input)
@@ -170,10 +184,16 @@ private:
             m_output.put(text);
             return InputResult::Done;
         }
+        return appendRecord(inputName(input), text);
+    }
+
+    // One save of the text: the record of an input, or all the records of its arrays.
+    InputResult appendRecord(const std::string& what, std::u16string_view text)
+    {
         const std::u16string path = codepage::fromUtf8(*m_arguments.append);
         if (auto failure = output::LogData(m_files, path, text)) {
-            printError(
-                std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
+            printError(std::string(kDecodeProgram) + ": " + what + ": " +
+                output::describeFailure(*failure, path));
             return InputResult::Failed;
         }
         return InputResult::Done;
@@ -243,6 +263,8 @@ private:
                 ": no character-code array found");
             return InputResult::Failed;
         }
+        // Appended as one save, so that the file gets all of an input's records or none.
+        std::u16string all;
         for (size_t i = 0; i < found.records.size(); ++i) {
             ExtractedRecord& record = found.records[i];
             if (m_arguments.report)
@@ -255,14 +277,17 @@ private:
                     return InputResult::Failed;
                 continue;
             }
-            const std::u16string path = codepage::fromUtf8(*m_arguments.append);
-            if (auto failure = output::LogData(m_files, path, record.text)) {
-                printError(
-                    std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
-                return InputResult::Failed;
-            }
+            if (i != 0)
+                all += u"\r\n";
+            all += record.text;
+            std::u16string().swap(record.text);
         }
-        return InputResult::Done;
+        if (!m_arguments.append)
+            return InputResult::Done;
+        const size_t count = found.records.size();
+        return appendRecord(inputName(input) + " (" + std::to_string(count) +
+                (count == 1 ? " record)" : " records)"),
+            all);
     }
 
     const DecodeArguments& m_arguments;

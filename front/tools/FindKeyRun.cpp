@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 
 namespace cli {
@@ -85,14 +86,23 @@ int runFindKey(const DecodeArguments& arguments)
     options.decimalSeparator = decimalSeparator;
     int status = kDecodeDone;
     for (const std::string& input : inputs) {
-        std::string bytes;
-        if (const int error = readAll(input, bytes)) {
-            printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(error));
+        keyfinder::FindResult result;
+        // Memory that runs out fails that input alone; the next may well fit.
+        try {
+            std::string bytes;
+            if (const int error = readAll(input, bytes)) {
+                printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(error));
+                status = kDecodeFailure;
+                continue;
+            }
+            result = keyfinder::findEquations(
+                codepage::fromUtf8(bytes), arguments.separator, engines, options);
+        } catch (const std::bad_alloc&) {
+            printError(std::string(kDecodeProgram) + ": " + (input == "-" ? "standard input" : input) +
+                ": " + std::strerror(ENOMEM));
             status = kDecodeFailure;
             continue;
         }
-        const keyfinder::FindResult result = keyfinder::findEquations(
-            codepage::fromUtf8(bytes), arguments.separator, engines, options);
         if (result.engineError) {
             printError(codepage::toUtf8(decoder::engineUnavailableMessage(*result.engineError)));
             return kDecodeNoEngine;
