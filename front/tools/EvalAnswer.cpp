@@ -93,8 +93,8 @@ int runEval(const EvalArguments& arguments, std::FILE* input, std::FILE* output)
     if (writeError == 0 && std::ferror(output))
         writeError = EIO;
     if (readError != 0)
-        std::fprintf(
-            stderr, "%s: reading standard input failed: %s\n", kEvalProgram, std::strerror(readError));
+        std::fprintf(stderr, "%s: reading standard input failed: %s\n", kEvalProgram,
+            std::strerror(readError));
     if (writeError != 0)
         std::fprintf(
             stderr, "%s: writing the output failed: %s\n", kEvalProgram, std::strerror(writeError));

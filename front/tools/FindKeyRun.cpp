@@ -91,15 +91,16 @@ int runFindKey(const DecodeArguments& arguments)
         try {
             std::string bytes;
             if (const int error = readAll(input, bytes)) {
-                printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(error));
+                printError(
+                    std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(error));
                 status = kDecodeFailure;
                 continue;
             }
             result = keyfinder::findEquations(
                 codepage::fromUtf8(bytes), arguments.separator, engines, options);
         } catch (const std::bad_alloc&) {
-            printError(std::string(kDecodeProgram) + ": " + (input == "-" ? "standard input" : input) +
-                ": " + std::strerror(ENOMEM));
+            printError(std::string(kDecodeProgram) + ": " +
+                (input == "-" ? "standard input" : input) + ": " + std::strerror(ENOMEM));
             status = kDecodeFailure;
             continue;
         }

@@ -43,6 +43,9 @@ std::string lineRecord(std::u16string_view text)
     return record;
 }
 
-WriteResult TextStream::WriteLine(std::u16string_view text) { return WriteRecord(lineRecord(text)); }
+WriteResult TextStream::WriteLine(std::u16string_view text)
+{
+    return WriteRecord(lineRecord(text));
+}
 
 } // namespace textfile

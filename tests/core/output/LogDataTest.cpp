@@ -678,8 +678,9 @@ TEST(DescribeFailure, SaysWhatFailedWhyAndWhatBecameOfTheFile)
     const std::string head = "The output was not saved to\n/home/u/\xC3\xA9.txt\n\n";
     for (const Row& row : {
              Row{"prepare", {SaveStep::Prepare, ENOMEM, {}, FileFate::NotTouched},
-                 head + "Preparing the line failed: Cannot allocate memory. The file was not "
-                        "touched."},
+                 head +
+                     "Preparing the line failed: Cannot allocate memory. The file was not "
+                     "touched."},
              Row{"create", {SaveStep::Create, EACCES, {}, FileFate::NoneCreated},
                  head + "The file could not be created: Permission denied. No file was created."},
              Row{"open", {SaveStep::Open, EMFILE, {}, FileFate::CreatedRemoved},

@@ -367,11 +367,12 @@ TEST(DecodeTool, ExtractAppendsEachInputWholeOrNotAtAll)
     TempFolder dir;
     const std::string old(4000, 'o');
     writeBytes(dir / "results.txt", old);
+    std::string codes = "72";
+    for (int i = 0; i < 40; ++i)
+        codes += ",72";
     std::string big;
     for (int array = 0; array < 3; ++array)
-        big += "x = String.fromCharCode(" + std::string(40 * 3, ',').replace(0, 0, "72") + ");\n";
-    for (size_t at; (at = big.find(",,")) != std::string::npos;)
-        big.replace(at, 2, ",72,");
+        big += "x = String.fromCharCode(" + codes + ");\n";
     writeBytes(dir / "big.js", big);
     writeBytes(dir / "small.js", "y = Chr(79) & Chr(75)");
 
@@ -385,8 +386,8 @@ TEST(DecodeTool, ExtractAppendsEachInputWholeOrNotAtAll)
     setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.err.rfind("tessolin-decode: " + (dir / "big.js").string() + " (3 records): ", 0),
-        0u)
+    EXPECT_EQ(
+        ran.err.rfind("tessolin-decode: " + (dir / "big.js").string() + " (3 records): ", 0), 0u)
         << ran.err;
     EXPECT_NE(ran.err.find("File too large"), std::string::npos) << ran.err;
     EXPECT_EQ(readBytes(dir / "results.txt"), old + "OK\r\n");

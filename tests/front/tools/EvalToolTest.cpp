@@ -184,6 +184,7 @@ TEST(EvalTool, FailingInputOrOutputIsStatusOne)
         text << err.rdbuf();
         std::filesystem::remove(errors);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == row.status) << row.name;
-        EXPECT_NE(text.str().find(row.message), std::string::npos) << row.name << ": " << text.str();
+        EXPECT_NE(text.str().find(row.message), std::string::npos)
+            << row.name << ": " << text.str();
     }
 }

@@ -216,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SignalAfterTheCreate, testing::ValuesIn(createRo
 TEST(SignalHold, LeavesTheSynchronousSignalsAlone)
 {
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
-        struct sigaction before {}, during{};
+        struct sigaction before {
+        }, during{};
         sigset_t mask;
         sigaction(signal, nullptr, &before);
         {
