@@ -24,7 +24,6 @@
 class QAction;
 class QEventLoop;
 class FindEquationDialog;
-class QAction;
 class QLabel;
 class ExactTextEdit;
 class QPushButton;
