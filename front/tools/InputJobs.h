@@ -1,0 +1,27 @@
+// tessolin-decode's inputs: the folders walked, the inputs shared out to the jobs, the exit status.
+#pragma once
+
+#include "front/tools/DecodeArguments.h"
+
+#include <functional>
+#include <string>
+
+namespace cli {
+
+struct InputVerdict {
+    int status = kDecodeDone;
+    bool stop = false; // no input after this one counts, and the run ends with its status
+    bool found = true; // --extract found an array in it
+};
+
+// One worker's view of the inputs: called for each input it is given, in turn.
+using InputWorker = std::function<InputVerdict(const std::string& input)>;
+
+// Every input of the run (with -r, the files under its folders) handed to a worker, -j of them at
+// once, each made by `makeWorker` on the thread it runs on; what they write through
+// standardStreams() comes out in input order. The exit status: the stopping input's; else 1
+// when an input failed, a folder could not be read, or -r --extract found no array anywhere;
+// else 0.
+int eachInput(const DecodeArguments& arguments, const std::function<InputWorker()>& makeWorker);
+
+} // namespace cli
