@@ -13,6 +13,7 @@
 #include "front/tools/DecodeReport.h"
 #include "front/tools/ExtractRecords.h"
 #include "front/tools/InputJobs.h"
+#include "front/tools/JsonLines.h"
 #include "front/tools/OrderedJobs.h"
 
 #include <algorithm>
@@ -139,11 +140,13 @@ private:
         decoder::StreamDecoder stream(*click, m_arguments.separator, options);
 
         const bool toFile = m_arguments.append.has_value();
-        std::u16string text; // the whole record when appending, else one chunk's characters
+        // The whole record when appending or writing its JSON object, else one chunk's characters.
+        const bool whole = toFile || m_arguments.json;
+        std::u16string text;
         bool named = !m_arguments.withFilename;
         const bool read = readFrom(input, [&](std::string_view bytes) {
             stream.feedUtf8(bytes, text);
-            if (!toFile) {
+            if (!whole) {
                 if (!named) {
                     m_output.putBytes(inputName(input) + '\t');
                     named = true;
@@ -163,13 +166,20 @@ private:
             printError(decodeReport(input, stream.summary(), range()));
         if (stream.stopped())
             return InputResult::Stopped;
+        if (m_arguments.json)
+            m_output.putBytes(inputJson(inputName(input), m_arguments.equation, stream.summary(),
+                text, m_arguments.unicode));
         if (!toFile) {
+            if (m_arguments.json)
+                return InputResult::Done;
             if (!named)
                 m_output.putBytes(inputName(input) + '\t');
             m_output.put(text);
             return InputResult::Done;
         }
         const std::u16string path = codepage::fromUtf8(*m_arguments.append);
+        if (!standardStreams().awaitTurn())
+            return InputResult::Failed;
         if (auto failure = output::LogData(m_files, path, text)) {
             printError(
                 std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
@@ -229,12 +239,19 @@ private:
             return InputResult::NoEngine;
         codepage::Utf8Decoder utf8;
         std::u16string script;
+        TextOnly textOnly(m_arguments.textOnly);
         const bool read = readFrom(input, [&](std::string_view bytes) {
+            if (!textOnly.text(bytes))
+                return false;
             utf8.decode(bytes, script);
             return true;
         });
         if (!read)
             return InputResult::Failed;
+        if (textOnly.binary()) {
+            verdict.found = false;
+            return InputResult::Done;
+        }
         utf8.finish(script);
         decoder::StreamOptions options;
         options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
@@ -264,6 +281,8 @@ private:
                 continue;
             }
             const std::u16string path = codepage::fromUtf8(*m_arguments.append);
+            if (!standardStreams().awaitTurn())
+                return InputResult::Failed;
             if (auto failure = output::LogData(m_files, path, record.text)) {
                 printError(
                     std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace cli {
 
@@ -12,6 +13,26 @@ struct InputVerdict {
     int status = kDecodeDone;
     bool stop = false; // no input after this one counts, and the run ends with its status
     bool found = true; // --extract found an array in it
+};
+
+// --text-only: an input that holds a NUL byte in its first 32 KiB is taken for binary.
+class TextOnly {
+public:
+    explicit TextOnly(bool asked) : m_looked(asked ? 0 : kLook) {}
+    // False once the bytes read so far show a binary input.
+    bool text(std::string_view bytes)
+    {
+        const std::string_view head = bytes.substr(0, kLook - m_looked);
+        m_looked += head.size();
+        m_binary = m_binary || head.find('\0') != std::string_view::npos;
+        return !m_binary;
+    }
+    bool binary() const { return m_binary; }
+
+private:
+    static constexpr size_t kLook = size_t(32) << 10;
+    size_t m_looked;
+    bool m_binary = false;
 };
 
 // One worker's view of the inputs: called for each input it is given, in turn.

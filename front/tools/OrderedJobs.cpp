@@ -50,6 +50,7 @@ public:
     }
     void err(std::string_view bytes) override { (void)writeAll(STDERR_FILENO, bytes); }
     void read(size_t) override {}
+    bool awaitTurn() override { return true; }
 
 private:
     int m_error = 0;
@@ -114,6 +115,13 @@ public:
     }
 
     void read(size_t bytes) { m_read.fetch_add(bytes, std::memory_order_relaxed); }
+
+    bool awaitTurn(size_t index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_turn.wait(lock, [&] { return index == m_head || index > m_stopAt; });
+        return index <= m_stopAt;
+    }
 
     void done(size_t index, bool stop)
     {
@@ -242,6 +250,7 @@ public:
     int out(std::string_view bytes) override { return m_scheduler.out(m_index, bytes); }
     void err(std::string_view bytes) override { m_scheduler.err(m_index, bytes); }
     void read(size_t bytes) override { m_scheduler.read(bytes); }
+    bool awaitTurn() override { return m_scheduler.awaitTurn(m_index); }
 
 private:
     Scheduler& m_scheduler;

@@ -16,6 +16,9 @@ public:
     virtual void err(std::string_view bytes) = 0;
     // Input bytes read, for the progress line.
     virtual void read(size_t bytes) = 0;
+    // Waits until every earlier job is done, for work that must happen in input order (a save);
+    // false when the job no longer counts.
+    virtual bool awaitTurn() = 0;
 };
 
 // The running job's streams on a worker thread of runInOrder; elsewhere straight to the
