@@ -26,6 +26,7 @@ int eachInput(const DecodeArguments& arguments, const std::function<InputWorker(
 
     JobsOptions options;
     options.jobs = arguments.jobs ? arguments.jobs : availableCores();
+    options.heldBytes = options.jobs * (size_t(8) << 20);
     options.progress = ::isatty(STDERR_FILENO) == 1;
     std::vector<InputWorker> workers(options.jobs);
     std::vector<InputVerdict> verdicts(inputs.size());
