@@ -53,7 +53,7 @@ std::string findKeyOutput(const DecodeArguments& arguments, const std::string& n
     std::string out;
     for (const keyfinder::Candidate& candidate : candidates) {
         if (arguments.json) {
-            out += candidateJson(name, candidate);
+            out += candidateJson(name, candidate, arguments.separator);
             continue;
         }
         if (arguments.withFilename)

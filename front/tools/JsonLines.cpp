@@ -137,12 +137,14 @@ std::string arrayJson(std::string_view file, const ArrayPlace& place, uint64_t c
     return line.finish();
 }
 
-std::string candidateJson(std::string_view file, const keyfinder::Candidate& candidate)
+std::string candidateJson(
+    std::string_view file, const keyfinder::Candidate& candidate, std::u16string_view separator)
 {
     return JsonLine()
         .bytes("file", file)
         .score("score", candidate.score)
         .text("equation", candidate.equation.text())
+        .text("separator", candidate.separator.empty() ? separator : candidate.separator)
         .bytes("text", candidate.text)
         .hex("hex", candidate.text)
         .finish();

@@ -53,7 +53,8 @@ std::string arrayJson(std::string_view file, const ArrayPlace& place, uint64_t c
     const decoder::StreamSummary& summary, std::u16string_view text, std::u16string_view equation,
     bool unicode, const double* score = nullptr);
 
-// The object of one of --find-key's equations.
-std::string candidateJson(std::string_view file, const keyfinder::Candidate& candidate);
+// The object of one of --find-key's equations; `separator` when the finder did not propose one.
+std::string candidateJson(
+    std::string_view file, const keyfinder::Candidate& candidate, std::u16string_view separator);
 
 } // namespace cli

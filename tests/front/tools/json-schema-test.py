@@ -76,8 +76,11 @@ with tempfile.TemporaryDirectory() as top:
     status, candidates = objects(["--find-key", "-s", ",", "--json", "--candidates", "2",
                                   "s/key.txt"], top, kind="candidate")
     expect("find-key status", status, 0)
-    expect("best candidate", (candidates[0]["equation"], candidates[0]["text"]),
-           ("%CHARCODE% Xor 7", secret))
+    expect("best candidate", (candidates[0]["equation"], candidates[0]["text"], candidates[0]["separator"]),
+           ("%CHARCODE% Xor 7", secret, ","))
+    status, proposed = objects(["--find-key", "--json", "--candidates", "1", "-"], top,
+                               " ; ".join(str(ord(c) + 3) for c in secret).encode(), kind="candidate")
+    expect("proposed separator", (proposed[0]["equation"], proposed[0]["separator"]), ("%CHARCODE% - 3", " ; "))
     expect("scores best first", candidates[0]["score"] >= candidates[-1]["score"], True)
 
 sys.exit(1 if failed else 0)
