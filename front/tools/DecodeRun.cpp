@@ -207,6 +207,9 @@ private:
     bool readFrom(const std::string& input, Take&& take)
     {
         const bool standardInput = input == "-";
+        // Standard input read twice is read in turn, as one job would read it.
+        if (standardInput && !standardStreams().awaitTurn())
+            return false;
         const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(errno));
