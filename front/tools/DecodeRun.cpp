@@ -241,13 +241,12 @@ private:
         std::unique_ptr<decoder::Decoder> click = clickFor();
         if (!click)
             return InputResult::NoEngine;
-        codepage::Utf8Decoder utf8;
-        std::u16string script;
+        std::string script;
         TextOnly textOnly(m_arguments.textOnly);
         const bool read = readFrom(input, [&](std::string_view bytes) {
             if (!textOnly.text(bytes))
                 return false;
-            utf8.decode(bytes, script);
+            script += bytes;
             return true;
         });
         if (!read)
@@ -256,7 +255,6 @@ private:
             verdict.found = false;
             return InputResult::Done;
         }
-        utf8.finish(script);
         decoder::StreamOptions options;
         options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
         ExtractedRecords found = extractRecords(*click, script, options);
@@ -280,6 +278,13 @@ private:
                 printError(decodeReport(inputName(input) + ", array " + std::to_string(i + 1) +
                         " at line " + std::to_string(record.line),
                     record.summary, range()));
+            if (m_arguments.json)
+                m_output.putBytes(arrayJson(inputName(input), record.array,
+                    key ? decoder::StreamSummary{} : record.summary, record.text,
+                    key ? key->equation.text() : m_arguments.equation, m_arguments.unicode,
+                    key ? &key->score : nullptr));
+            if (m_arguments.json && !m_arguments.append)
+                continue;
             if (!m_arguments.append) {
                 if (m_arguments.withFilename)
                     m_output.putBytes(inputName(input) + '\t');
