@@ -644,6 +644,17 @@ TEST(DecodeTool, RecursiveReportsWhatItCannotReadAndGoesOn)
             top + "/missing: No such file or directory\n");
     EXPECT_TRUE(ran.out.starts_with("OK\r\n"));
 
+    // The walk does not read the file it writes to; standard input given twice is read in turn.
+    const Ran itself = run({"-s", ",", "-r", "{dir}/c/sub"}, "", dir, top + "/c/sub/out.txt");
+    EXPECT_EQ(itself.status, 1);
+    EXPECT_EQ(
+        itself.err, "tessolin-decode: " + top + "/c/sub/out.txt: input file is also the output\n");
+    EXPECT_EQ(run({"-s", ",", "-j", "4", "-", "-", "{dir}/c/sub/n100.js", "-"}, "72,105", dir, {},
+                  Input::Pipe)
+                  .out.substr(0, 2),
+        "Hi");
+    std::filesystem::remove(dir / "c/sub/out.txt");
+
     // With -r a file without arrays is no failure; a walk that finds none at all is.
     std::filesystem::create_directories(dir / "empty");
     writeBytes(dir / "empty/a.txt", "nothing");
