@@ -188,7 +188,8 @@ void FindEquationDialog::finished()
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(0, QString::fromStdString(keyfinder::formatScore(c.score)));
         item->setText(1, QString::fromStdU16String(c.equation.text()));
-        item->setText(2, shownText(c.text));
+        // A file kind is named; a text shows as it is.
+        item->setText(2, c.kind.empty() ? shownText(c.text) : QString::fromStdString(c.kind));
         item->setText(3, QString::fromStdU16String(keyfinder::separatorOption(c.separator)));
         item->setData(3, Qt::UserRole, QString::fromStdU16String(c.separator));
     }

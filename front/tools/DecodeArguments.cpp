@@ -20,6 +20,7 @@ struct Parsing {
     DecodeArguments arguments;
     std::optional<std::string> separator;
     std::optional<std::string> candidates;
+    std::optional<std::string> jobs;
     bool equation = false;
     bool help = false;
     bool version = false;
@@ -83,6 +84,31 @@ const std::array kOptions = {
         [](Parsing& p, const char*) { p.arguments.findKey = true; }},
     DecodeOption{{"candidates", 0, "N", "with --find-key, list at most N equations (default 5)"},
         [](Parsing& p, const char* value) { p.candidates = value; }},
+    DecodeOption{{"recursive", 'r', "",
+                     "read every regular file under each FILE that is a\n"
+                     "folder, in path order (the current folder when no FILE\n"
+                     "is given); symbolic links inside folders are skipped"},
+        [](Parsing& p, const char*) { p.arguments.recursive = true; }},
+    DecodeOption{{"follow-links", 'L', "", "with -r, follow symbolic links inside folders too"},
+        [](Parsing& p, const char*) { p.arguments.followLinks = true; }},
+    DecodeOption{{"jobs", 'j', "N",
+                     "work on N inputs at once (default: one per processor);\n"
+                     "the output is the same whatever N is"},
+        [](Parsing& p, const char* value) { p.jobs = value; }},
+    DecodeOption{{"with-filename", 'H', "",
+                     "write the input's name and a tab before each record on\n"
+                     "standard output (standard input is \"(standard input)\")"},
+        [](Parsing& p, const char*) { p.arguments.withFilename = true; }},
+    DecodeOption{{"json", 0, "",
+                     "write one JSON object per line on standard output\n"
+                     "instead of the records: one per input, per array with\n"
+                     "--extract, per equation with --find-key (the fields are\n"
+                     "in the man page and docs/tessolin-decode.schema.json)"},
+        [](Parsing& p, const char*) { p.arguments.json = true; }},
+    DecodeOption{{"text-only", 0, "",
+                     "with --extract, skip every input that holds a NUL byte\n"
+                     "in its first 32 KiB, as binary files do"},
+        [](Parsing& p, const char*) { p.arguments.textOnly = true; }},
     DecodeOption{
         {"help", 'h', "", "show this help"}, [](Parsing& p, const char*) { p.help = true; }},
     DecodeOption{{"version", 0, "", "show the program's name and version"},
@@ -104,12 +130,21 @@ constexpr const char kAfterOptions[] =
     "from 0, empty elements counted) and proposes the inverse: c itself; c + k and\n"
     "c - k; c Xor k (k up to 65535); a * c + b and a * (c + s) for a from 2 to 7;\n"
     "c + a * i + b (a from -3 to 3); c Xor (i Mod 256); c Xor a repeating key of 2\n"
-    "to 16 bytes (with a dozen characters per key byte). Every equation listed was\n"
-    "checked by decoding the whole input with it, and gives codes 9, 10, 13 and 32\n"
-    "to 126 only. When none is found, or the best scores below -5.5, it says so on\n"
-    "standard error; the exit status is still 0. The codes may be decimal, hex\n"
-    "(48 69, 0x48, \\x48, %48, &H48, \\u0048) or octal (\\110, &O110); the equation\n"
-    "then reads them, e.g. CLng(\"&H%CHARCODE%\") with the separator \\x.\n\n"
+    "to 16 bytes (with 8 characters per key byte, any 2-byte key from 16); c plus a\n"
+    "repeating key, wrapping at 256; (c + a) Xor k and (c Xor a) + k; every byte\n"
+    "rotated by 1 to 7 bits, alone or then Xor k. Codes that decode to a known kind\n"
+    "of file (PE, ELF, ZIP, PDF, gzip, 7-Zip, cabinet, OLE) score 0 and are named in\n"
+    "the preview, their key worked out from the file's known bytes. Every equation\n"
+    "listed was checked by decoding the whole input with it, and gives codes 9, 10,\n"
+    "13 and 32 to 126 only, or such a file. When none is found, or the best scores\n"
+    "below -5.5, it says so on standard error; the exit status is still 0. The\n"
+    "codes may be decimal, hex (48 69, 0x48, \\x48, %48, &H48, \\u0048) or octal\n"
+    "(\\110, &O110); the equation then reads them, e.g. CLng(\"&H%CHARCODE%\") with\n"
+    "the separator \\x.\n\n"
+    "--extract --find-key looks for the key of every array whose codes do not read\n"
+    "as text as they stand, and when the best equation's text reads as text (a score\n"
+    "of -5.5 or more), that text is the array's record; other arrays are decoded as\n"
+    "they are.\n\n"
     "Exit status: 0 done; 1 an input or the output failed, or --extract found no\n"
     "array; 2 wrong usage or no separator; 3 the equation lacks %CHARCODE%; 4 the\n"
     "script engine is unavailable.\n";
@@ -118,6 +153,16 @@ constexpr const char kAfterOptions[] =
 constexpr int kLongOnly = 256;
 
 ToolExit usage(const std::string& text) { return usageError(kDecodeProgram, text, kDecodeUsage); }
+
+// A number from 1 to `most` written in decimal digits only, or 0.
+size_t countOf(const std::string& text, size_t most)
+{
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const auto n = size_t(std::stoi(text));
+    return n <= most ? n : 0;
+}
 
 // The option getopt_long stopped at.
 std::string offending(char** argv)
@@ -223,19 +268,29 @@ std::variant<DecodeArguments, ToolExit> parseDecodeArguments(const std::vector<s
     if (parsing.candidates) {
         if (!arguments.findKey)
             return usage("--candidates goes with --find-key");
-        const std::string& n = *parsing.candidates;
-        if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(n) < 1)
+        arguments.candidates = countOf(*parsing.candidates, 9999);
+        if (!arguments.candidates)
             return usage("--candidates needs a number from 1 to 9999");
-        arguments.candidates = size_t(std::stoi(n));
     }
-    if (arguments.findKey && (parsing.equation || arguments.append || arguments.report))
+    if (parsing.jobs) {
+        arguments.jobs = countOf(*parsing.jobs, 1024);
+        if (!arguments.jobs)
+            return usage("--jobs needs a number from 1 to 1024");
+    }
+    if (arguments.followLinks && !arguments.recursive)
+        return usage("-L goes with -r");
+    if (arguments.textOnly && !arguments.extract)
+        return usage("--text-only goes with --extract");
+    if (arguments.findKey && arguments.extract && (parsing.equation || arguments.report))
+        return usage("--extract --find-key cannot be combined with -e or --report");
+    if (arguments.findKey && !arguments.extract &&
+        (parsing.equation || arguments.append || arguments.report))
         return usage("--find-key cannot be combined with -e, --append or --report");
     if (arguments.unicode && arguments.append)
         return usage("--unicode cannot be combined with --append, whose records are "
                      "Windows-1252");
-    if (arguments.findKey && (arguments.extract || arguments.unicode))
-        return usage("--find-key cannot be combined with --extract or --unicode");
+    if (arguments.findKey && arguments.unicode)
+        return usage("--find-key cannot be combined with --unicode");
     if (arguments.append && arguments.append->empty())
         return usage("--append needs a file name");
     // The appender takes names as text: a name that is not UTF-8 would name another file.
