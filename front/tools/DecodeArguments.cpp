@@ -149,6 +149,16 @@ constexpr int kLongOnly = 256;
 
 ToolExit usage(const std::string& text) { return usageError(kDecodeProgram, text, kDecodeUsage); }
 
+// A number from 1 to `most` written in decimal digits only, or 0.
+size_t countOf(const std::string& text, size_t most)
+{
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const auto n = size_t(std::stoi(text));
+    return n <= most ? n : 0;
+}
+
 // The option getopt_long stopped at.
 std::string offending(char** argv)
 {
@@ -253,18 +263,14 @@ std::variant<DecodeArguments, ToolExit> parseDecodeArguments(const std::vector<s
     if (parsing.candidates) {
         if (!arguments.findKey)
             return usage("--candidates goes with --find-key");
-        const std::string& n = *parsing.candidates;
-        if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(n) < 1)
+        arguments.candidates = countOf(*parsing.candidates, 9999);
+        if (!arguments.candidates)
             return usage("--candidates needs a number from 1 to 9999");
-        arguments.candidates = size_t(std::stoi(n));
     }
     if (parsing.jobs) {
-        const std::string& n = *parsing.jobs;
-        if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(n) < 1 || std::stoi(n) > 1024)
+        arguments.jobs = countOf(*parsing.jobs, 1024);
+        if (!arguments.jobs)
             return usage("--jobs needs a number from 1 to 1024");
-        arguments.jobs = size_t(std::stoi(n));
     }
     if (arguments.followLinks && !arguments.recursive)
         return usage("-L goes with -r");
