@@ -89,7 +89,15 @@ constexpr size_t kMaxWord = 256;     // a longer word is no name; it is passed o
 constexpr size_t kMaxDigits = 256;   // a longer literal is no code
 constexpr size_t kMaxGap = 65536;    // more spacing than this between two parts ends an expression
 
-enum : uint8_t { kWord = 1, kDigit = 2, kBlank = 4, kBreak = 8, kSpace = 16 };
+enum : uint8_t {
+    kWord = 1,
+    kDigit = 2,
+    kBlank = 4,
+    kBreak = 8,
+    kSpace = 16,
+    kInert = 32,     // starts nothing: a step there only moves on
+    kNameStart = 64, // a letter a word name starts with, in either case
+};
 
 constexpr std::array<uint8_t, 128> kAscii = [] {
     std::array<uint8_t, 128> table{};
@@ -107,7 +115,16 @@ constexpr std::array<uint8_t, 128> kAscii = [] {
             flags |= kBreak | kSpace;
         if (c == '\f' || c == '\v')
             flags |= kSpace;
+        if (!(flags & kWord) && std::string_view("[{(@&").find(char(c)) == std::string_view::npos)
+            flags |= kInert;
         table[size_t(c)] = flags;
+    }
+    for (const Pattern& p : kPatterns) {
+        const char first = p.name.front();
+        if (first >= 'a' && first <= 'z') {
+            table[size_t(first)] |= kNameStart;
+            table[size_t(first - 32)] |= kNameStart;
+        }
     }
     return table;
 }();
@@ -133,8 +150,16 @@ public:
     // `text` holds the units from `base` on; counts those before `to`.
     void advance(std::basic_string_view<Unit> text, size_t base, size_t to)
     {
-        for (; m_at < to; ++m_at)
-            take(uint32_t(std::make_unsigned_t<Unit>(text[m_at - base])));
+        for (; m_at < to; ++m_at) {
+            const uint32_t c = uint32_t(std::make_unsigned_t<Unit>(text[m_at - base]));
+            if (c >= 0x20 && c < 0x80 && m_expect == 0) {
+                ++m_column;
+                m_afterReturn = false;
+                m_afterHigh = false;
+            } else {
+                take(c);
+            }
+        }
     }
 
 private:
@@ -249,6 +274,25 @@ public:
         m_found = &found;
         starved = false;
         while (i < m_text.size()) {
+            // Most text starts nothing: passed over here without a step.
+            const uint32_t c = uint32_t(std::make_unsigned_t<Unit>(m_text[i]));
+            if (c < 0x80) {
+                const uint8_t flags = kAscii[c];
+                if (flags & kInert) {
+                    ++i;
+                    continue;
+                }
+                if ((flags & (kWord | kDigit | kNameStart)) == kWord) {
+                    m_starved = false;
+                    const size_t end = wordEnd(i);
+                    if (m_starved) {
+                        starved = true;
+                        return i;
+                    }
+                    i = end;
+                    continue;
+                }
+            }
             const size_t mark = found.size();
             m_starved = false;
             const size_t next = step(i);
@@ -305,10 +349,14 @@ private:
 
     bool word(size_t i) const
     {
-        const uint32_t c = at(i);
-        if (c < 0x80)
-            return kAscii[c] & kWord;
-        return !noBreakSpace(i, c);
+        if (i < m_text.size()) [[likely]] {
+            const uint32_t c = uint32_t(std::make_unsigned_t<Unit>(m_text[i]));
+            if (c < 0x80) [[likely]]
+                return kAscii[c] & kWord;
+            return !noBreakSpace(i, c);
+        }
+        at(i);
+        return false;
     }
     bool digit(size_t i) const { return at(i) - '0' < 10; }
     bool blank(size_t i) const
