@@ -311,7 +311,7 @@ private:
         std::optional<keyfinder::Candidate> key;
         if (m_arguments.findKey &&
             (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
-            record.text.assign(key->text.begin(), key->text.end());
+            record.text = keyedText(*key);
         if (m_arguments.report)
             printError(decodeReport(inputName(input) + ", array " + std::to_string(number) +
                     " at line " + std::to_string(record.line),
