@@ -69,7 +69,6 @@ private:
     std::function<void()> m_onBlocked;
 };
 
-constexpr int ProgressDelayMs = 500;
 constexpr int ProgressEveryMs = 30;
 constexpr int ProgressSteps = 1000;
 // The skipped elements the window's list can show; more are counted, not kept.
@@ -186,7 +185,7 @@ void Form1::Command1_Click()
         const size_t total = run->total;
         dialog->setValue(total ? int(double(run->done) / double(total) * ProgressSteps) : 0);
     });
-    progressTimer.start(ProgressDelayMs);
+    progressTimer.start(m_services.progressDelay);
 
     // The loop also ends when the application quits, as it does once the window is closed.
     if (!run->finished)

@@ -35,6 +35,7 @@ Form1Services servicesWith(script::EngineFactory engines)
 {
     Form1Services services;
     services.engineFactory = std::move(engines);
+    services.progressDelay = std::chrono::milliseconds(20);
     return services;
 }
 
