@@ -4,6 +4,8 @@
 #include "base/engine/Coerce.h"
 #include "base/engine/builtins/NameIndex.h"
 
+#include <cassert>
+
 namespace script {
 
 namespace {
@@ -85,6 +87,15 @@ Result<Value> callBuiltin(const Builtin& b, Context& ctx, std::span<const Value>
             return Value::null();
     }
     return b.fn(ctx, args);
+}
+
+int32_t checkedWhole(const Context& ctx, std::span<const Value> args, size_t i, int32_t omitted)
+{
+    if (i >= args.size() || args[i].is(Type::Error))
+        return omitted;
+    const auto n = toLong(ctx, args[i]);
+    assert(n && "an argument that its row's check has not passed");
+    return n ? n.value() : omitted;
 }
 
 const Builtin* findBuiltin(std::u16string_view name)

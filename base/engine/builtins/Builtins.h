@@ -62,6 +62,10 @@ struct Builtin {
     ArgChecks checks{};
 };
 
+// The whole number of argument `i` once its row's number check has let it through, or `omitted`
+// when the call leaves it out: the body reads it without checking it again.
+int32_t checkedWhole(const Context& ctx, std::span<const Value> args, size_t i, int32_t omitted);
+
 // Calls b: its argument checks in order, then its body. The caller has checked the count.
 Result<Value> callBuiltin(const Builtin& b, Context& ctx, std::span<const Value> args);
 

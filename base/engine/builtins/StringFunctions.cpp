@@ -483,13 +483,8 @@ template <bool Bytes>
 Result<Value> inStrFn(Context& ctx, Args args)
 {
     const bool hasStart = args.size() >= 3;
-    auto startGiven = hasStart ? startArgument(ctx, args, 0) : Result<int64_t>(int64_t(1));
-    if (!startGiven)
-        return startGiven.error();
-    const int64_t start = startGiven.value();
-    auto textMode = textCompareArgument(ctx, args, 3);
-    if (!textMode)
-        return textMode.error();
+    const int64_t start = hasStart ? checkedWhole(ctx, args, 0, 1) : 1;
+    const bool textMode = checkedWhole(ctx, args, 3, 0) == 1;
     const Value& first = args[hasStart ? 1 : 0];
     const Value& second = args[hasStart ? 2 : 1];
     Text hayStorage, needleStorage;
@@ -513,7 +508,7 @@ Result<Value> inStrFn(Context& ctx, Args args)
         return Value::longValue(0);
     if (n.empty())
         return Value::longValue(int32_t(start));
-    const Pattern pattern(n, textMode.value(), pacer);
+    const Pattern pattern(n, textMode, pacer);
     Text folded;
     const size_t at = pattern.find(pattern.prepare(h, folded), size_t(start) - 1);
     if (pacer.stopped())
@@ -524,18 +519,8 @@ Result<Value> inStrFn(Context& ctx, Args args)
 // InStrRev(string1, string2[, start[, compare]]): the match must end at or before start.
 Result<Value> inStrRevFn(Context& ctx, Args args)
 {
-    int64_t start = -1;
-    if (given(args, 2)) {
-        auto s = wholeArgument(ctx, args[2]);
-        if (!s)
-            return s.error();
-        if (s.value() == 0 || s.value() < -1)
-            return raise(ErrorCode::InvalidCall);
-        start = s.value();
-    }
-    auto textMode = textCompareArgument(ctx, args, 3);
-    if (!textMode)
-        return textMode.error();
+    int64_t start = checkedWhole(ctx, args, 2, -1);
+    const bool textMode = checkedWhole(ctx, args, 3, 0) == 1;
     Text hayStorage, needleStorage;
     auto hay = textOf(ctx, args[0], hayStorage);
     if (!hay)
@@ -555,7 +540,7 @@ Result<Value> inStrRevFn(Context& ctx, Args args)
         return Value::longValue(0);
     const TextView within = h.substr(0, size_t(start));
     Pacer pacer(ctx);
-    const Pattern pattern(n, textMode.value(), pacer);
+    const Pattern pattern(n, textMode, pacer);
     Text folded;
     const size_t at = pattern.findLast(pattern.prepare(within, folded));
     if (pacer.stopped())
