@@ -4,6 +4,7 @@
 #include "base/engine/Error.h"
 #include "base/engine/builtins/Builtins.h"
 
+#include "base/codepage/Surrogates.h"
 #include "base/codepage/Windows1252.h"
 
 #include <algorithm>
@@ -142,7 +143,7 @@ Text inCase(TextView text, LetterCase to, Pacer& pacer)
     out.reserve(text.size());
     for (size_t from = 0; from < text.size() && !pacer.stopped();) {
         size_t end = std::min(text.size(), from + size_t(Pacer::kStride));
-        if (end < text.size() && (text[end - 1] & 0xFC00) == 0xD800)
+        if (end < text.size() && codepage::isHighSurrogate(text[end - 1]))
             ++end;
         appendInCase(out, text.substr(from, end - from), to);
         pacer.advance(end - from);

@@ -1,16 +1,10 @@
 // Conversions from the component's UTF-16 texts to bytes.
 #include "core/output/textfile/Encoding.h"
 
+#include "base/codepage/Surrogates.h"
 #include "base/codepage/Windows1252.h"
 
 namespace textfile {
-
-namespace {
-
-bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
-
-} // namespace
 
 std::string toWindows1252(std::u16string_view text)
 {
@@ -21,7 +15,7 @@ std::string toWindows1252(std::u16string_view text)
             out.push_back(char(*byte));
             continue;
         }
-        if (isHigh(text[i]) && i + 1 < text.size() && isLow(text[i + 1]))
+        if (codepage::isPairAt(text, i))
             ++i;
         out.push_back('?');
     }
