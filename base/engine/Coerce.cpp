@@ -45,18 +45,6 @@ std::optional<double> parseRadix(std::u16string_view digits, int radix)
     return big;
 }
 
-// Half to even on a currency amount, to whole units of one.
-int64_t roundCurrencyUnits(int64_t units)
-{
-    int64_t q = units / 10000;
-    int64_t r = units % 10000;
-    if (r > 5000 || (r == 5000 && (q & 1)))
-        ++q;
-    else if (r < -5000 || (r == -5000 && (q & 1)))
-        --q;
-    return q;
-}
-
 // Mantissa digits and decimal exponent of x rounded to `digits` significant digits.
 void decompose(double x, int digits, std::string& mantissa, int& exponent)
 {
@@ -202,6 +190,16 @@ std::optional<double> parseNumber(std::u16string_view text, char16_t decimalSepa
     return value;
 }
 
+__int128 divideHalfEven(__int128 n, int64_t divisor)
+{
+    __int128 q = n / divisor;
+    const __int128 r = n % divisor;
+    const __int128 twice = 2 * (r < 0 ? -r : r);
+    if (twice > divisor || (twice == divisor && (q & 1) != 0))
+        q += n < 0 ? -1 : 1;
+    return q;
+}
+
 double roundHalfEven(double x)
 {
     // Whole numbers, the usual case, without the library's rounding calls.
@@ -263,7 +261,7 @@ Result<int32_t> toLong(const Context& ctx, const Value& v)
     case Type::Long: return v.asLong();
     case Type::Boolean: return v.asBoolean() ? -1 : 0;
     case Type::Currency: {
-        int64_t q = roundCurrencyUnits(v.asCurrencyUnits());
+        int64_t q = int64_t(divideHalfEven(v.asCurrencyUnits(), 10000));
         if (q < std::numeric_limits<int32_t>::min() || q > std::numeric_limits<int32_t>::max())
             return raise(ErrorCode::Overflow);
         return int32_t(q);

@@ -206,11 +206,7 @@ Result<Value> roundFn(Context& ctx, Args args)
         for (int32_t i = digits; i < 4; ++i)
             unit *= 10;
         const int64_t units = v.asCurrencyUnits();
-        int64_t q = units / unit;
-        const int64_t r = units % unit;
-        const int64_t twice = 2 * (r < 0 ? -r : r);
-        if (twice > unit || (twice == unit && q % 2 != 0))
-            q += units < 0 ? -1 : 1;
+        const int64_t q = int64_t(divideHalfEven(units, unit));
         int64_t result;
         if (__builtin_mul_overflow(q, unit, &result))
             return raise(ErrorCode::Overflow);
