@@ -42,7 +42,10 @@ struct SlotProgram final : PreparedExpression {
 
 class ScriptEngine final : public Engine, public Context {
 public:
-    explicit ScriptEngine(EngineSettings settings) : m_settings(settings) {}
+    ScriptEngine(const NameTable& names, EngineSettings settings) :
+        m_names(names), m_settings(settings)
+    {
+    }
 
     std::optional<Error> setLanguage(std::u16string_view language) override
     {
@@ -88,7 +91,7 @@ public:
                 }
             }
             auto prepared = std::make_unique<SlotProgram>();
-            if (!compileWithSlots(text, slots, prepared->program))
+            if (!compileWithSlots(text, slots, m_names, prepared->program))
                 return nullptr;
             return prepared;
         } catch (const std::bad_alloc&) {
@@ -181,7 +184,7 @@ private:
         // Decode evaluates many texts that repeat; the compiled form of the last one is kept.
         if (!m_cacheValid || expression != m_cachedText) {
             m_cacheValid = false;
-            if (Status compiled = compileExpression(expression, m_program); !compiled)
+            if (Status compiled = compileExpression(expression, m_names, m_program); !compiled)
                 return compiled.error();
             m_cachedText.assign(expression);
             m_cacheValid = true;
@@ -192,11 +195,12 @@ private:
     Result<Value> compileAndRun(
         std::u16string_view expression, Program& program, std::vector<Value>& stack)
     {
-        if (Status compiled = compileExpression(expression, program); !compiled)
+        if (Status compiled = compileExpression(expression, m_names, program); !compiled)
             return compiled.error();
         return execute(program, *this, stack);
     }
 
+    const NameTable& m_names;
     EngineSettings m_settings;
     bool m_languageSet = false;
     bool m_deterministic = true;
@@ -246,11 +250,11 @@ std::optional<Value> plainNumericLiteral(std::u16string_view text)
     return Value::doubleValue(t.number);
 }
 
-EngineFactory defaultEngineFactory(EngineSettings settings)
+EngineFactory engineFactory(const NameTable& names, EngineSettings settings)
 {
-    return [settings]() -> Result<std::unique_ptr<Engine>> {
+    return [&names, settings]() -> Result<std::unique_ptr<Engine>> {
         try {
-            return std::unique_ptr<Engine>(std::make_unique<ScriptEngine>(settings));
+            return std::unique_ptr<Engine>(std::make_unique<ScriptEngine>(names, settings));
         } catch (const std::bad_alloc&) {
             return raiseWithoutMemory(ErrorCode::OutOfMemory);
         }

@@ -83,6 +83,12 @@ public:
 // Creates one engine instance, or fails as a missing component would.
 using EngineFactory = std::function<Result<std::unique_ptr<Engine>>()>;
 
+class NameTable;
+
+// Engines that look names up in `names`, which must outlive them.
+EngineFactory engineFactory(const NameTable& names, EngineSettings settings = {});
+// Engines with the language's built-in functions and constants. Made by base/engine/builtins
+// (the library tessolin_builtins), which registers them in the table its engines read.
 EngineFactory defaultEngineFactory(EngineSettings settings = {});
 
 } // namespace script

@@ -4,6 +4,7 @@
 #include "base/engine/CaseMapping.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ public:
         assert(name.size() <= kLongestName);
         m_entries.push_back({asciiLowered(name), std::move(item)});
         m_longest = std::max(m_longest, name.size());
+        if (!name.empty() && name[0] < 128)
+            m_firstLetters[asciiLower(name[0])] = true;
     }
 
     // Call once after the last add; a name added twice keeps its first item.
@@ -34,7 +37,8 @@ public:
 
     const T* find(std::u16string_view name) const
     {
-        if (name.empty() || name.size() > m_longest)
+        if (name.empty() || name.size() > m_longest || name[0] >= 128 ||
+            !m_firstLetters[asciiLower(name[0])])
             return nullptr;
         char16_t buf[kLongestName];
         for (size_t i = 0; i < name.size(); ++i)
@@ -55,6 +59,7 @@ private:
     };
     std::vector<Entry> m_entries;
     size_t m_longest = 0;
+    std::array<bool, 128> m_firstLetters{}; // lower case: most names that are none end here
 };
 
 } // namespace script
