@@ -3,6 +3,7 @@
 
 #include "base/engine/CaseMapping.h"
 #include "base/engine/Dates.h"
+#include "base/engine/Digits.h"
 #include "base/engine/Error.h"
 
 #include <charconv>
@@ -23,26 +24,12 @@ bool isBlank(char16_t c)
 // two's complement, so &HFFFF is -1.
 std::optional<double> parseRadix(std::u16string_view digits, int radix)
 {
-    if (digits.empty())
+    const DigitRun run = scanRadix(digits, 0, radix);
+    if (digits.empty() || run.end != digits.size())
         return std::nullopt;
-    double big = 0;
-    for (char16_t c : digits) {
-        int d;
-        if (c >= u'0' && c <= u'9')
-            d = c - u'0';
-        else if (radix == 16 && asciiLower(c) >= u'a' && asciiLower(c) <= u'f')
-            d = asciiLower(c) - u'a' + 10;
-        else
-            return std::nullopt;
-        if (d >= radix)
-            return std::nullopt;
-        big = big * radix + d;
-    }
-    if (big <= 0xFFFF)
-        return double(int16_t(uint16_t(big)));
-    if (big <= 0xFFFFFFFFu)
-        return double(int32_t(uint32_t(big)));
-    return big;
+    if (run.value <= kLargestRadixPattern)
+        return double(radixPattern(run.value));
+    return double(run.value);
 }
 
 // Mantissa digits and decimal exponent of x rounded to `digits` significant digits.

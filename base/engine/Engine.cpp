@@ -4,6 +4,7 @@
 #include "base/engine/CaseMapping.h"
 #include "base/engine/Compiler.h"
 #include "base/engine/Context.h"
+#include "base/engine/Digits.h"
 #include "base/engine/Error.h"
 #include "base/engine/Evaluator.h"
 #include "base/engine/Lexer.h"
@@ -225,19 +226,16 @@ std::optional<Value> plainNumericLiteral(std::u16string_view text)
     const std::u16string_view literal = text.substr(begin, end - begin);
     if (literal.empty())
         return std::nullopt;
-    int points = 0;
-    for (char16_t c : literal)
-        if (c == u'.')
-            ++points;
-        else if (c < u'0' || c > u'9')
-            return std::nullopt;
-    if (points > 1 || literal.back() == u'.')
+    // Digits with at most one point inside them or before them.
+    const DigitRun whole = scanDecimal(literal, 0, literal.size());
+    if (whole.end == literal.size()) {
+        if (literal.size() <= 9) {
+            const auto n = int32_t(whole.value);
+            return n <= 32767 ? Value::integer(int16_t(n)) : Value::longValue(n);
+        }
+    } else if (literal[whole.end] != u'.' || whole.end + 1 == literal.size() ||
+        scanDecimal(literal, whole.end + 1, literal.size()).end != literal.size()) {
         return std::nullopt;
-    if (points == 0 && literal.size() <= 9) {
-        int32_t n = 0;
-        for (char16_t c : literal)
-            n = n * 10 + (c - u'0');
-        return n <= 32767 ? Value::integer(int16_t(n)) : Value::longValue(n);
     }
     Lexer lexer(literal);
     const Token t = lexer.next();
