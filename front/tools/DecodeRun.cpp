@@ -9,6 +9,7 @@
 #include "core/decoder/StreamDecoder.h"
 #include "core/output/LogData.h"
 #include "core/output/textfile/PosixFileSystem.h"
+#include "front/tools/ArrayKey.h"
 #include "front/tools/DecodeOutput.h"
 #include "front/tools/DecodeReport.h"
 #include "front/tools/ExtractRecords.h"
@@ -268,6 +269,10 @@ private:
         }
         for (size_t i = 0; i < found.records.size(); ++i) {
             ExtractedRecord& record = found.records[i];
+            std::optional<keyfinder::Candidate> key;
+            if (m_arguments.findKey &&
+                (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
+                record.text.assign(key->text.begin(), key->text.end());
             if (m_arguments.report)
                 printError(decodeReport(inputName(input) + ", array " + std::to_string(i + 1) +
                         " at line " + std::to_string(record.line),

@@ -22,6 +22,7 @@ ExtractedRecords extractRecords(
         decoder::StreamDecoder stream(decoder, u",", arrayOptions);
         ExtractedRecord record;
         record.line = line;
+        record.array = array;
         stream.finish(extract::joinCodes(array.codes, u","), record.text);
         if (stream.stopped()) {
             out.stopped = true;

@@ -3,6 +3,7 @@
 
 #include "core/decoder/Decoder.h"
 #include "core/decoder/StreamDecoder.h"
+#include "core/extract/CodeArrays.h"
 
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@ namespace cli {
 
 struct ExtractedRecord {
     size_t line = 0; // where the array starts, from 1
+    extract::CodeArray array;
     std::u16string text;
     decoder::StreamSummary summary;
 };

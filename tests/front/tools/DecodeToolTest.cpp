@@ -561,3 +561,27 @@ TEST(DecodeTool, RecursiveReportsWhatItCannotReadAndGoesOn)
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "tessolin-decode: no character-code array found in 1 file\n");
 }
+
+TEST(DecodeTool, ExtractFindKeyDecodesEachArrayWithItsKey)
+{
+    const std::string shell =
+        "Set objShell = CreateObject(\"WScript.Shell\"): objShell.Run \"calc\"";
+    const std::string plain = "plain text stays as it is";
+    auto codes = [](const std::string& text, auto encode) {
+        std::string out;
+        for (const char c : text)
+            out += (out.empty() ? "" : ",") + std::to_string(encode(int(c)));
+        return out;
+    };
+    const std::string script = "var a = String.fromCharCode(" +
+        codes(shell, [](int c) { return c ^ 23; }) + ");\nvar b = String.fromCharCode(" +
+        codes(plain, [](int c) { return c; }) + ");\nvar c = [" +
+        codes(shell, [](int c) { return c + 1000; }) + "];\n";
+    TempFolder dir;
+    const Ran ran = run({"--extract", "--find-key"}, script, dir);
+    EXPECT_EQ(ran.status, 0);
+    // The last array's codes are past Windows-1252: as they stand they decode to nothing.
+    EXPECT_EQ(ran.out, shell + "\r\n" + plain + "\r\n" + shell + "\r\n");
+    EXPECT_EQ(run({"--extract"}, script, dir).out.substr(shell.size() + plain.size() + 4), "\r\n");
+    EXPECT_EQ(ran.err, "");
+}
