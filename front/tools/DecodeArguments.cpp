@@ -268,8 +268,6 @@ std::variant<DecodeArguments, ToolExit> parseDecodeArguments(const std::vector<s
     }
     if (arguments.followLinks && !arguments.recursive)
         return usage("-L goes with -r");
-    if (arguments.json && arguments.extract)
-        return usage("--json cannot be combined with --extract yet");
     if (arguments.textOnly && !arguments.extract)
         return usage("--text-only goes with --extract");
     if (arguments.findKey && arguments.extract && (parsing.equation || arguments.report))

@@ -178,12 +178,18 @@ private:
             m_output.put(text);
             return InputResult::Done;
         }
+        return appendRecord(inputName(input), text);
+    }
+
+    // One save of the text: the record of an input, or all the records of its arrays.
+    InputResult appendRecord(const std::string& what, std::u16string_view text)
+    {
         const std::u16string path = codepage::fromUtf8(*m_arguments.append);
         if (!standardStreams().awaitTurn())
             return InputResult::Failed;
         if (auto failure = output::LogData(m_files, path, text)) {
-            printError(
-                std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
+            printError(std::string(kDecodeProgram) + ": " + what + ": " +
+                output::describeFailure(*failure, path));
             return InputResult::Failed;
         }
         return InputResult::Done;
@@ -207,6 +213,9 @@ private:
     bool readFrom(const std::string& input, Take&& take)
     {
         const bool standardInput = input == "-";
+        // Standard input read twice is read in turn, as one job would read it.
+        if (standardInput && !standardStreams().awaitTurn())
+            return false;
         const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(errno));
@@ -238,13 +247,12 @@ private:
         std::unique_ptr<decoder::Decoder> click = clickFor();
         if (!click)
             return InputResult::NoEngine;
-        codepage::Utf8Decoder utf8;
-        std::u16string script;
+        std::string script;
         TextOnly textOnly(m_arguments.textOnly);
         const bool read = readFrom(input, [&](std::string_view bytes) {
             if (!textOnly.text(bytes))
                 return false;
-            utf8.decode(bytes, script);
+            script += bytes;
             return true;
         });
         if (!read)
@@ -253,7 +261,6 @@ private:
             verdict.found = false;
             return InputResult::Done;
         }
-        utf8.finish(script);
         decoder::StreamOptions options;
         options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
         ExtractedRecords found = extractRecords(*click, script, options);
@@ -267,6 +274,8 @@ private:
                 ": no character-code array found");
             return InputResult::Failed;
         }
+        // Appended as one save, so that the file gets all of an input's records or none.
+        std::u16string all;
         for (size_t i = 0; i < found.records.size(); ++i) {
             ExtractedRecord& record = found.records[i];
             std::optional<keyfinder::Candidate> key;
@@ -277,6 +286,13 @@ private:
                 printError(decodeReport(inputName(input) + ", array " + std::to_string(i + 1) +
                         " at line " + std::to_string(record.line),
                     record.summary, range()));
+            if (m_arguments.json)
+                m_output.putBytes(arrayJson(inputName(input), record.array,
+                    key ? decoder::StreamSummary{} : record.summary, record.text,
+                    key ? key->equation.text() : m_arguments.equation, m_arguments.unicode,
+                    key ? &key->score : nullptr));
+            if (m_arguments.json && !m_arguments.append)
+                continue;
             if (!m_arguments.append) {
                 if (m_arguments.withFilename)
                     m_output.putBytes(inputName(input) + '\t');
@@ -285,16 +301,17 @@ private:
                     return InputResult::Failed;
                 continue;
             }
-            const std::u16string path = codepage::fromUtf8(*m_arguments.append);
-            if (!standardStreams().awaitTurn())
-                return InputResult::Failed;
-            if (auto failure = output::LogData(m_files, path, record.text)) {
-                printError(
-                    std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
-                return InputResult::Failed;
-            }
+            if (i != 0)
+                all += u"\r\n";
+            all += record.text;
+            std::u16string().swap(record.text);
         }
-        return InputResult::Done;
+        if (!m_arguments.append)
+            return InputResult::Done;
+        const size_t count = found.records.size();
+        return appendRecord(inputName(input) + " (" + std::to_string(count) +
+                (count == 1 ? " record)" : " records)"),
+            all);
     }
 
     const DecodeArguments& m_arguments;
