@@ -63,6 +63,7 @@ public:
         m_nesting = 0;
         EvalOutcome outcome{guarded([&] { return evaluateTop(expression); }), true};
         outcome.deterministic = m_deterministic;
+        outcome.outOfWork = !outcome.result && m_spent > kWorkBudget;
         return outcome;
     }
 
@@ -113,7 +114,8 @@ public:
                 return raise(ErrorCode::EngineNotInitialized);
             return execute(program, *this, m_stack, &literal);
         });
-        return EvalOutcome{std::move(result), m_deterministic};
+        const bool outOfWork = !result && m_spent > kWorkBudget;
+        return EvalOutcome{std::move(result), m_deterministic, outOfWork};
     }
 
     const EngineSettings& settings() const override { return m_settings; }

@@ -19,6 +19,9 @@ struct EvalOutcome {
     // False when the result may differ for the same text (Rnd, Now, Timer ...), so callers
     // must not reuse it for an identical expression.
     bool deterministic = true;
+    // The evaluation failed because it spent its whole work budget; the error is the one the
+    // language gives at its own limits (14 or 7), so a caller says why in its own words.
+    bool outOfWork = false;
 };
 
 struct EngineSettings {
