@@ -315,7 +315,7 @@ private:
         if (m_arguments.report)
             printError(decodeReport(inputName(input) + ", array " + std::to_string(number) +
                     " at line " + std::to_string(record.line),
-                record.summary, range()));
+                record.summary, range(), true));
         if (m_arguments.json)
             m_output.putBytes(arrayJson(inputName(input), record.array,
                 key ? decoder::StreamSummary{} : record.summary, record.text,
