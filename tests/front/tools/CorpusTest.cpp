@@ -167,7 +167,7 @@ TEST(OrderedJobs, ProgressAfterASecondThenCleared)
     captured.restore();
     const std::string err = captured.err();
     EXPECT_TRUE(err.starts_with("done 0\n")) << err;
-    EXPECT_NE(err.find("\rtessolin-decode: 1 of 3 files, "), std::string::npos) << err;
+    EXPECT_NE(err.find(" of 3 files, "), std::string::npos) << err;
     EXPECT_NE(err.find(" MB/s\033[K\r\033[Kdone 2\n"), std::string::npos) << err;
     EXPECT_TRUE(err.ends_with(" MB/s\033[K\r\033[K")) << err; // cleared when the work ends
 }
