@@ -112,10 +112,15 @@ public:
         return {element.empty() ? ElementStatus::Empty : ElementStatus::Stop};
     }
 
+    // The element's number as direct mode reads it.
+    CodeResult codeOf(std::u16string_view element) const
+    {
+        return textToCode(element, m_decimalSeparator);
+    }
+
     ElementOutcome handleDirect(std::u16string_view element) const
     {
-        const CodeResult code = textToCode(element, m_decimalSeparator);
-        return toCharacter(code, element.empty());
+        return toCharacter(codeOf(element), element.empty());
     }
 
     ElementOutcome handleEvaluate(std::u16string_view element, uint64_t index)

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "base/codepage/Utf8.h"
+#include "core/decoder/CancelToken.h"
 #include "core/decoder/Decoder.h"
 #include "core/decoder/Splitter.h"
 
+#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,16 +18,25 @@ namespace decoder {
 
 inline constexpr size_t kMaxStreamedElement = size_t(1) << 25;
 
+// An element's number as direct mode reads it, before it becomes a character.
+struct ElementCode {
+    uint64_t index = 0; // from 0 over all elements, empty ones included
+    int32_t code = 0;
+};
+
 struct StreamOptions {
     // How many of the skipped (non-empty, not decoded) elements the summary keeps.
     size_t keepSkipped = 0;
     // An element longer than this fails as that element, so memory stays bounded.
     size_t maxElementLength = kMaxStreamedElement;
-    // Called every few thousand elements (and every few evaluations) with the code units of the
-    // text consumed so far; answering false cancels the rest of the text.
-    std::function<bool(uint64_t done)> progress;
+    // Read every few thousand elements (and every few evaluations), when the progress counter is
+    // also brought up to date; once set, the rest of the text is not decoded.
+    const CancelToken* cancel = nullptr;
     // A text without the separator is one element, not nothing (the codes of an extracted array).
     bool separatorOptional = false;
+    // When set, the elements are read, not converted: the number of each element that holds one
+    // (outside 0 to 255 too) is appended here, and nothing comes out.
+    std::vector<ElementCode>* codes = nullptr;
 };
 
 struct SkippedElement {
@@ -73,8 +83,14 @@ public:
     // The equation lacks the token and a non-empty element came: the equation message is due,
     // and the text is empty.
     bool stopped() const { return m_stopped; }
-    // The progress callback answered false; what came out is incomplete.
+    // The cancel token was seen set; what came out is incomplete.
     bool cancelled() const { return m_cancelled; }
+    // Code units of the text consumed: after each chunk and, with a cancel token, every few
+    // thousand elements. Readable from any thread.
+    uint64_t consumed() const { return m_published.load(std::memory_order_relaxed); }
+    // The reason most skipped elements share (status, error number and description, and the
+    // length of the first); null when none was skipped.
+    const SkippedElement* mostCommonSkip() const;
     const StreamSummary& summary() const
     {
         // Counted here rather than per element: every element that was not skipped, empty or the
@@ -85,14 +101,24 @@ public:
     }
 
 private:
+    struct Reason {
+        SkippedElement first;
+        uint64_t count = 0;
+    };
+    // Distinct reasons counted; an input with more (errors raised by number) counts the first.
+    static constexpr size_t kMaxReasons = 64;
+
     bool open() const { return !m_stopped && !m_finished && !m_cancelled; }
     void consume(std::u16string_view text, bool last, std::u16string& out);
-    template <Mode M>
+    template <Mode M, bool Codes = false>
     void consumeIn(std::u16string_view text, bool last, std::u16string& out);
     size_t bulkDirect(std::u16string_view text, size_t start, std::u16string& out);
-    template <Mode M>
+    template <Mode M, bool Codes = false>
     void handleElement(std::u16string_view element, size_t length, std::u16string& out);
+    void readCode(std::u16string_view element, size_t length);
     void settle(ElementOutcome outcome, std::u16string_view element, size_t length);
+    void countReason(const ElementOutcome& outcome, size_t length, uint64_t count);
+    void publish(uint64_t consumed) { m_published.store(consumed, std::memory_order_relaxed); }
     bool tick(size_t at);
     bool report(size_t at);
 
@@ -113,6 +139,8 @@ private:
     size_t m_untilProgress;
     uint64_t m_lastEvaluations = 0;
     uint64_t m_stoppedBy = 0; // 1 once an element stopped the stream
+    std::atomic<uint64_t> m_published{0};
+    std::vector<Reason> m_reasons;
     mutable StreamSummary m_summary;
 };
 

@@ -2,9 +2,7 @@
 // checked by decoding the whole input with its equation.
 #include "core/keyfinder/KeyFinder.h"
 
-#include "core/decoder/Decode.h"
-#include "core/decoder/IntegerConversion.h"
-#include "core/decoder/Splitter.h"
+#include "core/decoder/Decoding.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,18 +12,15 @@ namespace keyfinder {
 std::vector<Element> readElements(
     std::u16string_view encoded, std::u16string_view separator, char16_t decimalSeparator)
 {
+    decoder::DecodeRequest request;
+    request.separator = separator;
+    request.decimalSeparator = decimalSeparator;
+    request.readCodes = true;
+    const decoder::DecodeOutcome read = decoder::Decoding::run(std::move(request), encoded, {});
     std::vector<Element> elements;
-    decoder::Splitter split(encoded, separator);
-    if (!split.hasSeparator())
-        return elements;
-    std::u16string_view element;
-    int64_t index = 0;
-    while (split.next(element)) {
-        const decoder::CodeResult code = decoder::textToCode(element, decimalSeparator);
-        if (code.ok())
-            elements.push_back({index, code.code});
-        ++index;
-    }
+    elements.reserve(read.codes.size());
+    for (const decoder::ElementCode& code : read.codes)
+        elements.push_back({int64_t(code.index), code.code});
     return elements;
 }
 
@@ -38,18 +33,12 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
     const std::span<const Element> searched(
         elements.data(), std::min(elements.size(), kSearchedElements));
 
-    // The decodes that check candidates report as the search's last step did.
-    size_t lastDone = 0;
-    size_t lastTotal = 0;
     SearchOptions search;
     search.count = options.count;
-    if (options.progress) {
-        search.progress = [&](size_t done, size_t total) {
-            lastDone = done;
-            lastTotal = total;
-            return options.progress(done, total);
-        };
-    }
+    search.progress = [&](size_t done, size_t total) {
+        const bool goOn = !options.progress || options.progress(done, total);
+        return goOn && !(options.cancel && options.cancel->cancelled());
+    };
     search.verify = [&](const Equation& equation, std::string_view) {
         if (result.engineError)
             return false;
@@ -61,23 +50,17 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
                 return false;
             expected.push_back(char16_t(c));
         }
-        decoder::DecodeOptions decode;
-        decode.decimalSeparator = options.decimalSeparator;
-        bool cancelled = false;
-        if (options.progress) {
-            decode.progress = [&](size_t, size_t) {
-                cancelled = !options.progress(lastDone, lastTotal);
-                return !cancelled;
-            };
-        }
-        const decoder::DecodeResult decoded =
-            decoder::decode(encoded, separator, equation.text(), engines, decode);
-        if (decoded.message && !decoded.caption) {
-            if (auto engine = engines(); !engine)
-                result.engineError = engine.error();
+        decoder::DecodeRequest request;
+        request.equation = equation.text();
+        request.separator = separator;
+        request.decimalSeparator = options.decimalSeparator;
+        const decoder::DecodeOutcome decoded =
+            decoder::Decoding::run(std::move(request), encoded, engines, options.cancel);
+        if (decoded.end == decoder::DecodeEnd::NoEngine) {
+            result.engineError = decoded.engineError;
             return false;
         }
-        return !cancelled && decoded.caption == expected;
+        return decoded.end == decoder::DecodeEnd::Done && decoded.text == expected;
     };
     SearchResult found = searchKeys(searched, search);
     result.cancelled = found.cancelled;

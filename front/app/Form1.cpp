@@ -2,6 +2,7 @@
 #include "front/app/Form1.h"
 
 #include "backends/UrlOpener.h"
+#include "core/decoder/DecimalSeparator.h"
 #include "front/app/ExactTextEdit.h"
 #include "front/app/LinkLabel.h"
 #include "front/app/PreviewLabel.h"
@@ -85,7 +86,9 @@ QPushButton* makeButton(const QString& text, const char* name, QWidget* parent)
 } // namespace
 
 Form1::Form1(Form1Services services, QWidget* parent) :
-    QWidget(parent), m_services(std::move(services))
+    QWidget(parent), m_services(std::move(services)),
+    m_decimalSeparator(m_services.decimalSeparator ? *m_services.decimalSeparator
+                                                   : decoder::userDecimalSeparator())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tessolin - By Murrowin"));

@@ -1,7 +1,7 @@
 // The one window: its controls as created, their wiring, the More-info link and the resize layout.
 #pragma once
 
-#include "core/decoder/StreamDecoder.h"
+#include "core/decoder/Decoding.h"
 #include "core/dialogs/Error.h"
 #include "core/output/LogData.h"
 #include "front/app/Form1Services.h"
@@ -24,7 +24,6 @@
 class QAction;
 class QEventLoop;
 class FindEquationDialog;
-class QAction;
 class QLabel;
 class ExactTextEdit;
 class QPushButton;
@@ -107,6 +106,7 @@ private:
     void setUpOutputMenu();
     void updateOutputMenu();
     void setSkipped(decoder::StreamSummary summary);
+    void applyDecoded(decoder::DecodeOutcome outcome);
     void setUpText1Menu();
     QString decodedStart(const std::vector<int64_t>& codes) const;
     struct DecodeRun;
@@ -146,4 +146,5 @@ private:
     quint64 m_decodeGeneration = 0;
     std::thread m_decodeWorker; // a cancelled one may still be ending
     QAction* m_findEquation = nullptr;
+    char16_t m_decimalSeparator; // the user's, looked up once
 };

@@ -2,8 +2,7 @@
 // painting but takes no command; then focus, message and caption in that order.
 #include "front/app/Form1.h"
 
-#include "core/decoder/DecimalSeparator.h"
-#include "core/decoder/Decode.h"
+#include "core/decoder/Decoding.h"
 #include "front/app/ExactTextEdit.h"
 #include "front/app/PreviewLabel.h"
 
@@ -79,15 +78,13 @@ constexpr size_t ListedSkipped = 100000;
 
 // What the worker and the window share for one decode: the snapshot it reads, what it reports.
 struct Form1::DecodeRun {
-    QString encoded, separator, equation;
+    QString encoded;
+    decoder::DecodeRequest request;
     script::EngineFactory engines;
-    decoder::DecodeOptions options;
-    std::atomic<bool> cancel{false};
+    decoder::CancelToken cancel;
     std::atomic<bool> finished{false};
-    std::atomic<size_t> done{0};
-    std::atomic<size_t> total{0};
-    decoder::DecodeResult result;
-    decoder::StreamSummary skipped;
+    std::atomic<const decoder::Decoding*> decoding{nullptr};
+    decoder::DecodeOutcome outcome;
 };
 
 bool Form1::isDecoding() const { return m_decodeRun != nullptr; }
@@ -98,7 +95,7 @@ void Form1::cancelDecode()
 {
     if (!m_decodeRun)
         return;
-    m_decodeRun->cancel = true;
+    m_decodeRun->cancel.cancel();
     if (m_decodeWait)
         m_decodeWait->quit();
 }
@@ -122,19 +119,12 @@ void Form1::Command1_Click()
     finishDecodeWorker();
     auto run = std::make_shared<DecodeRun>();
     // Copies of the texts share their storage with the boxes: a snapshot costs nothing.
-    run->equation = m_Text4->text();
-    run->separator = m_Text2->text();
+    run->request.equation = m_Text4->text().toStdU16String();
+    run->request.separator = m_Text2->text().toStdU16String();
     run->encoded = m_Text1->text();
+    run->request.decimalSeparator = m_decimalSeparator;
+    run->request.keepSkipped = ListedSkipped;
     run->engines = m_services.engineFactory;
-    run->options.decimalSeparator = decoder::userDecimalSeparator();
-    run->options.progress = [r = run.get()](size_t done, size_t total) {
-        r->done = done;
-        r->total = total;
-        return !r->cancel.load(std::memory_order_relaxed);
-    };
-    run->options.cancel = &run->cancel;
-    run->options.summary = &run->skipped;
-    run->options.keepSkipped = ListedSkipped;
     m_decodeRun = run;
 
     QEventLoop loop;
@@ -142,8 +132,10 @@ void Form1::Command1_Click()
     auto blocker = std::make_unique<InputBlocker>(this);
     const quint64 generation = ++m_decodeGeneration;
     m_decodeWorker = std::thread([this, run, generation] {
-        run->result = decoder::decode(view(run->encoded), view(run->separator), view(run->equation),
-            run->engines, run->options);
+        decoder::Decoding decoding(std::move(run->request), run->engines, &run->cancel);
+        run->decoding = &decoding;
+        run->outcome = decoding.finish(view(run->encoded));
+        run->decoding = nullptr;
         run->finished = true;
         // The window may have stopped waiting (cancelled) and started another decode meanwhile.
         QMetaObject::invokeMethod(
@@ -183,8 +175,10 @@ void Form1::Command1_Click()
         }
         if (dialog->wasCanceled())
             cancelDecode();
-        const size_t total = run->total;
-        dialog->setValue(total ? int(double(run->done) / double(total) * ProgressSteps) : 0);
+        const size_t total = size_t(run->encoded.size());
+        const decoder::Decoding* decoding = run->decoding;
+        const uint64_t done = decoding ? decoding->consumed() : 0;
+        dialog->setValue(total ? int(double(done) / double(total) * ProgressSteps) : 0);
     });
     progressTimer.start(ProgressDelayMs);
 
@@ -196,22 +190,36 @@ void Form1::Command1_Click()
     dialog.reset();
     blocker.reset();
     m_decodeRun.reset();
-    if (!run->finished || run->cancel) {
-        run->cancel = true;
+    if (!run->finished || run->cancel.cancelled()) {
+        run->cancel.cancel();
         return;
     }
     finishDecodeWorker();
+    applyDecoded(std::move(run->outcome));
+}
 
-    const decoder::DecodeResult& result = run->result;
-    switch (result.focus) {
-    case decoder::FocusTarget::Text2: m_Text2->setFocus(); break;
-    case decoder::FocusTarget::Text4: m_Text4->setFocus(); break;
-    case decoder::FocusTarget::None: break;
+// Focus, then the message, then the caption, as the window always did.
+void Form1::applyDecoded(decoder::DecodeOutcome outcome)
+{
+    switch (outcome.end) {
+    case decoder::DecodeEnd::Cancelled: return;
+    case decoder::DecodeEnd::EmptySeparator:
+        m_Text2->setFocus();
+        showMessage(QString::fromStdU16String(decoder::missingSeparatorMessage()));
+        return;
+    case decoder::DecodeEnd::NoEngine:
+        showMessage(QString::fromStdU16String(
+            decoder::engineUnavailableMessage(outcome.engineError.value_or(script::Error{}))));
+        return;
+    case decoder::DecodeEnd::NoToken:
+        m_Text4->setFocus();
+        showMessage(QString::fromStdU16String(decoder::missingTokenMessage()));
+        m_lblOutput->setCaption(QString());
+        setSkipped({});
+        return;
+    case decoder::DecodeEnd::SeparatorNotFound:
+    case decoder::DecodeEnd::Done: break;
     }
-    if (result.message)
-        showMessage(QString::fromStdU16String(*result.message));
-    if (result.caption) {
-        m_lblOutput->setCaption(QString::fromStdU16String(*result.caption));
-        setSkipped(std::move(run->skipped));
-    }
+    m_lblOutput->setCaption(QString::fromStdU16String(outcome.text));
+    setSkipped(std::move(outcome.summary));
 }

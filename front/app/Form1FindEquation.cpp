@@ -1,6 +1,5 @@
 // "Find equation…" from the context menus of Text1 and Text4, or Ctrl+Shift+K: opens the
 // ranked list for the codes in Text1 split at Text2; the equation chosen goes into Text4.
-#include "core/decoder/DecimalSeparator.h"
 #include "front/app/Form1.h"
 
 #include "front/app/ExactTextEdit.h"
@@ -39,8 +38,8 @@ FindEquationDialog* Form1::findEquation()
         showMessage(findEquationSeparatorMessage());
         return nullptr;
     }
-    auto* dialog = new FindEquationDialog(m_Text1->toPlainText(), separator,
-        m_services.engineFactory, decoder::userDecimalSeparator(), this);
+    auto* dialog = new FindEquationDialog(
+        m_Text1->toPlainText(), separator, m_services.engineFactory, m_decimalSeparator, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &FindEquationDialog::equationChosen, this, [this](const QString& equation) {
         m_Text4->setText(equation);

@@ -4,6 +4,7 @@
 #include "base/engine/ScriptEngine.h"
 
 #include <memory>
+#include <optional>
 
 namespace platform {
 class UrlOpener;
@@ -16,4 +17,7 @@ struct Form1Services {
     std::shared_ptr<platform::UrlOpener> urlOpener;
     script::EngineFactory engineFactory;
     std::shared_ptr<dialogs::SaveFilePlatform> saveFilePlatform;
+    // The user's decimal separator as the engine was given it; when not set, the window looks it
+    // up once as it is made.
+    std::optional<char16_t> decimalSeparator = std::nullopt;
 };

@@ -4,26 +4,17 @@
 #include "base/codepage/Utf8.h"
 #include "base/engine/ScriptEngine.h"
 #include "core/decoder/DecimalSeparator.h"
-#include "core/decoder/Decode.h"
-#include "core/decoder/Decoder.h"
-#include "core/decoder/StreamDecoder.h"
+#include "core/decoder/Decoding.h"
 #include "core/output/LogData.h"
 #include "core/output/textfile/PosixFileSystem.h"
+#include "front/tools/DecodeInput.h"
 #include "front/tools/DecodeOutput.h"
 #include "front/tools/DecodeReport.h"
 #include "front/tools/ExtractRecords.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,66 +22,7 @@ namespace cli {
 
 namespace {
 
-constexpr size_t kChunk = DecodeOutput::kChunk;
-constexpr size_t kMapWindow = size_t(1) << 20;
 constexpr size_t kShownSkipped = 5;
-
-void printError(std::string_view text)
-{
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
-}
-
-void printError(std::u16string_view text) { printError(codepage::toUtf8(text)); }
-
-// Hands the input to `take` a chunk at a time until `take` answers false or the input ends;
-// returns 0 or the errno of a failed read. A regular file is mapped a window at a time, which
-// spares copying it through a buffer; whatever follows the size it had at the start is read.
-template <class Take>
-int readInput(int fd, Take&& take)
-{
-    struct stat status {};
-    const off_t start = ::lseek(fd, 0, SEEK_CUR);
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && start >= 0 && page > 0 &&
-        start % page == 0) {
-        for (off_t at = start; at < status.st_size;) {
-            const size_t length = size_t(std::min<off_t>(off_t(kMapWindow), status.st_size - at));
-            void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, at);
-            if (mapped == MAP_FAILED)
-                break; // read() takes over from here
-            const char* bytes = static_cast<const char*>(mapped);
-            bool more = true;
-            for (size_t done = 0; more && done < length; done += kChunk)
-                more = take(std::string_view(bytes + done, std::min(kChunk, length - done)));
-            ::munmap(mapped, length);
-            at += off_t(length);
-            if (!more)
-                return 0;
-            if (::lseek(fd, at, SEEK_SET) < 0)
-                return errno;
-        }
-    }
-    const std::unique_ptr<char[]> buffer(new char[kChunk]);
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.get(), kChunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (got == 0 || !take(std::string_view(buffer.get(), size_t(got))))
-            return 0;
-    }
-}
-
-// A mapped input that shrinks under us faults on the pages it lost.
-void inputShrank(int)
-{
-    static const char kMessage[] = "tessolin-decode: an input became shorter while it was read\n";
-    (void)!::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-    ::_exit(kDecodeFailure);
-}
 
 enum class InputResult { Done, Failed, Stopped, NoEngine };
 
@@ -135,108 +67,79 @@ private:
         return kDecodeFailure;
     }
 
+    decoder::DecodeRequest request() const
+    {
+        decoder::DecodeRequest request;
+        request.equation = m_arguments.equation;
+        request.separator = m_arguments.separator;
+        request.decimalSeparator = m_decimalSeparator;
+        return fitted(std::move(request));
+    }
+
+    decoder::DecodeRequest fitted(decoder::DecodeRequest request) const
+    {
+        request.range =
+            m_arguments.unicode ? decoder::CodeRange::Unicode : decoder::CodeRange::Windows1252;
+        request.keepSkipped = m_arguments.report ? kShownSkipped : 0;
+        return request;
+    }
+
+    InputResult noEngine(const std::optional<script::Error>& error)
+    {
+        printError(decoder::engineUnavailableMessage(error.value_or(script::Error{})));
+        return InputResult::NoEngine;
+    }
+
+    // Standard output takes the text as it comes; a file takes the whole record in one save.
     InputResult one(const std::string& input)
     {
         if (m_arguments.extract)
             return extractFrom(input);
-        std::unique_ptr<decoder::Decoder> click = clickFor();
-        if (!click)
-            return InputResult::NoEngine;
-        decoder::StreamOptions options;
-        options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
-        decoder::StreamDecoder stream(*click, m_arguments.separator, options);
-
+        decoder::Decoding decoding(request(), m_engines);
         const bool toFile = m_arguments.append.has_value();
-        std::u16string text; // the whole record when appending, else one chunk's characters
-        const bool read = readFrom(input, [&](std::string_view bytes) {
-            stream.feedUtf8(bytes, text);
-            if (!toFile) {
-                if (!m_output.put(text))
-                    return false;
-                text.clear();
-            }
-            return !stream.stopped();
-        });
-        if (!read)
+        bool read = true;
+        if (decoding.open()) {
+            read = readInput(input, [&](std::string_view bytes) {
+                decoding.feedUtf8(bytes);
+                if (!toFile) {
+                    if (!m_output.put(decoding.text()))
+                        return false;
+                    decoding.text().clear();
+                }
+                return decoding.open();
+            });
+        }
+        if (!read || m_output.error() != 0)
             return InputResult::Failed;
-        if (m_output.error() != 0)
-            return InputResult::Failed;
-        stream.finish(text);
-        if (m_arguments.report)
-            printError(decodeReport(input, stream.summary(), range()));
-        if (stream.stopped())
+        const decoder::DecodeOutcome decoded = decoding.finish();
+        switch (decoded.end) {
+        case decoder::DecodeEnd::NoEngine: return noEngine(decoded.engineError);
+        case decoder::DecodeEnd::NoToken:
+            report(inputName(input), decoded.summary);
             return InputResult::Stopped;
-        if (!toFile) {
-            m_output.put(text);
-            return InputResult::Done;
+        default: break;
         }
-        const std::u16string path = codepage::fromUtf8(*m_arguments.append);
-        if (auto failure = output::LogData(m_files, path, text)) {
-            printError(
-                std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
-            return InputResult::Failed;
-        }
-        return InputResult::Done;
-    }
-
-    // One engine per input, as the window makes one per click; null once the failure is printed.
-    std::unique_ptr<decoder::Decoder> clickFor()
-    {
-        auto click = decoder::Decoder::create(m_arguments.equation, m_engines, m_decimalSeparator);
-        if (!click) {
-            printError(decoder::engineUnavailableMessage(click.error()));
-            return nullptr;
-        }
-        click.value()->setCodeRange(range());
-        return std::move(click).value();
-    }
-
-    // Hands the input's bytes (standard input for "-") to `take` as they are read; false once a
-    // failure to open or read it is printed.
-    template <class Take>
-    bool readFrom(const std::string& input, Take&& take)
-    {
-        const bool standardInput = input == "-";
-        const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(errno));
-            return false;
-        }
-        const int readError = readInput(fd, std::forward<Take>(take));
-        if (!standardInput)
-            ::close(fd);
-        if (readError != 0) {
-            printError(std::string(kDecodeProgram) + ": " + inputName(input) + ": " +
-                std::strerror(readError));
-            return false;
-        }
-        return true;
-    }
-
-    decoder::CodeRange range() const
-    {
-        return m_arguments.unicode ? decoder::CodeRange::Unicode : decoder::CodeRange::Windows1252;
+        return deliver(inputName(input), decoded, decoded.text);
     }
 
     // The whole input read as script text, each code array in it one record.
     InputResult extractFrom(const std::string& input)
     {
-        std::unique_ptr<decoder::Decoder> click = clickFor();
-        if (!click)
-            return InputResult::NoEngine;
         codepage::Utf8Decoder utf8;
         std::u16string script;
-        const bool read = readFrom(input, [&](std::string_view bytes) {
+        const bool read = readInput(input, [&](std::string_view bytes) {
             utf8.decode(bytes, script);
             return true;
         });
         if (!read)
             return InputResult::Failed;
         utf8.finish(script);
-        decoder::StreamOptions options;
-        options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
-        ExtractedRecords found = extractRecords(*click, script, options);
-        if (found.stopped)
+        const decoder::DecodeRequest request =
+            fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator));
+        ExtractedRecords found = extractRecords(request, script, m_engines);
+        if (found.end == decoder::DecodeEnd::NoEngine)
+            return noEngine(found.engineError);
+        if (found.end == decoder::DecodeEnd::NoToken)
             return InputResult::Stopped;
         if (found.records.empty()) {
             printError(std::string(kDecodeProgram) + ": " + inputName(input) +
@@ -245,22 +148,37 @@ private:
         }
         for (size_t i = 0; i < found.records.size(); ++i) {
             ExtractedRecord& record = found.records[i];
-            if (m_arguments.report)
-                printError(decodeReport(inputName(input) + ", array " + std::to_string(i + 1) +
-                        " at line " + std::to_string(record.line),
-                    record.summary, range()));
-            if (!m_arguments.append) {
-                record.text += u"\r\n";
-                if (!m_output.put(record.text))
-                    return InputResult::Failed;
-                continue;
-            }
-            const std::u16string path = codepage::fromUtf8(*m_arguments.append);
-            if (auto failure = output::LogData(m_files, path, record.text)) {
-                printError(
-                    std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
-                return InputResult::Failed;
-            }
+            const std::string label = inputName(input) + ", array " + std::to_string(i + 1) +
+                " at line " + std::to_string(record.line);
+            std::u16string& text = record.decoded.text;
+            if (!m_arguments.append)
+                text += u"\r\n";
+            if (const InputResult result = deliver(label, record.decoded, text);
+                result != InputResult::Done)
+                return result;
+        }
+        return InputResult::Done;
+    }
+
+    void report(const std::string& label, const decoder::StreamSummary& summary)
+    {
+        if (m_arguments.report)
+            printError(decodeReport(label, summary, fitted({}).range));
+    }
+
+    // One record's end: its report, then the text that is left to standard output or the whole
+    // record appended to the file.
+    InputResult deliver(
+        const std::string& label, const decoder::DecodeOutcome& decoded, std::u16string_view text)
+    {
+        report(label, decoded.summary);
+        if (!m_arguments.append)
+            return m_output.put(text) ? InputResult::Done : InputResult::Failed;
+        const std::u16string path = codepage::fromUtf8(*m_arguments.append);
+        if (auto failure = output::LogData(m_files, path, text)) {
+            printError(
+                std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
+            return InputResult::Failed;
         }
         return InputResult::Done;
     }
@@ -274,10 +192,6 @@ private:
 
 } // namespace
 
-int runDecode(const DecodeArguments& arguments)
-{
-    std::signal(SIGBUS, inputShrank);
-    return Run(arguments).all();
-}
+int runDecode(const DecodeArguments& arguments) { return Run(arguments).all(); }
 
 } // namespace cli

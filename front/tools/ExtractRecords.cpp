@@ -2,33 +2,26 @@
 #include "front/tools/ExtractRecords.h"
 
 #include "core/extract/CodeArrays.h"
-
-#include <algorithm>
+#include "core/extract/LineCounter.h"
 
 namespace cli {
 
-ExtractedRecords extractRecords(
-    decoder::Decoder& decoder, std::u16string_view script, const decoder::StreamOptions& options)
+ExtractedRecords extractRecords(const decoder::DecodeRequest& request, std::u16string_view script,
+    const script::EngineFactory& engines)
 {
     ExtractedRecords out;
-    size_t line = 1;
-    size_t counted = 0;
+    extract::LineCounter lines(script);
     for (const extract::CodeArray& array : extract::findCodeArrays(script)) {
-        line += size_t(std::count(script.begin() + std::ptrdiff_t(counted),
-            script.begin() + std::ptrdiff_t(array.begin), u'\n'));
-        counted = array.begin;
-        decoder::StreamOptions arrayOptions = options;
-        arrayOptions.separatorOptional = true; // one code is an array too
-        decoder::StreamDecoder stream(decoder, u",", arrayOptions);
         ExtractedRecord record;
-        record.line = line;
-        stream.finish(extract::joinCodes(array.codes, u","), record.text);
-        if (stream.stopped()) {
-            out.stopped = true;
+        record.line = lines.lineAt(array.begin);
+        record.decoded = decoder::Decoding::run(
+            request, extract::joinCodes(array.codes, request.separator), engines);
+        if (record.decoded.end != decoder::DecodeEnd::Done) {
+            out.end = record.decoded.end;
+            out.engineError = record.decoded.engineError;
             out.records.clear();
             return out;
         }
-        record.summary = stream.summary();
         out.records.push_back(std::move(record));
     }
     return out;

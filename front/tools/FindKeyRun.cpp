@@ -2,48 +2,30 @@
 #include "front/tools/FindKeyRun.h"
 
 #include "base/codepage/Utf8.h"
+#include "core/decoder/CharacterConversion.h"
 #include "core/decoder/DecimalSeparator.h"
-#include "core/decoder/Decode.h"
+#include "core/decoder/Decoding.h"
 #include "core/keyfinder/KeyFinder.h"
+#include "front/tools/ControlEscape.h"
+#include "front/tools/DecodeInput.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace cli {
 
 namespace {
 
-// The whole input, or the errno of the failed open or read.
-int readAll(const std::string& input, std::string& bytes)
-{
-    const bool standardInput = input == "-";
-    const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    char buffer[1 << 16];
-    int error = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            error = errno;
-        if (got <= 0)
-            break;
-        bytes.append(buffer, size_t(got));
-    }
-    if (!standardInput)
-        ::close(fd);
-    return error;
-}
+constexpr size_t kPreviewLength = 60;
 
-void printError(const std::string& text)
+// The start of a candidate's text as the window would show it, its controls escaped.
+std::string preview(std::string_view codes)
 {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
+    std::u16string text;
+    for (const char c : codes.substr(0, kPreviewLength))
+        text.push_back(*decoder::codeToCharacter(uint8_t(c)));
+    return escapeControls(text);
 }
 
 } // namespace
@@ -53,7 +35,7 @@ std::string findKeyLines(const std::vector<keyfinder::Candidate>& candidates)
     std::string out;
     for (const keyfinder::Candidate& c : candidates) {
         out += keyfinder::formatScore(c.score) + '\t' + codepage::toUtf8(c.equation.text()) + '\t' +
-            keyfinder::previewOf(c.text) + '\n';
+            preview(c.text) + '\n';
     }
     return out;
 }
@@ -86,15 +68,17 @@ int runFindKey(const DecodeArguments& arguments)
     int status = kDecodeDone;
     for (const std::string& input : inputs) {
         std::string bytes;
-        if (const int error = readAll(input, bytes)) {
-            printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(error));
+        if (!readInput(input, [&](std::string_view chunk) {
+                bytes.append(chunk);
+                return true;
+            })) {
             status = kDecodeFailure;
             continue;
         }
         const keyfinder::FindResult result = keyfinder::findEquations(
             codepage::fromUtf8(bytes), arguments.separator, engines, options);
         if (result.engineError) {
-            printError(codepage::toUtf8(decoder::engineUnavailableMessage(*result.engineError)));
+            printError(decoder::engineUnavailableMessage(*result.engineError));
             return kDecodeNoEngine;
         }
         const std::string lines = findKeyLines(result.candidates);

@@ -2,7 +2,7 @@
 // gives the text back exactly.
 #include "core/keyfinder/KeyFinder.h"
 
-#include "core/decoder/Decode.h"
+#include "core/decoder/Decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +58,10 @@ TEST(FindEquations, FirstEquationDecodesEveryFamilyExactly)
             SCOPED_TRACE(std::string(encoded.begin(), encoded.begin() + 40));
             const auto result = keyfinder::findEquations(encoded, u",", engines);
             ASSERT_FALSE(result.candidates.empty());
-            const decoder::DecodeResult decoded =
-                decoder::decode(encoded, u",", result.candidates.front().equation.text(), engines);
-            EXPECT_EQ(decoded.caption, wide(kText));
+            decoder::DecodeRequest request;
+            request.separator = u",";
+            request.equation = result.candidates.front().equation.text();
+            EXPECT_EQ(decoder::Decoding::run(request, encoded, engines).text, wide(kText));
         }
     }
 }
