@@ -85,7 +85,7 @@ public:
 
     Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine> engine,
         char16_t decimalSeparator, EvaluationPath path = EvaluationPath::Compiled);
-    // m_pieces views m_equation.
+    // m_cut views m_equation.
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
