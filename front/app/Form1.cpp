@@ -3,6 +3,7 @@
 
 #include "backends/UrlOpener.h"
 #include "core/decoder/DecimalSeparator.h"
+#include "front/app/BackgroundRun.h"
 #include "front/app/ExactTextEdit.h"
 #include "front/app/LinkLabel.h"
 #include "front/app/PreviewLabel.h"
@@ -102,6 +103,7 @@ Form1::Form1(Form1Services services, QWidget* parent) :
     m_Text1 = makeTextBox(ExactTextEdit::Mode::MultiLine, QString(), "Text1", this);
 
     m_Command1 = makeButton(QStringLiteral("Decode"), "Command1", this);
+    m_decodeRunner = new BackgroundRun(this);
 
     m_Label5 = new LinkLabel(QStringLiteral("More info"), this);
     m_Label5->setObjectName(QStringLiteral("Label5"));
@@ -156,11 +158,8 @@ Form1::Form1(Form1Services services, QWidget* parent) :
     m_Text1->setFocus();
 }
 
-Form1::~Form1()
-{
-    cancelDecode();
-    finishDecodeWorker();
-}
+// The decode runner, a child, waits for its worker as it goes.
+Form1::~Form1() { cancelDecode(); }
 
 void Form1::showMessage(const QString& text, QMessageBox::Icon icon)
 {

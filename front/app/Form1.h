@@ -19,10 +19,9 @@
 #include <vector>
 
 #include <memory>
-#include <thread>
 
+class BackgroundRun;
 class QAction;
-class QEventLoop;
 class FindEquationDialog;
 class QLabel;
 class ExactTextEdit;
@@ -109,9 +108,6 @@ private:
     void applyDecoded(decoder::DecodeOutcome outcome);
     void setUpText1Menu();
     QString decodedStart(const std::vector<int64_t>& codes) const;
-    struct DecodeRun;
-
-    void finishDecodeWorker();
     void Form_Resize();
     void setUpFindEquation();
     void apply(const std::vector<layout::Assignment>& assignments);
@@ -140,11 +136,8 @@ private:
     decoder::StreamSummary m_skipped; // what the Decode behind the preview's caption skipped
     QPointer<SkippedElementsWindow> m_skippedWindow;
     std::array<layout::Rect, layout::ControlCount> m_geometry;
-    QList<QSize> m_correctedFrom;           // sizes below the minimum that a pass has corrected
-    std::shared_ptr<DecodeRun> m_decodeRun; // while the window waits for a decode
-    QEventLoop* m_decodeWait = nullptr;
-    quint64 m_decodeGeneration = 0;
-    std::thread m_decodeWorker; // a cancelled one may still be ending
+    QList<QSize> m_correctedFrom; // sizes below the minimum that a pass has corrected
+    BackgroundRun* m_decodeRunner;
     QAction* m_findEquation = nullptr;
     char16_t m_decimalSeparator; // the user's, looked up once
 };
