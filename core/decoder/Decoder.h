@@ -176,6 +176,7 @@ private:
     ElementOutcome evaluate(std::u16string_view element, uint64_t index);
     ElementOutcome evaluateBound(const script::Value& literal);
     ElementOutcome outcomeOf(const script::EvalOutcome& evaluated);
+    ElementOutcome failed(const script::Error& error);
     Cached remember(const ElementOutcome& outcome);
     ElementOutcome recall(const Cached& entry) const;
     uint32_t keepDescription(const std::u16string& description);
