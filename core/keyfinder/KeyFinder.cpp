@@ -4,47 +4,73 @@
 
 #include "core/decoder/Decoding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <unordered_set>
 
 namespace keyfinder {
 
 std::vector<Element> readElements(
     std::u16string_view encoded, std::u16string_view separator, char16_t decimalSeparator)
 {
-    decoder::DecodeRequest request;
-    request.separator = separator;
-    request.decimalSeparator = decimalSeparator;
-    request.readCodes = true;
-    const decoder::DecodeOutcome read = decoder::Decoding::run(std::move(request), encoded, {});
-    std::vector<Element> elements;
-    elements.reserve(read.codes.size());
-    for (const decoder::ElementCode& code : read.codes)
-        elements.push_back({int64_t(code.index), code.code});
-    return elements;
+    return readElements(
+        encoded, Layout{std::u16string(separator), Radix::Decimal, {}, 0}, decimalSeparator);
 }
 
 FindResult findEquations(std::u16string_view encoded, std::u16string_view separator,
     const script::EngineFactory& engines, const FindOptions& options)
 {
     FindResult result;
-    const std::vector<Element> elements =
-        readElements(encoded, separator, options.decimalSeparator);
-    const std::span<const Element> searched(
-        elements.data(), std::min(elements.size(), kSearchedElements));
+    const std::vector<Layout> layouts =
+        proposeLayouts(encoded, separator, options.decimalSeparator);
 
-    SearchOptions search;
-    search.count = options.count;
-    search.progress = [&](size_t done, size_t total) {
+    // Each layout's search is a share of the steps.
+    auto report = [&](size_t done, size_t total) {
         const bool goOn = !options.progress || options.progress(done, total);
         return goOn && !(options.cancel && options.cancel->cancelled());
     };
-    search.verify = [&](const Equation& equation, std::string_view) {
-        if (result.engineError)
-            return false;
+    struct Found {
+        Candidate candidate;
+        size_t layout;
+    };
+    std::vector<Found> pool;
+    for (size_t l = 0; l < layouts.size(); ++l) {
+        std::vector<Element> searched =
+            readElements(encoded, layouts[l], options.decimalSeparator, kSearchedElements);
+        // The search numbers the codes from 0; the equation counts from the first one.
+        for (Element& e : searched)
+            e.index -= layouts[l].firstIndex;
+        SearchOptions search;
+        search.count = options.count;
+        search.progress = [&](size_t done, size_t total) {
+            return report(l * total + done, layouts.size() * total);
+        };
+        SearchResult found = searchKeys(searched, search);
+        if (found.cancelled) {
+            result.cancelled = true;
+            return result;
+        }
+        for (Candidate& c : found.candidates) {
+            c.equation.code = layouts[l].code();
+            c.equation.firstIndex = layouts[l].firstIndex;
+            c.separator = layouts[l].separator;
+            pool.push_back({std::move(c), l});
+        }
+    }
+    std::stable_sort(pool.begin(), pool.end(),
+        [](const Found& a, const Found& b) { return a.candidate.score > b.candidate.score; });
+
+    std::vector<std::optional<std::vector<Element>>> everyElement(layouts.size());
+    auto verify = [&](const Found& found) {
+        const Equation& equation = found.candidate.equation;
+        std::optional<std::vector<Element>>& elements = everyElement[found.layout];
+        if (!elements)
+            elements = readElements(encoded, layouts[found.layout], options.decimalSeparator);
         std::u16string expected;
-        expected.reserve(elements.size());
-        for (const Element& e : elements) {
+        expected.reserve(elements->size());
+        for (const Element& e : *elements) {
             const int64_t c = equation.decode(e.code, e.index);
             if (symbolOf(c) == kNotPrintable)
                 return false;
@@ -52,7 +78,7 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
         }
         decoder::DecodeRequest request;
         request.equation = equation.text();
-        request.separator = separator;
+        request.separator = layouts[found.layout].separator;
         request.decimalSeparator = options.decimalSeparator;
         const decoder::DecodeOutcome decoded =
             decoder::Decoding::run(std::move(request), encoded, engines, options.cancel);
@@ -60,11 +86,20 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
             result.engineError = decoded.engineError;
             return false;
         }
+        result.cancelled = decoded.end == decoder::DecodeEnd::Cancelled;
         return decoded.end == decoder::DecodeEnd::Done && decoded.text == expected;
     };
-    SearchResult found = searchKeys(searched, search);
-    result.cancelled = found.cancelled;
-    result.candidates = std::move(found.candidates);
+    std::unordered_set<std::string> listed;
+    for (Found& found : pool) {
+        if (result.candidates.size() >= options.count || result.engineError || result.cancelled)
+            break;
+        if (listed.contains(found.candidate.text) || !verify(found))
+            continue;
+        listed.insert(found.candidate.text);
+        result.candidates.push_back(std::move(found.candidate));
+    }
+    if (result.cancelled || result.engineError)
+        result.candidates.clear();
     return result;
 }
 

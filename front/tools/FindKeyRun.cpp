@@ -35,7 +35,8 @@ std::string findKeyLines(const std::vector<keyfinder::Candidate>& candidates)
     std::string out;
     for (const keyfinder::Candidate& c : candidates) {
         out += keyfinder::formatScore(c.score) + '\t' + codepage::toUtf8(c.equation.text()) + '\t' +
-            preview(c.text) + '\n';
+            preview(c.text) + '\t' + codepage::toUtf8(keyfinder::separatorOption(c.separator)) +
+            '\n';
     }
     return out;
 }

@@ -1,5 +1,5 @@
-// Find equation in the real window: shortcut and context menus, the list, the choice into Text4,
-// the separator message and cancelling.
+// Find equation in the real window: shortcut and context menus, the list, the choice into Text2
+// and Text4, and cancelling.
 #include "front/app/FindEquationDialog.h"
 #include "front/app/ExactTextEdit.h"
 #include "front/app/Form1.h"
@@ -73,6 +73,7 @@ TEST(FindEquationDialog, ChosenEquationLandsInText4AndDecodes)
         }
         EXPECT_TRUE(item->text(1).contains(QStringLiteral("%CHARCODE%")));
         equations.insert(item->text(1));
+        EXPECT_EQ(item->text(3), QStringLiteral(","));
     }
     EXPECT_EQ(equations.size(), 5);
 
@@ -82,18 +83,26 @@ TEST(FindEquationDialog, ChosenEquationLandsInText4AndDecodes)
     EXPECT_EQ(form.lblOutput()->caption(), QString::fromLatin1(kPlain));
 }
 
-TEST(FindEquationDialog, EmptySeparatorSaysSoFirst)
+TEST(FindEquationDialog, WithText2EmptyTheChosenRowFillsBothBoxes)
 {
     UnexpectedModalBoxGuard guard;
     Form1 form(realEngine());
     form.show();
-    form.Text1()->setPlainText(codes(kPlain, 0));
-    const auto box = captureNextMessageBox();
-    EXPECT_EQ(form.findEquation(), nullptr);
-    EXPECT_TRUE(box->shown);
-    EXPECT_EQ(box->text, findEquationSeparatorMessage());
-    EXPECT_EQ(form.focusWidget(), form.Text2());
-    EXPECT_EQ(form.findChild<FindEquationDialog*>(), nullptr);
+    QStringList hex;
+    for (const char* c = kPlain; *c; ++c)
+        hex << QStringLiteral("\\x%1").arg(int(*c) ^ 0x41, 2, 16, QLatin1Char('0'));
+    form.Text1()->setPlainText(hex.join(QString()));
+    FindEquationDialog* dialog = form.findEquation();
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->searching(), 20000);
+    ASSERT_GT(dialog->list()->topLevelItemCount(), 0);
+    EXPECT_EQ(dialog->list()->topLevelItem(0)->text(3), QStringLiteral("\\\\x"));
+
+    dialog->list()->itemActivated(dialog->list()->topLevelItem(0), 0);
+    EXPECT_EQ(form.Text2()->text(), QStringLiteral("\\x"));
+    EXPECT_EQ(form.Text4()->text(), QStringLiteral("CLng(\"&H%CHARCODE%\") Xor 65"));
+    form.Command1()->click();
+    EXPECT_EQ(form.lblOutput()->caption(), QString::fromLatin1(kPlain));
 }
 
 TEST(FindEquationDialog, InBothContextMenusWithAShortcutNothingElseUses)
