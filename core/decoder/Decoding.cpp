@@ -64,7 +64,11 @@ Decoding::Decoding(
     options.maxElementLength = m_request.maxElementLength;
     options.cancel = m_cancel;
     options.separatorOptional = m_request.separatorOptional;
-    options.codes = m_request.readCodes ? &m_codes : nullptr;
+    if (m_request.readCodes) {
+        options.codes = &m_codes;
+        options.maxCodes = m_request.maxCodes;
+        options.readCode = m_request.readCode;
+    }
     m_stream = std::make_unique<StreamDecoder>(*m_decoder, m_request.separator, options);
 }
 
@@ -85,7 +89,7 @@ DecodeOutcome Decoding::run(DecodeRequest request, std::u16string_view text,
 
 bool Decoding::open() const
 {
-    return m_stream && !m_stream->stopped() && !m_stream->cancelled() &&
+    return m_stream && !m_stream->stopped() && !m_stream->cancelled() && !m_stream->full() &&
         !(m_cancel && m_cancel->cancelled());
 }
 

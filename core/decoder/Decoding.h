@@ -26,8 +26,11 @@ struct DecodeRequest {
     // How many skipped elements the outcome describes; the rest are counted.
     size_t keepSkipped = 0;
     // The elements read for their numbers instead of converted (the key finder): the outcome has
-    // the codes and no text, the equation is not used and no engine is made.
+    // the codes, at most `maxCodes`, and no text; the equation is not used and no engine is made.
+    // `readCode` reads a number in another notation than direct mode's.
     bool readCodes = false;
+    size_t maxCodes = SIZE_MAX;
+    CodeReader readCode;
     // An element longer than this fails as that element, so memory stays bounded.
     size_t maxElementLength = kMaxStreamedElement;
 };

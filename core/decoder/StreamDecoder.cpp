@@ -97,13 +97,20 @@ void StreamDecoder::readCode(std::u16string_view element, size_t length)
         ++m_summary.empty;
         return;
     }
-    const CodeResult code = length > m_options.maxElementLength
-        ? CodeResult{CodeStatus::NotANumber, 0}
-        : m_decoder.codeOf(element);
-    if (code.ok())
-        m_options.codes->push_back({index, code.code});
-    else
+    std::optional<int64_t> code;
+    if (length <= m_options.maxElementLength) {
+        if (m_options.readCode) {
+            code = m_options.readCode(element);
+        } else if (const CodeResult direct = m_decoder.codeOf(element); direct.ok()) {
+            code = direct.code;
+        }
+    }
+    if (!code) {
         ++m_summary.skipped;
+        return;
+    }
+    m_options.codes->push_back({index, *code});
+    m_full = m_options.codes->size() >= m_options.maxCodes;
 }
 
 void StreamDecoder::countReason(const ElementOutcome& outcome, size_t length, uint64_t count)
@@ -221,8 +228,10 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
         m_summary.separatorFound = true;
         handleElement<M, Codes>(text.substr(start, at - start), dropped + (at - start), out);
         dropped = 0;
-        // Only an equation without the token stops.
+        // Only an equation without the token stops, or enough codes read.
         if (M == Mode::NeedsToken && m_stopped)
+            return;
+        if (Codes && m_full)
             return;
         start = at + m;
         searchFrom = start;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,11 @@ inline constexpr size_t kMaxStreamedElement = size_t(1) << 25;
 // An element's number as direct mode reads it, before it becomes a character.
 struct ElementCode {
     uint64_t index = 0; // from 0 over all elements, empty ones included
-    int32_t code = 0;
+    int64_t code = 0;
 };
+
+// Reads an element's number in a notation of the caller's; nullopt when it holds none.
+using CodeReader = std::function<std::optional<int64_t>(std::u16string_view element)>;
 
 struct StreamOptions {
     // How many of the skipped (non-empty, not decoded) elements the summary keeps.
@@ -35,8 +39,11 @@ struct StreamOptions {
     // A text without the separator is one element, not nothing (the codes of an extracted array).
     bool separatorOptional = false;
     // When set, the elements are read, not converted: the number of each element that holds one
-    // (outside 0 to 255 too) is appended here, and nothing comes out.
+    // (outside 0 to 255 too) is appended here, at most `maxCodes`, and nothing comes out. The
+    // number is read as direct mode reads it, or by `readCode`.
     std::vector<ElementCode>* codes = nullptr;
+    size_t maxCodes = SIZE_MAX;
+    CodeReader readCode;
 };
 
 struct SkippedElement {
@@ -84,6 +91,8 @@ public:
     bool stopped() const { return m_stopped; }
     // The cancel token was seen set; what came out is incomplete.
     bool cancelled() const { return m_cancelled; }
+    // Reading codes, as many as were asked for were read; the rest of the text is not looked at.
+    bool full() const { return m_full; }
     // Code units of the text consumed: after each chunk and, with a cancel token, every few
     // thousand elements. Readable from any thread.
     uint64_t consumed() const { return m_published.load(std::memory_order_relaxed); }
@@ -107,7 +116,7 @@ private:
     // Distinct reasons counted; an input with more (errors raised by number) counts the first.
     static constexpr size_t kMaxReasons = 64;
 
-    bool open() const { return !m_stopped && !m_finished && !m_cancelled; }
+    bool open() const { return !m_stopped && !m_finished && !m_cancelled && !m_full; }
     void consume(std::u16string_view text, bool last, std::u16string& out);
     template <Mode M, bool Codes = false>
     void consumeIn(std::u16string_view text, bool last, std::u16string& out);
@@ -134,6 +143,7 @@ private:
     bool m_stopped = false;
     bool m_finished = false;
     bool m_cancelled = false;
+    bool m_full = false; // reading codes: maxCodes were read
     bool m_reportsProgress;
     size_t m_untilProgress;
     uint64_t m_lastEvaluations = 0;

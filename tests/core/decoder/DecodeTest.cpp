@@ -379,14 +379,30 @@ TEST(Decoding, ReadsTheElementsNumbersWithoutAnEngine)
         decoder::Decoding::run(read, u"72,,-5,x,300,&H41, 7 ,99999999999", script::EngineFactory());
     EXPECT_EQ(outcome.end, DecodeEnd::Done);
     EXPECT_EQ(outcome.text, u"");
-    std::vector<std::pair<uint64_t, int32_t>> codes;
+    std::vector<std::pair<uint64_t, int64_t>> codes;
     for (const decoder::ElementCode& code : outcome.codes)
         codes.emplace_back(code.index, code.code);
-    const std::vector<std::pair<uint64_t, int32_t>> want = {
+    const std::vector<std::pair<uint64_t, int64_t>> want = {
         {0, 72}, {2, -5}, {4, 300}, {5, 65}, {6, 7}};
     EXPECT_EQ(codes, want);
     EXPECT_EQ(outcome.summary.elements, 8u);
     EXPECT_EQ(decoder::Decoding::run(read, u"72", {}).codes.size(), 0u);
+
+    // As many as asked for, in the caller's notation.
+    read.maxCodes = 2;
+    read.readCode = [](std::u16string_view element) -> std::optional<int64_t> {
+        if (element.size() != 2 || element[0] != u'x')
+            return std::nullopt;
+        return int64_t(element[1] - u'0');
+    };
+    decoder::Decoding limited(read, {});
+    limited.feed(u"x1,72,,x2,");
+    EXPECT_FALSE(limited.open());
+    const DecodeOutcome two = limited.finish(u"x3");
+    EXPECT_EQ(two.end, DecodeEnd::Done);
+    ASSERT_EQ(two.codes.size(), 2u);
+    EXPECT_EQ(two.codes[1].index, 3u);
+    EXPECT_EQ(two.codes[1].code, 2);
 }
 
 // An extracted array: one code, or none, is still an array to decode.
