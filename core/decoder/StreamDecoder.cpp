@@ -93,7 +93,7 @@ template <Mode M, bool Codes>
 void StreamDecoder::readCode(std::u16string_view element, size_t length)
 {
     const uint64_t index = m_summary.elements++;
-    if (length == 0) {
+    if (length == 0 || (length == element.size() && isBlankElement(element))) {
         ++m_summary.empty;
         return;
     }
@@ -155,13 +155,7 @@ void StreamDecoder::settle(ElementOutcome outcome, std::u16string_view element, 
         m_stopped = true;
         m_stoppedBy = 1;
         return;
-    case ElementStatus::Empty:
-        if (length == 0) {
-            ++m_summary.empty;
-            return;
-        }
-        outcome.status = ElementStatus::NotANumber;
-        break;
+    case ElementStatus::Empty: ++m_summary.empty; return;
     default: break;
     }
     ++m_summary.skipped;

@@ -4,6 +4,7 @@
 
 #include "core/decoder/Decoding.h"
 #include "core/decoder/Splitter.h"
+#include "core/decoder/WrappedElement.h"
 
 #include <algorithm>
 #include <array>
@@ -189,8 +190,11 @@ std::vector<Element> readElements(
     request.decimalSeparator = decimalSeparator;
     request.readCodes = true;
     request.maxCodes = limit;
+    std::u16string unwrapped;
     if (layout.radix != Radix::Decimal || !layout.prefix.empty()) {
-        request.readCode = [&layout](std::u16string_view element) -> std::optional<int64_t> {
+        request.readCode = [&](std::u16string_view element) -> std::optional<int64_t> {
+            // As evaluation reads it, so that the candidates' checks decode the same numbers.
+            element = decoder::withoutOuterLineBreaks(element, unwrapped);
             if (element.size() <= layout.prefix.size() ||
                 element.compare(0, layout.prefix.size(), layout.prefix) != 0)
                 return std::nullopt;

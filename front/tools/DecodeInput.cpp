@@ -6,11 +6,11 @@
 #include "front/tools/DecodeArguments.h"
 #include "front/tools/DecodeOutput.h"
 #include "front/tools/DecodeReport.h"
+#include "front/tools/OrderedJobs.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -79,11 +79,7 @@ int readChunks(int fd, const std::function<bool(std::string_view)>& take)
 
 } // namespace
 
-void printError(std::string_view text)
-{
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
-}
+void printError(std::string_view text) { standardStreams().err(std::string(text) + '\n'); }
 
 void printError(std::u16string_view text) { printError(codepage::toUtf8(text)); }
 
@@ -95,7 +91,11 @@ bool readInput(const std::string& input, const std::function<bool(std::string_vi
         printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(errno));
         return false;
     }
-    const int readError = readChunks(fd, take);
+    StandardStreams& streams = standardStreams();
+    const int readError = readChunks(fd, [&](std::string_view bytes) {
+        streams.read(bytes.size());
+        return take(bytes);
+    });
     if (!standardInput)
         ::close(fd);
     if (readError != 0) {

@@ -8,7 +8,7 @@
 
 namespace cli {
 
-// One line on standard error; the UTF-16 form is written as UTF-8.
+// One line on the running job's standard error; the UTF-16 form is written as UTF-8.
 void printError(std::string_view text);
 void printError(std::u16string_view text);
 

@@ -11,8 +11,12 @@
 #include "front/tools/DecodeOutput.h"
 #include "front/tools/DecodeReport.h"
 #include "front/tools/ExtractRecords.h"
+#include "front/tools/InputJobs.h"
+#include "front/tools/JsonLines.h"
+#include "front/tools/OrderedJobs.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -35,28 +39,22 @@ public:
     {
     }
 
-    int all()
+    // One input and what follows from it for the run.
+    InputVerdict input(const std::string& input)
     {
-        std::vector<std::string> inputs = m_arguments.inputs;
-        if (inputs.empty())
-            inputs.push_back("-");
-        int status = kDecodeDone;
-        for (const std::string& input : inputs) {
-            switch (one(input)) {
-            case InputResult::Done: break;
-            case InputResult::Failed: status = kDecodeFailure; break;
-            case InputResult::Stopped:
-                m_output.flush();
-                printError(decoder::missingTokenMessage());
-                return kDecodeMissingToken;
-            case InputResult::NoEngine: m_output.flush(); return kDecodeNoEngine;
-            }
-            if (m_output.error() != 0)
-                return outputFailed();
+        InputVerdict verdict;
+        switch (one(input, verdict)) {
+        case InputResult::Done: break;
+        case InputResult::Failed: verdict.status = kDecodeFailure; break;
+        case InputResult::Stopped:
+            m_output.flush();
+            printError(decoder::missingTokenMessage());
+            return {kDecodeMissingToken, true};
+        case InputResult::NoEngine: m_output.flush(); return {kDecodeNoEngine, true};
         }
         if (!m_output.flush())
-            return outputFailed();
-        return status;
+            return {outputFailed(), true};
+        return verdict;
     }
 
 private:
@@ -67,15 +65,7 @@ private:
         return kDecodeFailure;
     }
 
-    decoder::DecodeRequest request() const
-    {
-        decoder::DecodeRequest request;
-        request.equation = m_arguments.equation;
-        request.separator = m_arguments.separator;
-        request.decimalSeparator = m_decimalSeparator;
-        return fitted(std::move(request));
-    }
-
+    // What every input's decodings share; `request` holds the equation as typed.
     decoder::DecodeRequest fitted(decoder::DecodeRequest request) const
     {
         request.range =
@@ -90,18 +80,27 @@ private:
         return InputResult::NoEngine;
     }
 
-    // Standard output takes the text as it comes; a file takes the whole record in one save.
-    InputResult one(const std::string& input)
+    // Standard output takes the text as it comes; a file or a JSON object the whole record.
+    InputResult one(const std::string& input, InputVerdict& verdict)
     {
         if (m_arguments.extract)
-            return extractFrom(input);
-        decoder::Decoding decoding(request(), m_engines);
-        const bool toFile = m_arguments.append.has_value();
+            return extractFrom(input, verdict);
+        decoder::DecodeRequest request;
+        request.equation = m_arguments.equation;
+        request.separator = m_arguments.separator;
+        request.decimalSeparator = m_decimalSeparator;
+        decoder::Decoding decoding(fitted(std::move(request)), m_engines);
+        const bool whole = m_arguments.append.has_value() || m_arguments.json;
+        bool named = !m_arguments.withFilename;
         bool read = true;
         if (decoding.open()) {
             read = readInput(input, [&](std::string_view bytes) {
                 decoding.feedUtf8(bytes);
-                if (!toFile) {
+                if (!whole) {
+                    if (!named) {
+                        m_output.putBytes(inputName(input) + '\t');
+                        named = true;
+                    }
                     if (!m_output.put(decoding.text()))
                         return false;
                     decoding.text().clear();
@@ -119,20 +118,35 @@ private:
             return InputResult::Stopped;
         default: break;
         }
+        if (m_arguments.json) {
+            report(inputName(input), decoded.summary);
+            m_output.putBytes(inputJson(inputName(input), m_arguments.equation, decoded.summary,
+                decoded.text, m_arguments.unicode));
+            return m_arguments.append ? save(decoded.text) : InputResult::Done;
+        }
+        if (!named && !m_arguments.append)
+            m_output.putBytes(inputName(input) + '\t');
         return deliver(inputName(input), decoded, decoded.text);
     }
 
     // The whole input read as script text, each code array in it one record.
-    InputResult extractFrom(const std::string& input)
+    InputResult extractFrom(const std::string& input, InputVerdict& verdict)
     {
         codepage::Utf8Decoder utf8;
         std::u16string script;
+        TextOnly textOnly(m_arguments.textOnly);
         const bool read = readInput(input, [&](std::string_view bytes) {
+            if (!textOnly.text(bytes))
+                return false;
             utf8.decode(bytes, script);
             return true;
         });
         if (!read)
             return InputResult::Failed;
+        if (textOnly.binary()) {
+            verdict.found = false;
+            return InputResult::Done;
+        }
         utf8.finish(script);
         const decoder::DecodeRequest request =
             fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator));
@@ -142,6 +156,9 @@ private:
         if (found.end == decoder::DecodeEnd::NoToken)
             return InputResult::Stopped;
         if (found.records.empty()) {
+            verdict.found = false;
+            if (m_arguments.recursive)
+                return InputResult::Done; // said once for the whole walk
             printError(std::string(kDecodeProgram) + ": " + inputName(input) +
                 ": no character-code array found");
             return InputResult::Failed;
@@ -151,8 +168,11 @@ private:
             const std::string label = inputName(input) + ", array " + std::to_string(i + 1) +
                 " at line " + std::to_string(record.line);
             std::u16string& text = record.decoded.text;
-            if (!m_arguments.append)
+            if (!m_arguments.append) {
+                if (m_arguments.withFilename)
+                    m_output.putBytes(inputName(input) + '\t');
                 text += u"\r\n";
+            }
             if (const InputResult result = deliver(label, record.decoded, text);
                 result != InputResult::Done)
                 return result;
@@ -174,7 +194,15 @@ private:
         report(label, decoded.summary);
         if (!m_arguments.append)
             return m_output.put(text) ? InputResult::Done : InputResult::Failed;
+        return save(text);
+    }
+
+    // Saves come in input order whatever -j.
+    InputResult save(std::u16string_view text)
+    {
         const std::u16string path = codepage::fromUtf8(*m_arguments.append);
+        if (!standardStreams().awaitTurn())
+            return InputResult::Failed;
         if (auto failure = output::LogData(m_files, path, text)) {
             printError(
                 std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
@@ -192,6 +220,12 @@ private:
 
 } // namespace
 
-int runDecode(const DecodeArguments& arguments) { return Run(arguments).all(); }
+int runDecode(const DecodeArguments& arguments)
+{
+    return eachInput(arguments, [&]() -> InputWorker {
+        auto run = std::make_shared<Run>(arguments);
+        return [run](const std::string& input) { return run->input(input); };
+    });
+}
 
 } // namespace cli

@@ -8,9 +8,12 @@
 #include "core/keyfinder/KeyFinder.h"
 #include "front/tools/ControlEscape.h"
 #include "front/tools/DecodeInput.h"
+#include "front/tools/DecodeReport.h"
+#include "front/tools/InputJobs.h"
+#include "front/tools/JsonLines.h"
+#include "front/tools/OrderedJobs.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace cli {
@@ -26,6 +29,23 @@ std::string preview(std::string_view codes)
     for (const char c : codes.substr(0, kPreviewLength))
         text.push_back(*decoder::codeToCharacter(uint8_t(c)));
     return escapeControls(text);
+}
+
+// The candidates' lines, each after the input's name with -H, or their JSON objects.
+std::string findKeyOutput(const DecodeArguments& arguments, const std::string& name,
+    const std::vector<keyfinder::Candidate>& candidates)
+{
+    std::string out;
+    for (const keyfinder::Candidate& candidate : candidates) {
+        if (arguments.json) {
+            out += candidateJson(name, candidate, arguments.separator);
+            continue;
+        }
+        if (arguments.withFilename)
+            out += name + '\t';
+        out += findKeyLines({candidate});
+    }
+    return out;
 }
 
 } // namespace
@@ -57,42 +77,37 @@ std::string findKeyNote(std::string_view input, const std::vector<keyfinder::Can
 
 int runFindKey(const DecodeArguments& arguments)
 {
-    std::vector<std::string> inputs = arguments.inputs;
-    if (inputs.empty())
-        inputs.push_back("-");
     const char16_t decimalSeparator = decoder::userDecimalSeparator();
     const script::EngineFactory engines =
         script::defaultEngineFactory(script::EngineSettings{decimalSeparator});
     keyfinder::FindOptions options;
     options.count = arguments.candidates;
     options.decimalSeparator = decimalSeparator;
-    int status = kDecodeDone;
-    for (const std::string& input : inputs) {
-        std::string bytes;
-        if (!readInput(input, [&](std::string_view chunk) {
-                bytes.append(chunk);
-                return true;
-            })) {
-            status = kDecodeFailure;
-            continue;
-        }
-        const keyfinder::FindResult result = keyfinder::findEquations(
-            codepage::fromUtf8(bytes), arguments.separator, engines, options);
-        if (result.engineError) {
-            printError(decoder::engineUnavailableMessage(*result.engineError));
-            return kDecodeNoEngine;
-        }
-        const std::string lines = findKeyLines(result.candidates);
-        if (std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() ||
-            std::fflush(stdout) != 0) {
-            printError(std::string(kDecodeProgram) +
-                ": writing the output failed: " + std::strerror(errno));
-            return kDecodeFailure;
-        }
-        if (const std::string note = findKeyNote(input, result.candidates); !note.empty())
-            printError(note);
-    }
-    return status;
+    return eachInput(arguments, [&]() -> InputWorker {
+        return [&](const std::string& input) -> InputVerdict {
+            std::string bytes;
+            if (!readInput(input, [&](std::string_view chunk) {
+                    bytes.append(chunk);
+                    return true;
+                }))
+                return {kDecodeFailure};
+            const keyfinder::FindResult result = keyfinder::findEquations(
+                codepage::fromUtf8(bytes), arguments.separator, engines, options);
+            if (result.engineError) {
+                printError(decoder::engineUnavailableMessage(*result.engineError));
+                return {kDecodeNoEngine, true};
+            }
+            if (const int error = standardStreams().out(
+                    findKeyOutput(arguments, inputName(input), result.candidates))) {
+                printError(std::string(kDecodeProgram) +
+                    ": writing the output failed: " + std::strerror(error));
+                return {kDecodeFailure, true};
+            }
+            if (const std::string note = findKeyNote(input, result.candidates); !note.empty())
+                printError(note);
+            return {};
+        };
+    });
 }
 
 } // namespace cli

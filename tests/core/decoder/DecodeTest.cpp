@@ -48,6 +48,16 @@ std::map<std::u16string, Value> answers()
         {u"70", Value::longValue(70)},
         {u"101", Value::longValue(101)},
         {u"LEN(\"%INDEX%\")+65", Value::longValue(72)},
+        {u"34-1", Value::longValue(33)},
+        {u"95 XOR 23", Value::longValue(72)},
+        {u"114 XOR 23", Value::longValue(101)},
+        {u"123 XOR 23", Value::longValue(108)},
+        {u"120 XOR 23", Value::longValue(111)},
+        {u"54 XOR 23", Value::longValue(33)},
+        {u"LEN(\" 12 \")+70", Value::longValue(74)},
+        {u"LEN(\"1\")+70", Value::longValue(71)},
+        {u"106 _\n-1", Value::longValue(105)},
+        {u"106 _\r\n-1", Value::longValue(105)},
     };
 }
 
@@ -415,6 +425,22 @@ TEST(Decoding, ArrayRequestTakesATextWithoutTheSeparator)
     const DecodeOutcome none = decoder::Decoding::run(array, u"", engines);
     EXPECT_EQ(none.end, DecodeEnd::Done);
     EXPECT_EQ(none.text, u"");
+}
+
+// A wrapped list's element of blanks and line breaks is empty, not a failure, in both modes.
+TEST(Decoding, BlankElementsCountAsEmpty)
+{
+    auto engines = dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()});
+    for (const std::u16string_view equation : {u"", u"%CHARCODE%+0"}) {
+        SCOPED_TRACE(std::string(equation.begin(), equation.end()));
+        decoder::DecodeRequest asked = request(u",", equation);
+        asked.keepSkipped = 10;
+        const DecodeOutcome result =
+            decoder::Decoding::run(asked, u"72,\r\n, \t,\u2028,,105"sv, engines);
+        EXPECT_EQ(result.text, u"Hi");
+        EXPECT_EQ(result.summary.empty, 4u);
+        EXPECT_EQ(result.summary.skipped, 0u);
+    }
 }
 
 TEST(Decoding, Utf8ChunksMayCutACharacter)
