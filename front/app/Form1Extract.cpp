@@ -7,7 +7,6 @@
 #include "core/decoder/Decoding.h"
 #include "core/decoder/VisibleText.h"
 #include "core/extract/CodeArrays.h"
-#include "core/extract/LineCounter.h"
 
 #include <QMenu>
 
@@ -70,10 +69,9 @@ void Form1::extractCodes()
     size_t chosen = 0;
     if (arrays.size() > 1) {
         QStringList rows;
-        extract::LineCounter lines(view(script));
         for (const extract::CodeArray& array : arrays) {
             rows << QStringLiteral("Line %1, %2 %3: %4")
-                        .arg(lines.lineAt(array.begin))
+                        .arg(array.line)
                         .arg(array.codes.size())
                         .arg(array.codes.size() == 1 ? QStringLiteral("code")
                                                      : QStringLiteral("codes"))

@@ -86,6 +86,9 @@ void printError(std::u16string_view text) { printError(codepage::toUtf8(text)); 
 bool readInput(const std::string& input, const std::function<bool(std::string_view)>& take)
 {
     const bool standardInput = input == "-";
+    // Standard input read twice is read in turn, as one job would read it.
+    if (standardInput && !standardStreams().awaitTurn())
+        return false;
     const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(errno));

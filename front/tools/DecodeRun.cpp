@@ -7,6 +7,7 @@
 #include "core/decoder/Decoding.h"
 #include "core/output/LogData.h"
 #include "core/output/textfile/PosixFileSystem.h"
+#include "front/tools/ArrayKey.h"
 #include "front/tools/DecodeInput.h"
 #include "front/tools/DecodeOutput.h"
 #include "front/tools/DecodeReport.h"
@@ -80,7 +81,8 @@ private:
         return InputResult::NoEngine;
     }
 
-    // Standard output takes the text as it comes; a file or a JSON object the whole record.
+    // Standard output takes the text as it comes; a file or a JSON object the whole record, after
+    // the report.
     InputResult one(const std::string& input, InputVerdict& verdict)
     {
         if (m_arguments.extract)
@@ -118,27 +120,28 @@ private:
             return InputResult::Stopped;
         default: break;
         }
-        if (m_arguments.json) {
-            report(inputName(input), decoded.summary);
+        report(inputName(input), decoded.summary);
+        if (m_arguments.json)
             m_output.putBytes(inputJson(inputName(input), m_arguments.equation, decoded.summary,
                 decoded.text, m_arguments.unicode));
-            return m_arguments.append ? save(decoded.text) : InputResult::Done;
-        }
-        if (!named && !m_arguments.append)
+        if (m_arguments.append)
+            return appendRecord(inputName(input), decoded.text);
+        if (m_arguments.json)
+            return InputResult::Done;
+        if (!named)
             m_output.putBytes(inputName(input) + '\t');
-        return deliver(inputName(input), decoded, decoded.text);
+        return m_output.put(decoded.text) ? InputResult::Done : InputResult::Failed;
     }
 
     // The whole input read as script text, each code array in it one record.
     InputResult extractFrom(const std::string& input, InputVerdict& verdict)
     {
-        codepage::Utf8Decoder utf8;
-        std::u16string script;
+        std::string script;
         TextOnly textOnly(m_arguments.textOnly);
         const bool read = readInput(input, [&](std::string_view bytes) {
             if (!textOnly.text(bytes))
                 return false;
-            utf8.decode(bytes, script);
+            script += bytes;
             return true;
         });
         if (!read)
@@ -147,7 +150,6 @@ private:
             verdict.found = false;
             return InputResult::Done;
         }
-        utf8.finish(script);
         const decoder::DecodeRequest request =
             fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator));
         ExtractedRecords found = extractRecords(request, script, m_engines);
@@ -163,21 +165,44 @@ private:
                 ": no character-code array found");
             return InputResult::Failed;
         }
+        // Appended as one save, so that the file gets all of an input's records or none.
+        std::u16string all;
         for (size_t i = 0; i < found.records.size(); ++i) {
             ExtractedRecord& record = found.records[i];
-            const std::string label = inputName(input) + ", array " + std::to_string(i + 1) +
-                " at line " + std::to_string(record.line);
             std::u16string& text = record.decoded.text;
-            if (!m_arguments.append) {
-                if (m_arguments.withFilename)
-                    m_output.putBytes(inputName(input) + '\t');
-                text += u"\r\n";
+            std::optional<keyfinder::Candidate> key;
+            if (m_arguments.findKey &&
+                (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
+                text.assign(key->text.begin(), key->text.end());
+            report(inputName(input) + ", array " + std::to_string(i + 1) + " at line " +
+                    std::to_string(record.line),
+                record.decoded.summary);
+            if (m_arguments.json)
+                m_output.putBytes(arrayJson(inputName(input), record.array,
+                    key ? decoder::StreamSummary{} : record.decoded.summary, text,
+                    key ? key->equation.text() : m_arguments.equation, m_arguments.unicode,
+                    key ? &key->score : nullptr));
+            if (m_arguments.append) {
+                if (i != 0)
+                    all += u"\r\n";
+                all += text;
+                std::u16string().swap(text);
+                continue;
             }
-            if (const InputResult result = deliver(label, record.decoded, text);
-                result != InputResult::Done)
-                return result;
+            if (m_arguments.json)
+                continue;
+            if (m_arguments.withFilename)
+                m_output.putBytes(inputName(input) + '\t');
+            text += u"\r\n";
+            if (!m_output.put(text))
+                return InputResult::Failed;
         }
-        return InputResult::Done;
+        if (!m_arguments.append)
+            return InputResult::Done;
+        const size_t count = found.records.size();
+        return appendRecord(inputName(input) + " (" + std::to_string(count) +
+                (count == 1 ? " record)" : " records)"),
+            all);
     }
 
     void report(const std::string& label, const decoder::StreamSummary& summary)
@@ -186,26 +211,16 @@ private:
             printError(decodeReport(label, summary, fitted({}).range));
     }
 
-    // One record's end: its report, then the text that is left to standard output or the whole
-    // record appended to the file.
-    InputResult deliver(
-        const std::string& label, const decoder::DecodeOutcome& decoded, std::u16string_view text)
-    {
-        report(label, decoded.summary);
-        if (!m_arguments.append)
-            return m_output.put(text) ? InputResult::Done : InputResult::Failed;
-        return save(text);
-    }
-
-    // Saves come in input order whatever -j.
-    InputResult save(std::u16string_view text)
+    // One save of the text: the record of an input, or all the records of its arrays. Saves come
+    // in input order whatever -j.
+    InputResult appendRecord(const std::string& what, std::u16string_view text)
     {
         const std::u16string path = codepage::fromUtf8(*m_arguments.append);
         if (!standardStreams().awaitTurn())
             return InputResult::Failed;
         if (auto failure = output::LogData(m_files, path, text)) {
-            printError(
-                std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
+            printError(std::string(kDecodeProgram) + ": " + what + ": " +
+                output::describeFailure(*failure, path));
             return InputResult::Failed;
         }
         return InputResult::Done;

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "core/decoder/Decoding.h"
+#include "core/extract/CodeArrays.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@ namespace cli {
 
 struct ExtractedRecord {
     size_t line = 0; // where the array starts, from 1
+    extract::CodeArray array;
     decoder::DecodeOutcome decoded;
 };
 
@@ -24,7 +27,8 @@ struct ExtractedRecords {
 
 // Each array is one decoding of `request` (made with decoder::arrayRequest), so an equation
 // applies to every code and element numbers count from 0 in each array.
-ExtractedRecords extractRecords(const decoder::DecodeRequest& request, std::u16string_view script,
+// The script is scanned as bytes: NUL and bytes that are not UTF-8 are scanned as they stand.
+ExtractedRecords extractRecords(const decoder::DecodeRequest& request, std::string_view script,
     const script::EngineFactory& engines);
 
 } // namespace cli

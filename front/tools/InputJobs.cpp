@@ -1,15 +1,41 @@
 // tessolin-decode's inputs: the folders walked, the inputs shared out to the jobs, the exit status.
 #include "front/tools/InputJobs.h"
 
+#include "front/tools/DecodeReport.h"
 #include "front/tools/FileWalk.h"
 #include "front/tools/OrderedJobs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace cli {
+
+namespace {
+
+// A walk that comes upon the file standard output goes to would read what it writes.
+void dropTheOutput(std::vector<std::string>& inputs, bool& failed)
+{
+    struct stat output {};
+    if (::fstat(STDOUT_FILENO, &output) != 0 || !S_ISREG(output.st_mode))
+        return;
+    std::erase_if(inputs, [&](const std::string& input) {
+        struct stat status {};
+        if (input == "-" || ::stat(input.c_str(), &status) != 0 || status.st_dev != output.st_dev ||
+            status.st_ino != output.st_ino)
+            return false;
+        standardStreams().err(
+            std::string(kDecodeProgram) + ": " + input + ": input file is also the output\n");
+        failed = true;
+        return true;
+    });
+}
+
+} // namespace
 
 int eachInput(const DecodeArguments& arguments, const std::function<InputWorker()>& makeWorker)
 {
@@ -23,6 +49,8 @@ int eachInput(const DecodeArguments& arguments, const std::function<InputWorker(
             });
     if (inputs.empty() && !arguments.recursive)
         inputs.push_back("-");
+    if (arguments.recursive)
+        dropTheOutput(inputs, walkFailed);
 
     JobsOptions options;
     options.jobs = arguments.jobs ? arguments.jobs : availableCores();
@@ -31,9 +59,17 @@ int eachInput(const DecodeArguments& arguments, const std::function<InputWorker(
     std::vector<InputWorker> workers(options.jobs);
     std::vector<InputVerdict> verdicts(inputs.size());
     const size_t counted = runInOrder(inputs.size(), options, [&](size_t index, size_t worker) {
-        if (!workers[worker])
-            workers[worker] = makeWorker();
-        verdicts[index] = workers[worker](inputs[index]);
+        // Memory that runs out fails that input alone: a record is built before its file is
+        // touched, and the next input may well fit.
+        try {
+            if (!workers[worker])
+                workers[worker] = makeWorker();
+            verdicts[index] = workers[worker](inputs[index]);
+        } catch (const std::bad_alloc&) {
+            standardStreams().err(std::string(kDecodeProgram) + ": " + inputName(inputs[index]) +
+                ": " + std::strerror(ENOMEM) + "\n");
+            verdicts[index] = {kDecodeFailure};
+        }
         return verdicts[index].stop;
     });
 

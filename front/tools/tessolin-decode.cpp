@@ -12,5 +12,6 @@ int main(int argc, char** argv)
     if (const auto* exit = std::get_if<cli::ToolExit>(&parsed))
         return cli::finish(*exit, cli::kDecodeFailure);
     const auto& arguments = std::get<cli::DecodeArguments>(parsed);
-    return arguments.findKey ? cli::runFindKey(arguments) : cli::runDecode(arguments);
+    return arguments.findKey && !arguments.extract ? cli::runFindKey(arguments)
+                                                   : cli::runDecode(arguments);
 }
