@@ -22,11 +22,14 @@ namespace {
 
 constexpr size_t kPreviewLength = 60;
 
-// The start of a candidate's text as the window would show it, its controls escaped.
-std::string preview(std::string_view codes)
+// The kind of file, or the start of the candidate's text as the window would show it, its
+// controls escaped.
+std::string preview(const keyfinder::Candidate& candidate)
 {
+    if (!candidate.kind.empty())
+        return candidate.kind;
     std::u16string text;
-    for (const char c : codes.substr(0, kPreviewLength))
+    for (const char c : std::string_view(candidate.text).substr(0, kPreviewLength))
         text.push_back(*decoder::codeToCharacter(uint8_t(c)));
     return escapeControls(text);
 }
@@ -55,8 +58,7 @@ std::string findKeyLines(const std::vector<keyfinder::Candidate>& candidates)
     std::string out;
     for (const keyfinder::Candidate& c : candidates) {
         out += keyfinder::formatScore(c.score) + '\t' + codepage::toUtf8(c.equation.text()) + '\t' +
-            preview(c.text) + '\t' + codepage::toUtf8(keyfinder::separatorOption(c.separator)) +
-            '\n';
+            preview(c) + '\t' + codepage::toUtf8(keyfinder::separatorOption(c.separator)) + '\n';
     }
     return out;
 }
