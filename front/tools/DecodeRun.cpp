@@ -173,7 +173,7 @@ private:
             std::optional<keyfinder::Candidate> key;
             if (m_arguments.findKey &&
                 (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
-                text.assign(key->text.begin(), key->text.end());
+                text = keyedText(*key);
             report(inputName(input) + ", array " + std::to_string(i + 1) + " at line " +
                     std::to_string(record.line),
                 record.decoded.summary);

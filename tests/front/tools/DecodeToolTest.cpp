@@ -685,4 +685,15 @@ TEST(DecodeTool, ExtractFindKeyDecodesEachArrayWithItsKey)
     EXPECT_EQ(ran.out, shell + "\r\n" + plain + "\r\n" + shell + "\r\n");
     EXPECT_EQ(run({"--extract"}, script, dir).out.substr(shell.size() + plain.size() + 4), "\r\n");
     EXPECT_EQ(ran.err, "");
+    // A file's bytes are a payload: kept byte for byte, though they read as no text.
+    const std::vector<int> gzip = {31, 139, 8, 0, 0, 0, 0, 0, 2, 3, 203, 72, 205, 201, 201, 87, 40,
+        207, 47, 202, 73, 209, 81, 200, 192, 193, 1, 0, 7, 78, 106, 43, 37, 0, 0, 0};
+    std::string encoded = "x = [";
+    std::string bytes;
+    for (const int b : gzip) {
+        encoded += std::to_string(b ^ 0x33) + ",";
+        bytes += char(b);
+    }
+    encoded.back() = ']';
+    EXPECT_EQ(run({"--extract", "--find-key"}, encoded, dir).out, bytes + "\r\n");
 }
