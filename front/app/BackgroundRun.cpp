@@ -96,7 +96,7 @@ bool BackgroundRun::start(Work work, Progress progress)
         if (!m_waited)
             emit progressed(m_progress ? m_progress() : 0.0);
     });
-    timer->start(m_progressDelayMs);
+    timer->start(m_progressDelay);
     return true;
 }
 
@@ -169,7 +169,7 @@ bool BackgroundRun::runAndWait(QWidget* window, const QString& label, Work work,
         if (m_job == job)
             dialog->setValue(int((progress ? progress() : 0.0) * ProgressSteps));
     });
-    boxTimer.start(m_progressDelayMs);
+    boxTimer.start(m_progressDelay);
 
     // The loop also ends when the application quits, as it does once the window is closed.
     if (m_job == job)

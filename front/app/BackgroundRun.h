@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -24,14 +25,14 @@ public:
     // Polled on the window's thread while the work runs: the part done, from 0 to 1.
     using Progress = std::function<double()>;
 
-    static constexpr int kDefaultProgressDelayMs = 500;
+    static constexpr std::chrono::milliseconds kDefaultProgressDelay{500};
 
     explicit BackgroundRun(QObject* parent = nullptr);
     // Cancels a job still running and waits for its worker.
     ~BackgroundRun() override;
 
     // How long a job runs before its progress shows (the box, or progressed()).
-    void setProgressDelay(int ms) { m_progressDelayMs = ms; }
+    void setProgressDelay(std::chrono::milliseconds delay) { m_progressDelay = delay; }
 
     // Starts `work` and returns at once; finished() follows on this thread. Only one job at a time:
     // false while another runs.
@@ -67,6 +68,6 @@ private:
     Progress m_progress;
     std::thread m_worker; // a cancelled job's may still be ending
     QEventLoop* m_wait = nullptr;
-    int m_progressDelayMs = kDefaultProgressDelayMs;
+    std::chrono::milliseconds m_progressDelay = kDefaultProgressDelay;
     bool m_waited = false; // the job is runAndWait's, whose box shows the progress
 };

@@ -12,12 +12,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <mutex>
 
 namespace {
 
 // The search shows its progress bar only when it runs longer than this.
-constexpr int kProgressDelayMs = 300;
+constexpr std::chrono::milliseconds kProgressDelay{300};
 constexpr int kProgressSteps = 1000;
 
 } // namespace
@@ -85,7 +86,7 @@ FindEquationDialog::FindEquationDialog(const QString& encoded, const QString& se
     m_shared->decimalSeparator = decimalSeparator;
 
     m_search = new BackgroundRun(this);
-    m_search->setProgressDelay(kProgressDelayMs);
+    m_search->setProgressDelay(kProgressDelay);
     connect(m_search, &BackgroundRun::progressed, this, [this](double part) {
         m_progress->setMaximum(kProgressSteps);
         m_progress->setValue(int(part * kProgressSteps));

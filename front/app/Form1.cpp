@@ -104,6 +104,7 @@ Form1::Form1(Form1Services services, QWidget* parent) :
 
     m_Command1 = makeButton(QStringLiteral("Decode"), "Command1", this);
     m_decodeRunner = new BackgroundRun(this);
+    m_decodeRunner->setProgressDelay(m_services.progressDelay);
 
     m_Label5 = new LinkLabel(QStringLiteral("More info"), this);
     m_Label5->setObjectName(QStringLiteral("Label5"));

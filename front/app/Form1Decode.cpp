@@ -2,6 +2,8 @@
 // painting but takes no command; then focus, message and caption in that order.
 #include "front/app/Form1.h"
 
+#include "backends/QtText.h"
+
 #include "core/decoder/Decoding.h"
 #include "front/app/BackgroundRun.h"
 #include "front/app/ExactTextEdit.h"
@@ -15,10 +17,7 @@
 
 namespace {
 
-std::u16string_view view(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())};
-}
+using qttext::view;
 
 // The skipped elements the window's list can show; more are counted, not kept.
 constexpr size_t ListedSkipped = 100000;

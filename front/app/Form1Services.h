@@ -3,6 +3,7 @@
 
 #include "base/engine/ScriptEngine.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -20,4 +21,6 @@ struct Form1Services {
     // The user's decimal separator as the engine was given it; when not set, the window looks it
     // up once as it is made.
     std::optional<char16_t> decimalSeparator = std::nullopt;
+    // How long a decode runs before its progress box shows; tests shorten it.
+    std::chrono::milliseconds progressDelay{500};
 };

@@ -176,7 +176,7 @@ private:
                 text = keyedText(*key);
             report(inputName(input) + ", array " + std::to_string(i + 1) + " at line " +
                     std::to_string(record.line),
-                record.decoded.summary);
+                record.decoded.summary, true);
             if (m_arguments.json)
                 m_output.putBytes(arrayJson(inputName(input), record.array,
                     key ? decoder::StreamSummary{} : record.decoded.summary, text,
@@ -205,10 +205,11 @@ private:
             all);
     }
 
-    void report(const std::string& label, const decoder::StreamSummary& summary)
+    // `array`: an extracted array, whose separator is optional.
+    void report(const std::string& label, const decoder::StreamSummary& summary, bool array = false)
     {
         if (m_arguments.report)
-            printError(decodeReport(label, summary, fitted({}).range));
+            printError(decodeReport(label, summary, fitted({}).range, array));
     }
 
     // One save of the text: the record of an input, or all the records of its arrays. Saves come

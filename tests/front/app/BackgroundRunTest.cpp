@@ -58,7 +58,7 @@ TEST(BackgroundRun, ProgressIsPolledOnlyAfterTheDelay)
 {
     testApplication();
     BackgroundRun run;
-    run.setProgressDelay(50);
+    run.setProgressDelay(std::chrono::milliseconds(50));
     QSignalSpy progressed(&run, &BackgroundRun::progressed);
     std::atomic<bool> saw = false;
     run.start([&](const decoder::CancelToken& cancel) { untilCancelled(cancel, saw); },
@@ -77,7 +77,7 @@ TEST(BackgroundRun, WaitingShowsTheBoxWhoseCancelStopsTheJob)
     QWidget window;
     window.show();
     BackgroundRun run;
-    run.setProgressDelay(20);
+    run.setProgressDelay(std::chrono::milliseconds(20));
     EXPECT_TRUE(run.runAndWait(&window, "Working...", [](const decoder::CancelToken&) {}));
 
     std::atomic<bool> saw = false;
