@@ -133,31 +133,53 @@ private:
         return m_output.put(decoded.text) ? InputResult::Done : InputResult::Failed;
     }
 
-    // The whole input read as script text, each code array in it one record.
+    // The input read as script text, each code array in it one record. Each array is decoded
+    // and written as soon as it is found, so that only the window of the recogniser is held,
+    // however long the input.
     InputResult extractFrom(const std::string& input, InputVerdict& verdict)
     {
-        std::string script;
+        const decoder::DecodeRequest request =
+            fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator));
+        extract::ArrayStream stream;
+        std::vector<extract::CodeArray> arrays;
+        size_t count = 0;
+        std::u16string all; // appended as one save: the file gets all the records or none
+        InputResult result = InputResult::Done;
+        const auto deliver = [&]() {
+            ExtractedRecords found = extractRecords(request, std::move(arrays), m_engines);
+            arrays.clear();
+            if (found.end != decoder::DecodeEnd::Done) {
+                result = found.end == decoder::DecodeEnd::NoToken ? InputResult::Stopped
+                                                                  : noEngine(found.engineError);
+                return false;
+            }
+            for (ExtractedRecord& record : found.records) {
+                if (!deliverRecord(input, record, ++count, all)) {
+                    result = InputResult::Failed;
+                    return false;
+                }
+            }
+            return true;
+        };
         TextOnly textOnly(m_arguments.textOnly);
         const bool read = readInput(input, [&](std::string_view bytes) {
             if (!textOnly.text(bytes))
                 return false;
-            script += bytes;
-            return true;
+            stream.feed(bytes, arrays);
+            return !textOnly.decided() || deliver(); // nothing of a binary input is written
         });
+        if (result != InputResult::Done)
+            return result;
         if (!read)
             return InputResult::Failed;
         if (textOnly.binary()) {
             verdict.found = false;
             return InputResult::Done;
         }
-        const decoder::DecodeRequest request =
-            fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator));
-        ExtractedRecords found = extractRecords(request, script, m_engines);
-        if (found.end == decoder::DecodeEnd::NoEngine)
-            return noEngine(found.engineError);
-        if (found.end == decoder::DecodeEnd::NoToken)
-            return InputResult::Stopped;
-        if (found.records.empty()) {
+        stream.finish(arrays);
+        if (!deliver())
+            return result;
+        if (count == 0) {
             verdict.found = false;
             if (m_arguments.recursive)
                 return InputResult::Done; // said once for the whole walk
@@ -165,44 +187,43 @@ private:
                 ": no character-code array found");
             return InputResult::Failed;
         }
-        // Appended as one save, so that the file gets all of an input's records or none.
-        std::u16string all;
-        for (size_t i = 0; i < found.records.size(); ++i) {
-            ExtractedRecord& record = found.records[i];
-            std::u16string& text = record.decoded.text;
-            std::optional<keyfinder::Candidate> key;
-            if (m_arguments.findKey &&
-                (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
-                text = keyedText(*key);
-            report(inputName(input) + ", array " + std::to_string(i + 1) + " at line " +
-                    std::to_string(record.line),
-                record.decoded.summary, true);
-            if (m_arguments.json)
-                m_output.putBytes(arrayJson(inputName(input), record.array,
-                    key ? decoder::StreamSummary{} : record.decoded.summary, text,
-                    key ? key->equation.text() : m_arguments.equation, m_arguments.unicode,
-                    key ? &key->score : nullptr));
-            if (m_arguments.append) {
-                if (i != 0)
-                    all += u"\r\n";
-                all += text;
-                std::u16string().swap(text);
-                continue;
-            }
-            if (m_arguments.json)
-                continue;
-            if (m_arguments.withFilename)
-                m_output.putBytes(inputName(input) + '\t');
-            text += u"\r\n";
-            if (!m_output.put(text))
-                return InputResult::Failed;
-        }
         if (!m_arguments.append)
             return InputResult::Done;
-        const size_t count = found.records.size();
         return appendRecord(inputName(input) + " (" + std::to_string(count) +
                 (count == 1 ? " record)" : " records)"),
             all);
+    }
+
+    // The `number`th array of the input: its report and its record, written or added to `all`;
+    // false when writing failed.
+    bool deliverRecord(
+        const std::string& input, ExtractedRecord& record, size_t number, std::u16string& all)
+    {
+        std::u16string& text = record.decoded.text;
+        std::optional<keyfinder::Candidate> key;
+        if (m_arguments.findKey &&
+            (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
+            text = keyedText(*key);
+        report(inputName(input) + ", array " + std::to_string(number) + " at line " +
+                std::to_string(record.line),
+            record.decoded.summary, true);
+        if (m_arguments.json)
+            m_output.putBytes(arrayJson(inputName(input), record.array,
+                key ? decoder::StreamSummary{} : record.decoded.summary, text,
+                key ? key->equation.text() : m_arguments.equation, m_arguments.unicode,
+                key ? &key->score : nullptr));
+        if (m_arguments.append) {
+            if (number != 1)
+                all += u"\r\n";
+            all += text;
+            return true;
+        }
+        if (m_arguments.json)
+            return true;
+        if (m_arguments.withFilename)
+            m_output.putBytes(inputName(input) + '\t');
+        text += u"\r\n";
+        return m_output.put(text);
     }
 
     // `array`: an extracted array, whose separator is optional.

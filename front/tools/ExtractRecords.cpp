@@ -3,11 +3,11 @@
 
 namespace cli {
 
-ExtractedRecords extractRecords(const decoder::DecodeRequest& request, std::string_view script,
-    const script::EngineFactory& engines)
+ExtractedRecords extractRecords(const decoder::DecodeRequest& request,
+    std::vector<extract::CodeArray> arrays, const script::EngineFactory& engines)
 {
     ExtractedRecords out;
-    for (extract::CodeArray& array : extract::findCodeArrays(script)) {
+    for (extract::CodeArray& array : arrays) {
         ExtractedRecord record;
         record.line = array.line;
         record.decoded = decoder::Decoding::run(

@@ -27,8 +27,7 @@ struct ExtractedRecords {
 
 // Each array is one decoding of `request` (made with decoder::arrayRequest), so an equation
 // applies to every code and element numbers count from 0 in each array.
-// The script is scanned as bytes: NUL and bytes that are not UTF-8 are scanned as they stand.
-ExtractedRecords extractRecords(const decoder::DecodeRequest& request, std::string_view script,
-    const script::EngineFactory& engines);
+ExtractedRecords extractRecords(const decoder::DecodeRequest& request,
+    std::vector<extract::CodeArray> arrays, const script::EngineFactory& engines);
 
 } // namespace cli
