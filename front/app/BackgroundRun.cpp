@@ -2,6 +2,8 @@
 // for a job the window waits on, the input blocker and the progress box that shows after a delay.
 #include "front/app/BackgroundRun.h"
 
+#include "front/app/SmallWindow.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -144,6 +146,7 @@ bool BackgroundRun::runAndWait(QWidget* window, const QString& label, Work work,
         if (!dialog) {
             dialog = std::make_unique<QProgressDialog>(
                 label, QStringLiteral("Cancel"), 0, ProgressSteps, window);
+            giveSmallWindowLook(dialog.get(), window);
             dialog->setWindowTitle(QStringLiteral("Tessolin"));
             // Not modal: Qt drops the window system's close request for a window that a modal
             // dialog blocks, and the close button must cancel. The input blocker keeps the

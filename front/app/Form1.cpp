@@ -144,7 +144,9 @@ Form1::Form1(Form1Services services, QWidget* parent) :
     connect(m_Label5, &LinkLabel::clicked, this, &Form1::Label5_Click);
     setUpOutputMenu();
     setUpText1Menu();
+    setUpText4Menu();
     setUpFindEquation();
+    setUpOpenFile();
 
     for (int i = 0; i < layout::ControlCount; ++i) {
         m_geometry[i] = layout::initialGeometry(Control(i));
@@ -160,7 +162,11 @@ Form1::Form1(Form1Services services, QWidget* parent) :
 }
 
 // The decode runner, a child, waits for its worker as it goes.
-Form1::~Form1() { cancelDecode(); }
+Form1::~Form1()
+{
+    cancelDecode();
+    finishLoadWorker();
+}
 
 void Form1::showMessage(const QString& text, QMessageBox::Icon icon)
 {

@@ -50,7 +50,8 @@ void Form1::Command1_Click()
     if (isDecoding())
         return;
     auto job = std::make_shared<DecodeJob>();
-    job->request.equation = m_Text4->text().toStdU16String();
+    const QString equation = m_Text4->text();
+    job->request.equation = equation.toStdU16String();
     job->request.separator = m_Text2->text().toStdU16String();
     job->request.decimalSeparator = m_decimalSeparator;
     job->request.keepSkipped = ListedSkipped;
@@ -68,11 +69,11 @@ void Form1::Command1_Click()
         return decoding && total > 0 ? double(decoding->consumed()) / total : 0.0;
     };
     if (m_decodeRunner->runAndWait(this, QStringLiteral("Decoding..."), work, progress))
-        applyDecoded(std::move(job->outcome));
+        applyDecoded(std::move(job->outcome), equation);
 }
 
 // Focus, then the message, then the caption.
-void Form1::applyDecoded(decoder::DecodeOutcome outcome)
+void Form1::applyDecoded(decoder::DecodeOutcome outcome, const QString& equation)
 {
     switch (outcome.end) {
     case decoder::DecodeEnd::Cancelled: return;
@@ -88,11 +89,12 @@ void Form1::applyDecoded(decoder::DecodeOutcome outcome)
         m_Text4->setFocus();
         showMessage(QString::fromStdU16String(decoder::missingTokenMessage()));
         m_lblOutput->setCaption(QString());
-        setSkipped({});
+        setSkipped({}, false);
         return;
     case decoder::DecodeEnd::SeparatorNotFound:
     case decoder::DecodeEnd::Done: break;
     }
+    m_recentEquations.use(equation);
     m_lblOutput->setCaption(QString::fromStdU16String(outcome.text));
-    setSkipped(std::move(outcome.summary));
+    setSkipped(std::move(outcome.summary), true);
 }
