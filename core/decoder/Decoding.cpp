@@ -64,6 +64,7 @@ Decoding::Decoding(
     options.maxElementLength = m_request.maxElementLength;
     options.cancel = m_cancel;
     options.separatorOptional = m_request.separatorOptional;
+    options.slowElements = m_request.slowNotice;
     if (m_request.readCodes) {
         options.codes = &m_codes;
         options.maxCodes = m_request.maxCodes;
@@ -94,6 +95,11 @@ bool Decoding::open() const
 }
 
 uint64_t Decoding::consumed() const { return m_stream ? m_stream->consumed() : 0; }
+
+SlowElements Decoding::slowElements() const
+{
+    return m_stream ? m_stream->slowElements() : SlowElements{};
+}
 
 void Decoding::feed(std::u16string_view chunk)
 {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ struct DecodeRequest {
     CodeReader readCode;
     // An element longer than this fails as that element, so memory stays bounded.
     size_t maxElementLength = kMaxStreamedElement;
+    // Called once, on the feeding thread, when so many elements have spent their whole work
+    // budget that a front end should say the decode will take long (StreamOptions::slowElements).
+    std::function<void(const SlowElements&)> slowNotice;
 };
 
 // How a decoding ended; each front end maps it to its own focus and message or exit status.
@@ -93,6 +97,8 @@ public:
     std::u16string& text() { return m_text; }
     // Code units of the text consumed: the progress to poll.
     uint64_t consumed() const;
+    // The elements that spent their whole work budget so far, also to poll.
+    SlowElements slowElements() const;
 
 private:
     DecodeRequest m_request;

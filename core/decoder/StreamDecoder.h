@@ -8,6 +8,7 @@
 #include "core/decoder/Splitter.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,6 +29,13 @@ struct ElementCode {
 // Reads an element's number in a notation of the caller's; nullopt when it holds none.
 using CodeReader = std::function<std::optional<int64_t>(std::u16string_view element)>;
 
+// Elements whose evaluation spent its whole work budget, and about how long each took (the time
+// from the first to the latest, shared out; 0 until there are two).
+struct SlowElements {
+    uint64_t count = 0;
+    std::chrono::milliseconds each{0};
+};
+
 struct StreamOptions {
     // How many of the skipped (non-empty, not decoded) elements the summary keeps.
     size_t keepSkipped = 0;
@@ -44,6 +52,9 @@ struct StreamOptions {
     std::vector<ElementCode>* codes = nullptr;
     size_t maxCodes = SIZE_MAX;
     CodeReader readCode;
+    // Called once, on the element loop's thread, when the kSlowNotice-th element has spent its
+    // whole work budget: such elements take a good part of a second each, and a front end says so.
+    std::function<void(const SlowElements&)> slowElements;
 };
 
 struct SkippedElement {
@@ -71,6 +82,7 @@ struct StreamSummary {
 class StreamDecoder {
 public:
     static constexpr size_t kStartLength = 40;
+    static constexpr uint64_t kSlowNotice = 10;
 
     // `separator` must not be empty; `decoder` must outlive the stream.
     StreamDecoder(Decoder& decoder, std::u16string_view separator, StreamOptions options = {});
@@ -99,6 +111,12 @@ public:
     // The reason most skipped elements share (status, error number and description, and the
     // length of the first); null when none was skipped.
     const SkippedElement* mostCommonSkip() const;
+    // Readable from any thread, as the elements are decoded.
+    SlowElements slowElements() const
+    {
+        return {m_slowCount.load(std::memory_order_relaxed),
+            std::chrono::milliseconds(m_slowEachMs.load(std::memory_order_relaxed))};
+    }
     const StreamSummary& summary() const
     {
         // Counted here rather than per element: every element that was not skipped, empty or the
@@ -127,6 +145,7 @@ private:
     void settle(ElementOutcome outcome, std::u16string_view element, size_t length);
     void countReason(const ElementOutcome& outcome, size_t length, uint64_t count);
     void publish(uint64_t consumed) { m_published.store(consumed, std::memory_order_relaxed); }
+    void spentTheBudget();
     bool tick(size_t at);
     bool report(size_t at);
 
@@ -150,6 +169,10 @@ private:
     uint64_t m_stoppedBy = 0; // 1 once an element stopped the stream
     std::atomic<uint64_t> m_published{0};
     std::vector<Reason> m_reasons;
+    uint64_t m_budgetsSeen = 0;
+    std::chrono::steady_clock::time_point m_firstSlow;
+    std::atomic<uint64_t> m_slowCount{0};
+    std::atomic<int64_t> m_slowEachMs{0};
     mutable StreamSummary m_summary;
 };
 

@@ -91,6 +91,9 @@ private:
         request.equation = m_arguments.equation;
         request.separator = m_arguments.separator;
         request.decimalSeparator = m_decimalSeparator;
+        request.slowNotice = [&](const decoder::SlowElements& slow) {
+            printError(slowElementsNote(input, slow.each));
+        };
         decoder::Decoding decoding(fitted(std::move(request)), m_engines);
         const bool whole = m_arguments.append.has_value() || m_arguments.json;
         bool named = !m_arguments.withFilename;
