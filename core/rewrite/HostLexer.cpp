@@ -41,7 +41,7 @@ struct StringRule {
 
 struct CommentRule {
     std::string_view open;
-    std::string_view close; // empty: to the end of the line
+    std::string_view close;  // empty: to the end of the line
     bool afterSpace = false; // only at a line start or after a blank, as # in a shell
     bool word = false;       // matched in any letter case as a whole word, as Rem
 };
@@ -60,10 +60,13 @@ Syntax syntaxOf(Host host)
     switch (host) {
     case Host::JavaScript:
     case Host::Html:
-        return {{{"'", "'", C::Backslash, E::Backslash, true}, {"\"", "\"", C::Backslash, E::Backslash, true},
+        return {{{"'", "'", C::Backslash, E::Backslash, true},
+                    {"\"", "\"", C::Backslash, E::Backslash, true},
                     {"`", "`", C::Backslash, E::BackslashTemplate}},
             {{"//", ""}, {"/*", "*/"}}, true, false};
-    case Host::VBScript: return {{{"\"", "\"", C::Doubled, E::Doubled, true}}, {{"'", ""}, {"rem", "", false, true}}};
+    case Host::VBScript:
+        return {
+            {{"\"", "\"", C::Doubled, E::Doubled, true}}, {{"'", ""}, {"rem", "", false, true}}};
     case Host::PowerShell:
         return {{{"@'", "'@", C::Plain, E::Verbatim}, {"@\"", "\"@", C::Plain, E::Backtick},
                     {"'", "'", C::Doubled, E::Doubled}, {"\"", "\"", C::Both, E::Backtick}},
@@ -72,15 +75,19 @@ Syntax syntaxOf(Host host)
         return {{{"'", "'", C::Doubled, E::Doubled}, {"\"", "\"", C::Doubled, E::Impossible}},
             {{"--", ""}, {"/*", "*/"}}};
     case Host::Python:
-        return {{{"'''", "'''", C::Backslash, E::Backslash}, {"\"\"\"", "\"\"\"", C::Backslash, E::Backslash},
-                    {"'", "'", C::Backslash, E::Backslash, true}, {"\"", "\"", C::Backslash, E::Backslash, true}},
+        return {{{"'''", "'''", C::Backslash, E::Backslash},
+                    {"\"\"\"", "\"\"\"", C::Backslash, E::Backslash},
+                    {"'", "'", C::Backslash, E::Backslash, true},
+                    {"\"", "\"", C::Backslash, E::Backslash, true}},
             {{"#", ""}}, false, true};
     case Host::Php:
         return {{{"'", "'", C::Backslash, E::Backslash}, {"\"", "\"", C::Backslash, E::PhpDouble}},
             {{"//", ""}, {"#", ""}, {"/*", "*/"}}};
     case Host::CSharp:
-        return {{{"@\"", "\"", C::Doubled, E::Doubled}, {"$\"", "\"", C::Backslash, E::CSharpInterpolated, true},
-                    {"\"", "\"", C::Backslash, E::Backslash, true}, {"'", "'", C::Backslash, E::Impossible, true}},
+        return {{{"@\"", "\"", C::Doubled, E::Doubled},
+                    {"$\"", "\"", C::Backslash, E::CSharpInterpolated, true},
+                    {"\"", "\"", C::Backslash, E::Backslash, true},
+                    {"'", "'", C::Backslash, E::Impossible, true}},
             {{"//", ""}, {"/*", "*/"}}};
     case Host::Shell:
         return {{{"$'", "'", C::Backslash, E::Backslash}, {"'", "'", C::Plain, E::NoSingleQuote},
@@ -95,7 +102,9 @@ Syntax syntaxOf(Host host)
 
 class Lexer {
 public:
-    Lexer(std::string_view text, Host host) : m_text(text), m_host(host), m_syntax(syntaxOf(host)) {}
+    Lexer(std::string_view text, Host host) : m_text(text), m_host(host), m_syntax(syntaxOf(host))
+    {
+    }
 
     std::vector<HostString> run()
     {
@@ -126,8 +135,9 @@ private:
             if (rule.afterSpace && i > 0 && m_text[i - 1] != ' ' && m_text[i - 1] != '\t' &&
                 m_text[i - 1] != '\n' && m_text[i - 1] != '\r')
                 continue;
-            if (rule.word && ((i > 0 && isWordByte(m_text[i - 1])) ||
-                                 (i + rule.open.size() < end && isWordByte(m_text[i + rule.open.size()]))))
+            if (rule.word &&
+                ((i > 0 && isWordByte(m_text[i - 1])) ||
+                    (i + rule.open.size() < end && isWordByte(m_text[i + rule.open.size()]))))
                 continue;
             if (rule.close.empty())
                 return lineEnd(i, end);
@@ -152,14 +162,16 @@ private:
     size_t string(size_t i, size_t end, const StringRule& rule)
     {
         Escape escape = rule.escape;
-        if (m_syntax.prefixedQuotes && i > 0 && (lower(m_text[i - 1]) == 'r' ||
-                                                    (i > 1 && lower(m_text[i - 2]) == 'r' && isWordByte(m_text[i - 1]))))
+        if (m_syntax.prefixedQuotes && i > 0 &&
+            (lower(m_text[i - 1]) == 'r' ||
+                (i > 1 && lower(m_text[i - 2]) == 'r' && isWordByte(m_text[i - 1]))))
             escape = Escape::Raw; // a raw string keeps the backslash of an escape
         const size_t begin = i + rule.open.size();
         size_t j = begin;
         while (j < end) {
             const char c = m_text[j];
-            if ((rule.closing == Close::Backslash && c == '\\') || (rule.closing == Close::Both && c == '`')) {
+            if ((rule.closing == Close::Backslash && c == '\\') ||
+                (rule.closing == Close::Both && c == '`')) {
                 j += 2;
                 continue;
             }
@@ -223,7 +235,8 @@ private:
                 i = close == std::string_view::npos ? end : close + 3;
                 continue;
             }
-            if (m_text[i] != '<' || i + 1 >= end || !(isWordByte(m_text[i + 1]) || m_text[i + 1] == '/')) {
+            if (m_text[i] != '<' || i + 1 >= end ||
+                !(isWordByte(m_text[i + 1]) || m_text[i + 1] == '/')) {
                 ++i;
                 continue;
             }
@@ -265,7 +278,10 @@ private:
 
 } // namespace
 
-std::vector<HostString> findHostStrings(std::string_view text, Host host) { return Lexer(text, host).run(); }
+std::vector<HostString> findHostStrings(std::string_view text, Host host)
+{
+    return Lexer(text, host).run();
+}
 
 std::optional<std::string> escapeFor(const HostString& string, std::string_view text)
 {

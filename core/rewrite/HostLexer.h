@@ -15,19 +15,19 @@ namespace rewrite {
 
 // How a text must be written to stand inside one string of the host.
 enum class Escape : uint8_t {
-    Backslash,         // \ before \ and the quote: JS, Python, C#, PHP '...'
-    BackslashTemplate, // JS `...`: also before $
+    Backslash,          // \ before \ and the quote: JS, Python, C#, PHP '...'
+    BackslashTemplate,  // JS `...`: also before $
     CSharpInterpolated, // C# $"...": also braces doubled
-    PhpDouble,         // \ before \ " $
-    ShellDouble,       // \ before \ " $ `
-    Doubled,           // the quote doubled: VB, SQL, PowerShell '...', C# @"..."
-    Backtick,          // PowerShell "..." and @"..."@: ` before " $ `
-    Verbatim,          // PowerShell @'...'@: anything but a line break
-    HtmlAttribute,     // &amp; &quot; &#39;
-    NoSingleQuote,     // bash '...': nothing escapes, so no ' can stand in it
-    NoQuote,           // a batch file's "...": no quote at all
-    Raw,               // Python r'...': no backslash, no quote
-    Impossible,        // a C# character, an SQL "identifier"
+    PhpDouble,          // \ before \ " $
+    ShellDouble,        // \ before \ " $ `
+    Doubled,            // the quote doubled: VB, SQL, PowerShell '...', C# @"..."
+    Backtick,           // PowerShell "..." and @"..."@: ` before " $ `
+    Verbatim,           // PowerShell @'...'@: anything but a line break
+    HtmlAttribute,      // &amp; &quot; &#39;
+    NoSingleQuote,      // bash '...': nothing escapes, so no ' can stand in it
+    NoQuote,            // a batch file's "...": no quote at all
+    Raw,                // Python r'...': no backslash, no quote
+    Impossible,         // a C# character, an SQL "identifier"
 };
 
 struct HostString {

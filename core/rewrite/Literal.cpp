@@ -124,7 +124,8 @@ bool literalHolds(Language language, unsigned char c)
     case Language::Php: return true;
     case Language::VBScript:
     case Language::Sql: return isPrintable(c);
-    case Language::PowerShell: return isPrintable(c) || c == 0 || c == '\t' || c == '\n' || c == '\r';
+    case Language::PowerShell:
+        return isPrintable(c) || c == 0 || c == '\t' || c == '\n' || c == '\r';
     }
     return false;
 }

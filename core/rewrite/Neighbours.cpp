@@ -19,17 +19,17 @@ constexpr Operator kJavaScript[] = {{"**", 15}, {"*", 13}, {"/", 13}, {"%", 13},
     {"instanceof", 10}, {"in", 10}, {"==", 9}, {"!=", 9}, {"===", 9}, {"!==", 9}, {"&", 8},
     {"^", 7}, {"|", 6}, {"&&", 5}, {"||", 4}, {"??", 4}, {"?", 3}, {":", 3}, {",", 1},
     {"typeof", 16}, {"void", 16}, {"delete", 16}, {"await", 16}, {"new", 17}, {"!", 16}, {"~", 16}};
-constexpr Operator kPython[] = {{"**", 16}, {"*", 14}, {"/", 14}, {"//", 14}, {"%", 14},
-    {"@", 14}, {"+", 13}, {"-", 13}, {"<<", 12}, {">>", 12}, {"&", 11}, {"^", 10}, {"|", 9},
-    {"<", 8}, {">", 8}, {"<=", 8}, {">=", 8}, {"==", 8}, {"!=", 8}, {"in", 8}, {"is", 8},
-    {"not", 7}, {"and", 6}, {"or", 5}, {"if", 4}, {"else", 4}, {"lambda", 3}, {":", 2}, {",", 1},
-    {"~", 15}, {"await", 17}};
+constexpr Operator kPython[] = {{"**", 16}, {"*", 14}, {"/", 14}, {"//", 14}, {"%", 14}, {"@", 14},
+    {"+", 13}, {"-", 13}, {"<<", 12}, {">>", 12}, {"&", 11}, {"^", 10}, {"|", 9}, {"<", 8},
+    {">", 8}, {"<=", 8}, {">=", 8}, {"==", 8}, {"!=", 8}, {"in", 8}, {"is", 8}, {"not", 7},
+    {"and", 6}, {"or", 5}, {"if", 4}, {"else", 4}, {"lambda", 3}, {":", 2}, {",", 1}, {"~", 15},
+    {"await", 17}};
 constexpr Operator kPhp[] = {{"**", 20}, {"~", 19}, {"@", 19}, {"instanceof", 18}, {"!", 17},
     {"*", 16}, {"/", 16}, {"%", 16}, {"+", 15}, {"-", 15}, {"<<", 14}, {">>", 14}, {".", 13},
-    {"<", 12}, {"<=", 12}, {">", 12}, {">=", 12}, {"==", 11}, {"!=", 11}, {"===", 11},
-    {"!==", 11}, {"<>", 11}, {"<=>", 11}, {"&", 10}, {"^", 9}, {"|", 8}, {"&&", 7}, {"||", 6},
-    {"??", 5}, {"?", 4}, {":", 4}, {"and", 2}, {"xor", 1}, {"or", 0}, {",", 0}, {"print", 2},
-    {"new", 21}, {"clone", 21}};
+    {"<", 12}, {"<=", 12}, {">", 12}, {">=", 12}, {"==", 11}, {"!=", 11}, {"===", 11}, {"!==", 11},
+    {"<>", 11}, {"<=>", 11}, {"&", 10}, {"^", 9}, {"|", 8}, {"&&", 7}, {"||", 6}, {"??", 5},
+    {"?", 4}, {":", 4}, {"and", 2}, {"xor", 1}, {"or", 0}, {",", 0}, {"print", 2}, {"new", 21},
+    {"clone", 21}};
 constexpr Operator kVBScript[] = {{"^", 14}, {"*", 12}, {"/", 12}, {"\\", 11}, {"mod", 10},
     {"+", 9}, {"-", 9}, {"&", 8}, {"=", 7}, {"<>", 7}, {"<", 7}, {">", 7}, {"<=", 7}, {">=", 7},
     {"is", 7}, {"like", 7}, {"not", 6}, {"and", 5}, {"or", 4}, {"xor", 3}, {"eqv", 2}, {"imp", 1},
@@ -91,12 +91,18 @@ bool isWordByte(char c)
         u == '$' || u >= 0x80;
 }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isOperatorByte(char c) { return std::string_view("+-*/%<>=!&|^~?.:@\\").find(c) != std::string_view::npos; }
+bool isOperatorByte(char c)
+{
+    return std::string_view("+-*/%<>=!&|^~?.:@\\").find(c) != std::string_view::npos;
+}
 bool isBreak(char c) { return c == '\n' || c == '\r'; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
 // Where an operand can end: the operator after it is binary.
-bool endsOperand(char c) { return isWordByte(c) || c == ')' || c == ']' || c == '}' || c == '"' || c == '\'' || c == '`'; }
+bool endsOperand(char c)
+{
+    return isWordByte(c) || c == ')' || c == ']' || c == '}' || c == '"' || c == '\'' || c == '`';
+}
 
 // A line break a statement goes on across: VB's ` _` and Python's `\` at the end of a line.
 bool continuesBefore(std::string_view text, size_t lineBreak, Language language)
@@ -114,7 +120,8 @@ bool continuesBefore(std::string_view text, size_t lineBreak, Language language)
 // Whether a bare line break ends the statement in `language`.
 bool breakEnds(Language language)
 {
-    return language == Language::VBScript || language == Language::Python || language == Language::PowerShell;
+    return language == Language::VBScript || language == Language::Python ||
+        language == Language::PowerShell;
 }
 
 bool startsComment(std::string_view text, size_t i, Language language)
@@ -170,7 +177,8 @@ bool onlyConcatenates(Language language, std::string_view joiner)
     return false;
 }
 
-Bind bindBefore(std::string_view text, size_t floor, size_t at, Language language, std::string_view joiner)
+Bind bindBefore(
+    std::string_view text, size_t floor, size_t at, Language language, std::string_view joiner)
 {
     const int level = joinerLevel(language, joiner);
     size_t p = at;
@@ -242,7 +250,8 @@ Bind bindBefore(std::string_view text, size_t floor, size_t at, Language languag
     return Bind::Tighter;
 }
 
-Bind bindAfter(std::string_view text, size_t at, size_t ceiling, Language language, std::string_view joiner)
+Bind bindAfter(
+    std::string_view text, size_t at, size_t ceiling, Language language, std::string_view joiner)
 {
     const int level = joinerLevel(language, joiner);
     size_t q = at;
@@ -259,7 +268,8 @@ Bind bindAfter(std::string_view text, size_t at, size_t ceiling, Language langua
                 continue;
             }
         }
-        if (q + 1 < ceiling && language == Language::Python && text[q] == '\\' && isBreak(text[q + 1])) {
+        if (q + 1 < ceiling && language == Language::Python && text[q] == '\\' &&
+            isBreak(text[q + 1])) {
             q += 2;
             continue;
         }
@@ -283,7 +293,8 @@ Bind bindAfter(std::string_view text, size_t at, size_t ceiling, Language langua
         const std::optional<int> op = levelOf(language, text.substr(q, end - q));
         return op ? compare(*op, level, false, false) : Bind::Looser;
     }
-    if (language == Language::PowerShell && c == '-' && q + 1 < ceiling && isWordByte(text[q + 1])) {
+    if (language == Language::PowerShell && c == '-' && q + 1 < ceiling &&
+        isWordByte(text[q + 1])) {
         size_t end = q + 1;
         while (end < ceiling && isWordByte(text[end]))
             ++end;

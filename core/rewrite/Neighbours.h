@@ -16,9 +16,11 @@ enum class Bind : uint8_t { Looser, Joiner, Same, Tighter };
 bool onlyConcatenates(Language language, std::string_view joiner);
 
 // The token that ends just before `at`, looked at no further back than `floor`.
-Bind bindBefore(std::string_view text, size_t floor, size_t at, Language language, std::string_view joiner);
+Bind bindBefore(
+    std::string_view text, size_t floor, size_t at, Language language, std::string_view joiner);
 
 // The token that starts at or after `at`, looked at no further than `ceiling`.
-Bind bindAfter(std::string_view text, size_t at, size_t ceiling, Language language, std::string_view joiner);
+Bind bindAfter(
+    std::string_view text, size_t at, size_t ceiling, Language language, std::string_view joiner);
 
 } // namespace rewrite

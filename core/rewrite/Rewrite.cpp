@@ -20,11 +20,12 @@ constexpr Languages bit(Language language) { return Languages(1u << unsigned(lan
 constexpr Languages kEvery = 0x3F;
 constexpr Languages kNotVb = kEvery & ~bit(Language::VBScript);
 // Where 0157 is no decimal code: a legacy octal number, or not a number at all.
-constexpr Languages kNoLeadingZero = bit(Language::JavaScript) | bit(Language::Python) | bit(Language::Php);
+constexpr Languages kNoLeadingZero =
+    bit(Language::JavaScript) | bit(Language::Python) | bit(Language::Php);
 
 // The order a set of languages is settled in when neither the host nor the text says.
-constexpr Language kPreference[] = {Language::Python, Language::VBScript, Language::Php, Language::Sql,
-    Language::JavaScript, Language::PowerShell};
+constexpr Language kPreference[] = {Language::Python, Language::VBScript, Language::Php,
+    Language::Sql, Language::JavaScript, Language::PowerShell};
 
 // Nested layers deeper than this are written as they are.
 constexpr int kMaxLayers = 16;
@@ -149,7 +150,8 @@ public:
             if (joiner.empty() || (!chain.joiner.empty() && joiner != chain.joiner))
                 break;
             const Gap after = gap(before.end + joiner.size());
-            Languages languages = chain.languages & joinerLanguages(joiner) & before.before & after.after;
+            Languages languages =
+                chain.languages & joinerLanguages(joiner) & before.before & after.after;
             const size_t codes = chain.codes.size();
             if (languages == 0 || !item(after.end, chain))
                 break;
@@ -236,7 +238,8 @@ private:
         const char c = at(i);
         if (c == '|' && at(i + 1) == '|' && at(i + 2) != '=')
             return "||";
-        if (c == '&' && at(i + 1) != '&' && at(i + 1) != '=' && !(lower(at(i + 1)) == 'h' && hexValue(at(i + 2)) >= 0))
+        if (c == '&' && at(i + 1) != '&' && at(i + 1) != '=' &&
+            !(lower(at(i + 1)) == 'h' && hexValue(at(i + 2)) >= 0))
             return "&";
         if (c == '+' && at(i + 1) != '+' && at(i + 1) != '=')
             return "+";
@@ -283,7 +286,8 @@ private:
             out.languages = bit(Language::PowerShell);
             const size_t j = skipBlanks(i + 6);
             const std::optional<Number> code = at(j) == '(' ? primary(j, 0) : number(j);
-            if (!code || (code->languages & out.languages) == 0 || at(code->end) == '.' || at(code->end) == '[')
+            if (!code || (code->languages & out.languages) == 0 || at(code->end) == '.' ||
+                at(code->end) == '[')
                 return std::nullopt;
             chain.codes.push_back(code->value);
             return code->end;
@@ -313,7 +317,8 @@ private:
         const std::string_view name = m_text.substr(i, nameEnd - i);
         size_t open = skipBlanks(nameEnd);
         bool several = false;
-        if (name == "window" || name == "self" || name == "globalThis" || name == "this" || name == "String") {
+        if (name == "window" || name == "self" || name == "globalThis" || name == "this" ||
+            name == "String") {
             size_t j = nameEnd;
             if (name != "String") {
                 if (at(j) != '.')
@@ -381,7 +386,8 @@ private:
             size_t q = p - 1;
             while (q > 0 && isBlank(m_text[q - 1]))
                 --q;
-            return q >= 7 && sameWord(m_text.substr(q - 7, 7), "convert") && (q == 7 || !isWordByte(m_text[q - 8]));
+            return q >= 7 && sameWord(m_text.substr(q - 7, 7), "convert") &&
+                (q == 7 || !isWordByte(m_text[q - 8]));
         }
         if (!isWordByte(m_text[p - 1]) || isDigit(m_text[p - 1]))
             return false;
@@ -389,9 +395,10 @@ private:
         while (start > 0 && (isWordByte(m_text[start - 1]) || m_text[start - 1] == '@'))
             --start;
         const std::string_view word = m_text.substr(start, p - start);
-        static constexpr std::string_view kExpressionWords[] = {"select", "where", "and", "or", "not",
-            "then", "else", "when", "return", "print", "exec", "execute", "values", "set", "like", "in",
-            "is", "on", "by", "case", "having", "distinct", "all", "union", "from", "top"};
+        static constexpr std::string_view kExpressionWords[] = {"select", "where", "and", "or",
+            "not", "then", "else", "when", "return", "print", "exec", "execute", "values", "set",
+            "like", "in", "is", "on", "by", "case", "having", "distinct", "all", "union", "from",
+            "top"};
         if (word.front() == '@')
             return true;
         for (std::string_view keyword : kExpressionWords)
@@ -577,7 +584,8 @@ public:
             return {};
         const std::optional<Language> textLanguage = languageOfText(m_text, chains);
         if (m_host == Host::Unknown)
-            m_host = hostOfText(m_text).value_or(textLanguage ? hostOf(*textLanguage) : Host::Unknown);
+            m_host =
+                hostOfText(m_text).value_or(textLanguage ? hostOf(*textLanguage) : Host::Unknown);
         m_hostLanguage = languageOfHost(m_host);
         m_textLanguage = textLanguage;
         if (m_host != Host::Unknown)
@@ -589,7 +597,8 @@ public:
                 ++string;
             const HostString* inside = nullptr;
             bool across = false;
-            for (size_t s = string; s < m_strings.size() && m_strings[s].begin <= chain.end(); ++s) {
+            for (size_t s = string; s < m_strings.size() && m_strings[s].begin <= chain.end();
+                 ++s) {
                 const HostString& hostString = m_strings[s];
                 if (hostString.begin <= chain.begin() && chain.begin() < hostString.end)
                     inside = &hostString;
@@ -635,7 +644,8 @@ private:
     // The next place inside an array where a call may start.
     size_t nextName(size_t i, size_t end) const
     {
-        while (i < end && !(m_text[i] == '[' || (isWordByte(m_text[i]) && !isWordByte(m_text[i - 1]))))
+        while (
+            i < end && !(m_text[i] == '[' || (isWordByte(m_text[i]) && !isWordByte(m_text[i - 1]))))
             ++i;
         return i;
     }
@@ -674,7 +684,8 @@ private:
         if (merge) {
             const Bind before = bindBefore(m_text, floor, chain.begin(), language, chain.joiner);
             const bool concatenates = onlyConcatenates(language, chain.joiner);
-            if (before == Bind::Tighter || before == Bind::Same || (before == Bind::Joiner && !concatenates)) {
+            if (before == Bind::Tighter || before == Bind::Same ||
+                (before == Bind::Joiner && !concatenates)) {
                 if (concatenates)
                     first = 1;
                 else
@@ -710,17 +721,19 @@ private:
     {
         const Item& call = chain.items[item];
         for (size_t k = 0; k < call.codes; ++k)
-            if (!literalHolds(language, static_cast<unsigned char>(chain.codes[call.firstCode + k])))
+            if (!literalHolds(
+                    language, static_cast<unsigned char>(chain.codes[call.firstCode + k])))
                 return false;
         return true;
     }
 
     // Calls [from, to) of the chain as one literal.
-    void emit(const Chain& chain, size_t from, size_t to, Language language, const HostString* inside,
-        std::vector<Edit>& edits) const
+    void emit(const Chain& chain, size_t from, size_t to, Language language,
+        const HostString* inside, std::vector<Edit>& edits) const
     {
         std::string text;
-        for (size_t i = chain.items[from].firstCode; i < chain.items[to - 1].firstCode + chain.items[to - 1].codes; ++i)
+        for (size_t i = chain.items[from].firstCode;
+             i < chain.items[to - 1].firstCode + chain.items[to - 1].codes; ++i)
             text += char(static_cast<unsigned char>(chain.codes[i]));
         text = layers(text, language);
         std::optional<std::string> literal = writeLiteral(language, text, m_quote);
@@ -731,7 +744,8 @@ private:
             if (!literal)
                 return;
         }
-        edits.push_back(Edit{chain.items[from].begin, chain.items[to - 1].end, std::move(*literal), language});
+        edits.push_back(
+            Edit{chain.items[from].begin, chain.items[to - 1].end, std::move(*literal), language});
     }
 
     // A decoded text rewritten by the same rules, again until nothing changes.
@@ -781,7 +795,11 @@ bool validUtf8(std::string_view bytes)
 {
     for (size_t i = 0; i < bytes.size();) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        const size_t n = c < 0x80 ? 1
+            : (c >> 5) == 6       ? 2
+            : (c >> 4) == 14      ? 3
+            : (c >> 3) == 30      ? 4
+                                  : 0;
         if (n == 0 || i + n > bytes.size())
             return false;
         for (size_t k = 1; k < n; ++k)
@@ -800,7 +818,8 @@ void locate(std::vector<Replacement>& replaced, std::string_view text, bool utf8
     size_t at = 0;
     for (Replacement& r : replaced) {
         for (; at < r.offset; ++at)
-            if (text[at] == '\n' || (text[at] == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n'))) {
+            if (text[at] == '\n' ||
+                (text[at] == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n'))) {
                 ++line;
                 lineStart = at + 1;
             }
@@ -889,10 +908,10 @@ Host hostFromFileName(std::string_view name)
     for (const char c : name.substr(dot + 1))
         extension += lower(c);
     static constexpr std::pair<std::string_view, Host> kExtensions[] = {{"js", Host::JavaScript},
-        {"vbs", Host::VBScript}, {"vba", Host::VBScript}, {"bas", Host::VBScript}, {"ps1", Host::PowerShell},
-        {"psm1", Host::PowerShell}, {"sql", Host::Sql}, {"py", Host::Python}, {"php", Host::Php},
-        {"html", Host::Html}, {"htm", Host::Html}, {"cs", Host::CSharp}, {"sh", Host::Shell},
-        {"bat", Host::Batch}, {"cmd", Host::Batch}};
+        {"vbs", Host::VBScript}, {"vba", Host::VBScript}, {"bas", Host::VBScript},
+        {"ps1", Host::PowerShell}, {"psm1", Host::PowerShell}, {"sql", Host::Sql},
+        {"py", Host::Python}, {"php", Host::Php}, {"html", Host::Html}, {"htm", Host::Html},
+        {"cs", Host::CSharp}, {"sh", Host::Shell}, {"bat", Host::Batch}, {"cmd", Host::Batch}};
     for (const auto& [known, kind] : kExtensions)
         if (extension == known)
             return kind;
@@ -902,10 +921,11 @@ Host hostFromFileName(std::string_view name)
 std::optional<Host> hostFromName(std::string_view name)
 {
     static constexpr std::pair<std::string_view, Host> kNames[] = {{"javascript", Host::JavaScript},
-        {"js", Host::JavaScript}, {"vbscript", Host::VBScript}, {"vba", Host::VBScript}, {"vb", Host::VBScript},
-        {"powershell", Host::PowerShell}, {"ps", Host::PowerShell}, {"sql", Host::Sql}, {"python", Host::Python},
-        {"py", Host::Python}, {"php", Host::Php}, {"html", Host::Html}, {"csharp", Host::CSharp},
-        {"shell", Host::Shell}, {"batch", Host::Batch}};
+        {"js", Host::JavaScript}, {"vbscript", Host::VBScript}, {"vba", Host::VBScript},
+        {"vb", Host::VBScript}, {"powershell", Host::PowerShell}, {"ps", Host::PowerShell},
+        {"sql", Host::Sql}, {"python", Host::Python}, {"py", Host::Python}, {"php", Host::Php},
+        {"html", Host::Html}, {"csharp", Host::CSharp}, {"shell", Host::Shell},
+        {"batch", Host::Batch}};
     for (const auto& [known, kind] : kNames)
         if (sameWord(name, known))
             return kind;
@@ -914,7 +934,8 @@ std::optional<Host> hostFromName(std::string_view name)
 
 std::string_view languageName(Language language)
 {
-    static constexpr std::string_view kNames[] = {"javascript", "vbscript", "powershell", "sql", "python", "php"};
+    static constexpr std::string_view kNames[] = {
+        "javascript", "vbscript", "powershell", "sql", "python", "php"};
     return kNames[size_t(language)];
 }
 

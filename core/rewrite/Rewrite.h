@@ -32,10 +32,10 @@ enum class Host : uint8_t {
 
 // One replaced expression, in the input as it was given (its bytes, its encoding).
 struct Replacement {
-    size_t line = 0;   // from 1
-    size_t column = 0; // from 1, in characters
-    size_t offset = 0; // in bytes from the start of the input, byte-order mark included
-    size_t length = 0; // in bytes
+    size_t line = 0;      // from 1
+    size_t column = 0;    // from 1, in characters
+    size_t offset = 0;    // in bytes from the start of the input, byte-order mark included
+    size_t length = 0;    // in bytes
     std::string original; // the expression as written, in UTF-8
     std::string literal;  // what stands there now, in UTF-8
     Language language = Language::JavaScript;

@@ -32,6 +32,9 @@ struct DecodeArguments {
     size_t candidates = 5; // how many, with findKey
     bool extract = false;  // find the code arrays in script text; no separator then
     bool unicode = false;  // codes are Unicode scalar values, written as UTF-8
+    bool rewrite = false;  // each input back whole, its code expressions turned into literals
+    bool inPlace = false;  // with rewrite: written back to each FILE
+    std::string language;  // with rewrite: the kind of file, instead of its extension
 };
 
 // `args` without the program's name. A ToolExit for --help, --version and every usage error.
