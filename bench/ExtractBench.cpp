@@ -1,5 +1,7 @@
-// Finding code arrays: a large pasted array, a script of mixed shapes, and a log with no array.
+// Finding code arrays: a large pasted array, a script of mixed shapes, and a log with no array;
+// rewriting the mixed script, and one made almost only of Chr(..)& chains.
 #include "core/extract/CodeArrays.h"
+#include "core/rewrite/Rewrite.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,5 +65,47 @@ void mixedScriptOfFourMegabytes(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size() * 2));
 }
 BENCHMARK(mixedScriptOfFourMegabytes)->Unit(benchmark::kMillisecond);
+
+std::string bytesOf(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+void rewriteMixedScriptOfFourMegabytes(benchmark::State& state)
+{
+    size_t arrays = 0;
+    const std::string text = bytesOf(mixedScript(size_t(4) << 20, arrays));
+    // The fromCharCode call and the Chr chain; the literals and lists stay.
+    size_t expected = 0;
+    for (const std::string_view call : {"String.fromCharCode", "x = Chr(72)"})
+        for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1))
+            ++expected;
+    if (rewrite::rewriteScript(text, rewrite::Host::Unknown).replaced.size() != expected) {
+        state.SkipWithError("wrong answer");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rewrite::rewriteScript(text, rewrite::Host::Unknown));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(rewriteMixedScriptOfFourMegabytes)->Unit(benchmark::kMillisecond);
+
+// A VBA macro's strings as Chr(..) & chains, one statement a line.
+void rewriteChrChainsOfFourMegabytes(benchmark::State& state)
+{
+    std::string text;
+    size_t lines = 0;
+    while (text.size() < size_t(4) << 20) {
+        text += "s = s & Chr(112) & Chr(111) & Chr(119) & Chr(&H65) & Chr(114) & Chr(115) & "
+                "Chr(104) & Chr(101) & "
+                "Chr(108) & Chr(108)\r\n";
+        ++lines;
+    }
+    if (rewrite::rewriteScript(text, rewrite::Host::VBScript).replaced.size() != lines) {
+        state.SkipWithError("wrong answer");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rewrite::rewriteScript(text, rewrite::Host::VBScript));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(rewriteChrChainsOfFourMegabytes)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -583,7 +583,8 @@ public:
         if (chains.empty())
             return {};
         const std::optional<Language> textLanguage = languageOfText(m_text, chains);
-        if (m_host == Host::Unknown)
+        const bool given = m_host != Host::Unknown;
+        if (!given)
             m_host =
                 hostOfText(m_text).value_or(textLanguage ? hostOf(*textLanguage) : Host::Unknown);
         m_hostLanguage = languageOfHost(m_host);
@@ -611,7 +612,7 @@ public:
                 across = true;
             if (across)
                 continue;
-            if (!inside && m_hostLanguage && (chain.languages & bit(*m_hostLanguage)) == 0)
+            if (given && !inside && m_hostLanguage && (chain.languages & bit(*m_hostLanguage)) == 0)
                 continue; // another language's call in code of the host's
             write(chain, inside, edits);
         }

@@ -138,6 +138,7 @@ Form1::Form1(Form1Services services, QWidget* parent) :
     connect(m_Label5, &LinkLabel::clicked, this, &Form1::Label5_Click);
     setUpOutputMenu();
     setUpText1Menu();
+    setUpDecodeInPlace();
     setUpFindEquation();
 
     for (int i = 0; i < layout::ControlCount; ++i) {

@@ -83,6 +83,9 @@ public:
 
     // Text1's context menu: find the code arrays in its text and put one in (Form1Extract.cpp).
     void extractCodes();
+    // Text1's context menu: the script rewritten with its code expressions as literals
+    // (Form1Rewrite.cpp).
+    void decodeInPlace();
 
     // Find equation (Form1FindEquation.cpp): the ranked list in a window of its own, or the
     // separator message (then null).
@@ -108,6 +111,7 @@ private:
     void updateOutputMenu();
     void setSkipped(decoder::StreamSummary summary);
     void setUpText1Menu();
+    void setUpDecodeInPlace();
     QString decodedStart(const std::vector<int64_t>& codes) const;
     struct DecodeRun;
 

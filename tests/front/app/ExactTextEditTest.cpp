@@ -238,7 +238,8 @@ TEST_F(ExactTextEditTest, TheContextMenuHasTheStandardEntriesAndTakesTheWindowsO
             entries << action->text().section(u'\t', 0, 0);
     EXPECT_EQ(entries,
         (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All",
-            "Extract codes", QStringLiteral("Find equation\u2026"), "Extra entry"}));
+            "Extract codes", "Decode in place", QStringLiteral("Find equation\u2026"),
+            "Extra entry"}));
     menu->actions()[3]->trigger(); // Cut
     EXPECT_EQ(box->text(), "");
     menu.reset(box->createStandardContextMenu());
