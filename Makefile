@@ -3,7 +3,7 @@ JOBS   ?= $(shell nproc)
 CMAKE  ?= cmake
 GEN    := -G Ninja
 
-.PHONY: setup configure build run test format format-check bench fuzz package package-check clean
+.PHONY: setup configure build run test quick format format-check bench fuzz package package-check clean
 
 setup:
 	@scripts/setup
@@ -28,6 +28,15 @@ test: setup format-check
 	@$(CMAKE) -S . -B build/release $(GEN) -DCMAKE_BUILD_TYPE=Release -DTESSOLIN_WERROR=ON >/dev/null
 	@$(CMAKE) --build build/release -j $(JOBS)
 	cd build/release && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The edit-compile-test loop: one tree (Debug, sanitizers, warnings as errors), its tests, no
+# format check and no package; TESTS picks tests by a regular expression (TESTS=Decode).
+TESTS ?=
+quick:
+	@$(CMAKE) -S . -B build/quick $(GEN) -DCMAKE_BUILD_TYPE=Debug -DTESSOLIN_SANITIZE=ON -DTESSOLIN_WERROR=ON \
+	  $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache) >/dev/null
+	@$(CMAKE) --build build/quick -j $(JOBS)
+	cd build/quick && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) $(if $(TESTS),-R '$(TESTS)')
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h')
 

@@ -161,6 +161,11 @@ Error raise(ErrorCode code, std::u16string_view detail)
     return e;
 }
 
+Error raise(ErrorCode code, std::u16string_view source, std::u16string_view description)
+{
+    return Error{static_cast<int32_t>(code), std::u16string(source), std::u16string(description)};
+}
+
 Error raiseWithoutMemory(ErrorCode code) noexcept
 {
     try {

@@ -63,6 +63,8 @@ enum class ErrorCode : int32_t {
 // Every error the engine hands back is made here: the number, the source its kind of error
 // carries, and the standard description; `detail` is appended as ": 'detail'".
 Error raise(ErrorCode code, std::u16string_view detail = {});
+// An error that a host of the engine reports in its own words: the number, its source and text.
+Error raise(ErrorCode code, std::u16string_view source, std::u16string_view description);
 // The same error when no memory may be left for its texts: the number alone if need be.
 Error raiseWithoutMemory(ErrorCode code) noexcept;
 

@@ -542,8 +542,8 @@ Status logical(BinaryOp op, const Context& ctx, Value& a, const Value& b)
                 storeLogical(a, k, bo, known);
                 return {};
             }
-            // x Imp Null is Not x, unless x is all ones: CByte(170) Imp Null is Byte 85.
-            if (nb && !allOnes(k, bo, known)) {
+            // x Imp Null is Not x, unless x is -1 (True): CByte(255) Imp Null is Byte 0.
+            if (nb && known != -1) {
                 storeLogical(a, k, bo, ~known);
                 return {};
             }

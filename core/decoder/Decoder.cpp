@@ -41,16 +41,23 @@ Mode modeOf(std::u16string_view workingEquation)
     return Mode::NeedsToken;
 }
 
+namespace {
+
+constexpr script::ErrorCode kNoEngine = script::ErrorCode::CannotCreateObject;
+constexpr std::u16string_view kHost = u"Tessolin";
+
+} // namespace
+
 script::Result<std::unique_ptr<script::Engine>> createEngine(const script::EngineFactory& engines)
 {
     if (!engines)
-        return script::Error{429, u"Tessolin", u"No script engine is installed"};
+        return script::raise(kNoEngine, kHost, u"No script engine is installed");
     auto created = engines();
     if (!created)
         return created.error();
     std::unique_ptr<script::Engine> engine = std::move(created).value();
     if (!engine)
-        return script::Error{429, u"Tessolin", u"The script engine could not be created"};
+        return script::raise(kNoEngine, kHost, u"The script engine could not be created");
     if (auto failed = engine->setLanguage(u"VBScript"))
         return *failed;
     return engine;
@@ -167,19 +174,21 @@ ElementOutcome Decoder::evaluateBound(const script::Value& literal)
         return outcomeOf(evaluated);
     } catch (const std::bad_alloc&) {
         m_lastDeterministic = false;
-        m_lastDescription = u"Out of memory";
-        return {ElementStatus::EngineError, 0, 7, m_lastDescription};
+        return failed(script::raiseWithoutMemory(script::ErrorCode::OutOfMemory));
     }
 }
 
 ElementOutcome Decoder::outcomeOf(const script::EvalOutcome& evaluated)
 {
-    if (!evaluated.result) {
-        const script::Error& error = evaluated.result.error();
-        m_lastDescription = error.description;
-        return {ElementStatus::EngineError, 0, error.number, m_lastDescription};
-    }
+    if (!evaluated.result)
+        return failed(evaluated.result.error());
     return toCharacter(valueToCode(evaluated.result.value(), m_decimalSeparator), false);
+}
+
+ElementOutcome Decoder::failed(const script::Error& error)
+{
+    m_lastDescription = error.description;
+    return {ElementStatus::EngineError, 0, error.number, m_lastDescription};
 }
 
 ElementOutcome Decoder::evaluate(std::u16string_view element, uint64_t index)
@@ -213,8 +222,7 @@ ElementOutcome Decoder::evaluate(std::u16string_view element, uint64_t index)
     } catch (const std::bad_alloc&) {
         m_expression = std::u16string();
         m_lastDeterministic = false;
-        m_lastDescription = u"Out of memory";
-        return {ElementStatus::EngineError, 0, 7, m_lastDescription};
+        return failed(script::raiseWithoutMemory(script::ErrorCode::OutOfMemory));
     }
 }
 

@@ -85,7 +85,7 @@ public:
 
     Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine> engine,
         char16_t decimalSeparator, EvaluationPath path = EvaluationPath::Compiled);
-    // m_pieces views m_equation.
+    // m_cut views m_equation.
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
@@ -171,6 +171,7 @@ private:
     ElementOutcome evaluate(std::u16string_view element, uint64_t index);
     ElementOutcome evaluateBound(const script::Value& literal);
     ElementOutcome outcomeOf(const script::EvalOutcome& evaluated);
+    ElementOutcome failed(const script::Error& error);
     Cached remember(const ElementOutcome& outcome);
     ElementOutcome recall(const Cached& entry) const;
     uint32_t keepDescription(const std::u16string& description);

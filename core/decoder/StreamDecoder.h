@@ -53,7 +53,6 @@ struct StreamSummary {
 // handleElement() with its number, except those the direct-mode bulk scan takes in one go.
 class StreamDecoder {
 public:
-    static constexpr size_t kMaxElementLength = kMaxStreamedElement;
     static constexpr size_t kStartLength = 40;
 
     // `separator` must not be empty; `decoder` must outlive the stream.

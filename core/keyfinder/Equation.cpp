@@ -21,9 +21,28 @@ std::u16string minusTerm(int64_t n)
 
 uint64_t magnitude(int64_t n) { return uint64_t(n < 0 ? -n : n); }
 
+// Every occurrence of `token` in `text` replaced by `by`.
+std::u16string replaced(std::u16string text, std::u16string_view token, std::u16string_view by)
+{
+    for (size_t at = text.find(token); at != std::u16string::npos;
+         at = text.find(token, at + by.size()))
+        text.replace(at, token.size(), by);
+    return text;
+}
+
 } // namespace
 
 std::u16string Equation::text() const
+{
+    std::u16string out = familyText();
+    if (firstIndex != 0)
+        out = replaced(std::move(out), u"%INDEX%", u"(%INDEX%" + minusTerm(firstIndex) + u")");
+    if (!code.empty())
+        out = replaced(std::move(out), u"%CHARCODE%", code);
+    return out;
+}
+
+std::u16string Equation::familyText() const
 {
     const std::u16string code = u"%CHARCODE%";
     switch (family) {
@@ -70,6 +89,7 @@ uint64_t Equation::complexity() const
 
 int64_t encode(const Equation& equation, int64_t c, int64_t i)
 {
+    i -= equation.firstIndex;
     switch (equation.family) {
     case Family::Identity: return c;
     case Family::Shift: return c + equation.offset;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace keyfinder {
@@ -19,14 +20,25 @@ enum class Family : uint8_t {
 };
 
 struct Equation {
+    Equation() = default;
+    Equation(Family f, int64_t a, int64_t k, std::vector<uint8_t> bytes = {}) :
+        family(f), factor(a), offset(k), key(std::move(bytes))
+    {
+    }
+
     Family family = Family::Identity;
     int64_t factor = 1;       // Affine: the multiplier; PositionShift: the step per element
     int64_t offset = 0;       // Shift, Affine, PositionShift: the added constant; Xor: the key
     std::vector<uint8_t> key; // RepeatingXor
+    // How the element is read and numbered: the code as the engine's language reads it (empty
+    // for %CHARCODE% itself), and the element number of the first code.
+    std::u16string code;
+    int64_t firstIndex = 0;
 
     // The plain code for the encoded code x of element number i.
     int64_t decode(int64_t x, int64_t i) const
     {
+        i -= firstIndex;
         switch (family) {
         case Family::Identity: return x;
         case Family::Shift: return x - offset;
@@ -47,6 +59,9 @@ struct Equation {
     uint64_t complexity() const;
 
     friend bool operator==(const Equation&, const Equation&) = default;
+
+private:
+    std::u16string familyText() const; // over %CHARCODE% and %INDEX% themselves
 };
 
 // The encoded code for the plain code c of element number i: what decode() undoes. Used by the

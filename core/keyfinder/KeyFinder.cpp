@@ -6,56 +6,77 @@
 #include "core/decoder/IntegerConversion.h"
 #include "core/decoder/Splitter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <unordered_set>
 
 namespace keyfinder {
 
 std::vector<Element> readElements(
     std::u16string_view encoded, std::u16string_view separator, char16_t decimalSeparator)
 {
-    std::vector<Element> elements;
-    decoder::Splitter split(encoded, separator);
-    if (!split.hasSeparator())
-        return elements;
-    std::u16string_view element;
-    int64_t index = 0;
-    while (split.next(element)) {
-        const decoder::CodeResult code = decoder::textToCode(element, decimalSeparator);
-        if (code.ok())
-            elements.push_back({index, code.code});
-        ++index;
-    }
-    return elements;
+    return readElements(
+        encoded, Layout{std::u16string(separator), Radix::Decimal, {}, 0}, decimalSeparator);
 }
 
 FindResult findEquations(std::u16string_view encoded, std::u16string_view separator,
     const script::EngineFactory& engines, const FindOptions& options)
 {
     FindResult result;
-    const std::vector<Element> elements =
-        readElements(encoded, separator, options.decimalSeparator);
-    const std::span<const Element> searched(
-        elements.data(), std::min(elements.size(), kSearchedElements));
+    const std::vector<Layout> layouts =
+        proposeLayouts(encoded, separator, options.decimalSeparator);
 
-    // The decodes that check candidates report as the search's last step did.
+    // Each layout's search is a share of the steps; the decodes that check candidates report
+    // as the last step did.
     size_t lastDone = 0;
     size_t lastTotal = 0;
-    SearchOptions search;
-    search.count = options.count;
-    if (options.progress) {
+    auto report = [&](size_t done, size_t total) {
+        lastDone = done;
+        lastTotal = total;
+        return !options.progress || options.progress(done, total);
+    };
+    struct Found {
+        Candidate candidate;
+        size_t layout;
+    };
+    std::vector<Found> pool;
+    for (size_t l = 0; l < layouts.size(); ++l) {
+        std::vector<Element> searched =
+            readElements(encoded, layouts[l], options.decimalSeparator, kSearchedElements);
+        // The search numbers the codes from 0; the equation counts from the first one.
+        for (Element& e : searched)
+            e.index -= layouts[l].firstIndex;
+        SearchOptions search;
+        search.count = options.count;
         search.progress = [&](size_t done, size_t total) {
-            lastDone = done;
-            lastTotal = total;
-            return options.progress(done, total);
+            return report(l * total + done, layouts.size() * total);
         };
+        SearchResult found = searchKeys(searched, search);
+        if (found.cancelled) {
+            result.cancelled = true;
+            return result;
+        }
+        for (Candidate& c : found.candidates) {
+            c.equation.code = layouts[l].code();
+            c.equation.firstIndex = layouts[l].firstIndex;
+            c.separator = layouts[l].separator;
+            pool.push_back({std::move(c), l});
+        }
     }
-    search.verify = [&](const Equation& equation, std::string_view) {
-        if (result.engineError)
-            return false;
+    std::stable_sort(pool.begin(), pool.end(),
+        [](const Found& a, const Found& b) { return a.candidate.score > b.candidate.score; });
+
+    std::vector<std::optional<std::vector<Element>>> everyElement(layouts.size());
+    auto verify = [&](const Found& found) {
+        const Equation& equation = found.candidate.equation;
+        std::optional<std::vector<Element>>& elements = everyElement[found.layout];
+        if (!elements)
+            elements = readElements(encoded, layouts[found.layout], options.decimalSeparator);
         std::u16string expected;
-        expected.reserve(elements.size());
-        for (const Element& e : elements) {
+        expected.reserve(elements->size());
+        for (const Element& e : *elements) {
             const int64_t c = equation.decode(e.code, e.index);
             if (symbolOf(c) == kNotPrintable)
                 return false;
@@ -70,18 +91,27 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
                 return !cancelled;
             };
         }
-        const decoder::DecodeResult decoded =
-            decoder::decode(encoded, separator, equation.text(), engines, decode);
+        const decoder::DecodeResult decoded = decoder::decode(
+            encoded, layouts[found.layout].separator, equation.text(), engines, decode);
         if (decoded.message && !decoded.caption) {
             if (auto engine = engines(); !engine)
                 result.engineError = engine.error();
             return false;
         }
+        result.cancelled = cancelled;
         return !cancelled && decoded.caption == expected;
     };
-    SearchResult found = searchKeys(searched, search);
-    result.cancelled = found.cancelled;
-    result.candidates = std::move(found.candidates);
+    std::unordered_set<std::string> listed;
+    for (Found& found : pool) {
+        if (result.candidates.size() >= options.count || result.engineError || result.cancelled)
+            break;
+        if (listed.contains(found.candidate.text) || !verify(found))
+            continue;
+        listed.insert(found.candidate.text);
+        result.candidates.push_back(std::move(found.candidate));
+    }
+    if (result.cancelled || result.engineError)
+        result.candidates.clear();
     return result;
 }
 

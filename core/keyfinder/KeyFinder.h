@@ -3,6 +3,7 @@
 
 #include "base/engine/ScriptEngine.h"
 #include "core/keyfinder/KeySearch.h"
+#include "core/keyfinder/Layout.h"
 
 #include <cstddef>
 #include <functional>
@@ -35,6 +36,8 @@ std::vector<Element> readElements(
 // input is still checked before a candidate is listed.
 inline constexpr size_t kSearchedElements = 4096;
 
+// With `separator` empty the separator is proposed too, from the text; either way the notation
+// of the codes (decimal, hex, octal, with or without a prefix) is.
 FindResult findEquations(std::u16string_view encoded, std::u16string_view separator,
     const script::EngineFactory& engines, const FindOptions& options = {});
 

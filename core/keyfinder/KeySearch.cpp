@@ -391,7 +391,7 @@ SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& 
             continue;
         const double score = -double(s.cost) / kCostScale / double(elements.size());
         listed.insert(text);
-        result.candidates.push_back({s.equation, std::move(text), score});
+        result.candidates.push_back({s.equation, std::move(text), score, {}});
     }
     if (options.progress)
         options.progress(kTotal, kTotal);

@@ -22,8 +22,9 @@ struct Element {
 
 struct Candidate {
     Equation equation;
-    std::string text; // the decoded codes, every one printable
-    double score = 0; // mean natural-log probability per character
+    std::string text;         // the decoded codes, every one printable
+    double score = 0;         // mean natural-log probability per character
+    std::u16string separator; // what the equation decodes with, when the finder proposed it
 };
 
 // Below this score a text does not read as prose or code: random codes land far below it,

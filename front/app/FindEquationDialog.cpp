@@ -48,9 +48,9 @@ FindEquationDialog::FindEquationDialog(const QString& encoded, const QString& se
     m_status->setWordWrap(true);
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("candidates"));
-    m_list->setColumnCount(3);
-    m_list->setHeaderLabels(
-        {QStringLiteral("Score"), QStringLiteral("Equation"), QStringLiteral("Decodes to")});
+    m_list->setColumnCount(4);
+    m_list->setHeaderLabels({QStringLiteral("Score"), QStringLiteral("Equation"),
+        QStringLiteral("Decodes to"), QStringLiteral("Split at")});
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->header()->setStretchLastSection(true);
@@ -158,9 +158,12 @@ void FindEquationDialog::finished()
         item->setText(0, QString::fromStdString(keyfinder::formatScore(c.score)));
         item->setText(1, QString::fromStdU16String(c.equation.text()));
         item->setText(2, QString::fromLatin1(keyfinder::previewOf(c.text)));
+        item->setText(3, QString::fromStdU16String(keyfinder::separatorOption(c.separator)));
+        item->setData(3, Qt::UserRole, QString::fromStdU16String(c.separator));
     }
     m_list->resizeColumnToContents(0);
     m_list->resizeColumnToContents(1);
+    m_list->resizeColumnToContents(2);
     m_list->setCurrentItem(m_list->topLevelItem(0));
     m_list->setFocus();
     if (result.candidates.front().score < keyfinder::kReadableScore)
@@ -168,7 +171,8 @@ void FindEquationDialog::finished()
                                          "another kind of key. Best first:"));
     else
         m_status->setText(QStringLiteral("Equations best first; choose one to put it into "
-                                         "the Equation box, then press Decode."));
+                                         "the Equation box and its separator into the "
+                                         "split box, then press Decode."));
 }
 
 void FindEquationDialog::choose()
@@ -176,6 +180,6 @@ void FindEquationDialog::choose()
     QTreeWidgetItem* item = m_list->currentItem();
     if (!item)
         return;
-    emit equationChosen(item->text(1));
+    emit equationChosen(item->text(1), item->data(3, Qt::UserRole).toString());
     accept();
 }

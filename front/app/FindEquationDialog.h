@@ -21,7 +21,7 @@ class FindEquationDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Starts the search at once; `separator` must not be empty.
+    // Starts the search at once; with `separator` empty the separator is proposed too.
     FindEquationDialog(const QString& encoded, const QString& separator,
         script::EngineFactory engines, char16_t decimalSeparator, QWidget* parent = nullptr);
     ~FindEquationDialog() override;
@@ -36,7 +36,8 @@ public:
     void cancel();
 
 signals:
-    void equationChosen(const QString& equation);
+    // The equation and the separator it decodes with.
+    void equationChosen(const QString& equation, const QString& separator);
 
 private:
     struct Shared;

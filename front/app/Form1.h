@@ -24,7 +24,6 @@
 class QAction;
 class QEventLoop;
 class FindEquationDialog;
-class QAction;
 class QLabel;
 class ExactTextEdit;
 class QPushButton;
@@ -34,9 +33,6 @@ class SkippedElementsWindow;
 
 // The address of the tool's information page, opened by Label5.
 inline constexpr char InfoPageAddress[] = "http://tessolin.example/info.html";
-
-// Shown instead of the list when Text2 is empty.
-QString findEquationSeparatorMessage();
 
 class Form1 : public QWidget {
     Q_OBJECT

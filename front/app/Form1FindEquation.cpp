@@ -1,5 +1,6 @@
 // "Find equation…" from the context menus of Text1 and Text4, or Ctrl+Shift+K: opens the
-// ranked list for the codes in Text1 split at Text2; the equation chosen goes into Text4.
+// ranked list for the codes in Text1 split at Text2 (proposed too when Text2 is empty); the row
+// chosen fills Text2 and Text4.
 #include "core/decoder/DecimalSeparator.h"
 #include "front/app/Form1.h"
 
@@ -8,12 +9,6 @@
 
 #include <QAction>
 #include <QMenu>
-
-QString findEquationSeparatorMessage()
-{
-    return QStringLiteral("Type the split character(s) first: the equation is looked for in the "
-                          "codes of the encoded text, split at them.");
-}
 
 void Form1::setUpFindEquation()
 {
@@ -33,19 +28,15 @@ void Form1::setUpFindEquation()
 
 FindEquationDialog* Form1::findEquation()
 {
-    const QString separator = m_Text2->text();
-    if (separator.isEmpty()) {
-        m_Text2->setFocus();
-        showMessage(findEquationSeparatorMessage());
-        return nullptr;
-    }
-    auto* dialog = new FindEquationDialog(m_Text1->toPlainText(), separator,
+    auto* dialog = new FindEquationDialog(m_Text1->toPlainText(), m_Text2->text(),
         m_services.engineFactory, decoder::userDecimalSeparator(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &FindEquationDialog::equationChosen, this, [this](const QString& equation) {
-        m_Text4->setText(equation);
-        m_Text4->setFocus();
-    });
+    connect(dialog, &FindEquationDialog::equationChosen, this,
+        [this](const QString& equation, const QString& separator) {
+            m_Text2->setText(separator);
+            m_Text4->setText(equation);
+            m_Text4->setFocus();
+        });
     dialog->show();
     return dialog;
 }

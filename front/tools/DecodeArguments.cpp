@@ -104,7 +104,9 @@ const std::array kOptions = {
                      "codes into text, best first, one per line: the score\n"
                      "(the mean natural-log probability per character; below\n"
                      "-5.5 nothing reads like text), a tab, the equation as -e\n"
-                     "takes it, a tab, and the first 60 characters it gives"},
+                     "takes it, a tab, the first 60 characters it gives, a\n"
+                     "tab, and the separator as -s takes it; without -s the\n"
+                     "separator is proposed too"},
         [](Parsing& p, const char*) { p.arguments.findKey = true; }},
     DecodeOption{{"candidates", 0, "N", "with --find-key, list at most N equations (default 5)"},
         [](Parsing& p, const char* value) { p.candidates = value; }},
@@ -117,6 +119,7 @@ const std::array kOptions = {
 constexpr const char kUsage[] =
     "Usage: tessolin-decode -s SEPARATOR [-e EQUATION] [OPTION]... [FILE]...\n"
     "  or:  tessolin-decode --extract [-e EQUATION] [OPTION]... [FILE]...\n"
+    "  or:  tessolin-decode --find-key [-s SEPARATOR] [OPTION]... [FILE]...\n"
     "  or:  tessolin-decode --rewrite [--in-place] [OPTION]... [FILE]...\n"
     "Decode character-code arrays such as 72,105 into text as Tessolin's Decode does.\n\n";
 
@@ -132,7 +135,9 @@ constexpr const char kAfterOptions[] =
     "to 16 bytes (with a dozen characters per key byte). Every equation listed was\n"
     "checked by decoding the whole input with it, and gives codes 9, 10, 13 and 32\n"
     "to 126 only. When none is found, or the best scores below -5.5, it says so on\n"
-    "standard error; the exit status is still 0.\n\n"
+    "standard error; the exit status is still 0. The codes may be decimal, hex\n"
+    "(48 69, 0x48, \\x48, %48, &H48, \\u0048) or octal (\\110, &O110); the equation\n"
+    "then reads them, e.g. CLng(\"&H%CHARCODE%\") with the separator \\x.\n\n"
     "--rewrite takes the language of each FILE from its extension (.js .vbs .vba\n"
     ".bas .ps1 .psm1 .sql .py .php .html .htm .cs .sh .bat .cmd), else from the\n"
     "patterns in the text. A chain (Chr(72) & Chr(105)) becomes one literal only\n"
@@ -275,7 +280,8 @@ std::variant<DecodeArguments, ToolExit> parseDecodeArguments(const std::vector<s
     if (arguments.rewrite || arguments.inPlace || !arguments.language.empty())
         if (std::optional<ToolExit> wrong = checkRewrite(parsing))
             return *wrong;
-    if (arguments.separator.empty() && !arguments.extract && !arguments.rewrite)
+    if (arguments.separator.empty() && !arguments.extract && !arguments.findKey &&
+        !arguments.rewrite)
         return ToolExit{
             kDecodeUsage, {}, codepage::toUtf8(decoder::missingSeparatorMessage()) + "\n"};
     if (parsing.candidates) {

@@ -10,7 +10,8 @@
 
 namespace cli {
 
-// "score<TAB>equation<TAB>preview\n" for each candidate, best first.
+// "score<TAB>equation<TAB>preview<TAB>separator\n" for each candidate, best first; the separator
+// as -s takes it.
 std::string findKeyLines(const std::vector<keyfinder::Candidate>& candidates);
 
 // What standard error gets for an input: nothing when the best candidate reads as text.

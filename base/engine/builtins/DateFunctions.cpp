@@ -438,7 +438,7 @@ constexpr Builtin kDateBuiltins[] = {
     {u"Hour", 1, 1, fieldFn<&DateParts::hour>, {{{0, NullIsNull}}}},
     {u"Minute", 1, 1, fieldFn<&DateParts::minute>, {{{0, NullIsNull}}}},
     {u"Month", 1, 1, fieldFn<&DateParts::month>, {{{0, NullIsNull}}}},
-    {u"MonthName", 1, 2, monthNameFn, {{{0, Whole}, {1, NotNull}}}},
+    {u"MonthName", 1, 2, monthNameFn, {{{1, NotNull}, {0, Whole}}}},
     {u"Now", 0, 0, nowFn},
     {u"Second", 1, 1, fieldFn<&DateParts::second>, {{{0, NullIsNull}}}},
     {u"Time", 0, 0, timeFn},
@@ -446,7 +446,8 @@ constexpr Builtin kDateBuiltins[] = {
     {u"TimeSerial", 3, 3, timeSerialFn},
     {u"TimeValue", 1, 1, timeValueFn, {{{0, NullIsNull}}}},
     {u"Weekday", 1, 2, weekdayFn, {{{1, DayOfWeek}, {0, NullIsNull}}}},
-    {u"WeekdayName", 1, 3, weekdayNameFn, {{{0, Whole}, {1, NotNull}, {2, DayOfWeek}}}},
+    {u"WeekdayName", 1, 3, weekdayNameFn,
+        {{{1, NotNull}, {2, NotNull}, {0, Whole}, {2, DayOfWeek}}}},
     {u"Year", 1, 1, fieldFn<&DateParts::year>, {{{0, NullIsNull}}}},
 };
 

@@ -1,5 +1,5 @@
 // An engine whose allocations start failing answers "Out of memory" and never throws.
-#include "tests/base/engine/EvalSupport.h"
+#include "tests/base/engine/EvalHarness.h"
 
 #include <cstdlib>
 #include <new>
@@ -33,14 +33,14 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 TEST(EngineOutOfMemory, EveryFailingAllocationBecomesAnErrorValue)
 {
-    auto engine = evalsupport::makeEngine();
+    auto engine = script::test::makeEngine();
     const std::u16string_view texts[] = {
         u"Split(String(50, \"a\") & \",b\", \",\")(1) & CStr(1.5) & Eval(\"\"\"x\"\" & 2\")",
         u"Array(1, \"long text beyond any small buffer\", 3)(1) & (72 Xor 7)",
     };
     for (auto text : texts) {
-        SCOPED_TRACE(evalsupport::narrow(text));
-        const std::string want = evalsupport::render(engine->eval(text).result);
+        SCOPED_TRACE(script::test::narrow(text));
+        const std::string want = script::test::describe(engine->eval(text).result);
         int failures = 0;
         for (long budget = 0; budget < 400; ++budget) {
             script::EvalOutcome outcome{script::Value()};
@@ -56,10 +56,10 @@ TEST(EngineOutOfMemory, EveryFailingAllocationBecomesAnErrorValue)
                 EXPECT_EQ(outcome.result.error().number, 7) << budget;
                 ++failures;
             } else {
-                EXPECT_EQ(evalsupport::render(outcome.result), want) << budget;
+                EXPECT_EQ(script::test::describe(outcome.result), want) << budget;
             }
             // The instance stays usable after running out.
-            EXPECT_EQ(evalsupport::render(engine->eval(text).result), want) << budget;
+            EXPECT_EQ(script::test::describe(engine->eval(text).result), want) << budget;
         }
         EXPECT_GT(failures, 0);
     }

@@ -1,13 +1,13 @@
 // The engine's interface: language choice, instance reuse, settings, determinism and limits.
-#include "tests/base/engine/EvalSupport.h"
+#include "tests/base/engine/EvalHarness.h"
 
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
-using evalsupport::makeEngine;
-using evalsupport::render;
+using script::test::describe;
+using script::test::makeEngine;
 
 namespace {
 
@@ -44,12 +44,12 @@ TEST(Engine, AcceptsOnlyVBScriptInAnyCase)
     EXPECT_TRUE(engine->setLanguage(u"JScript").has_value());
     EXPECT_TRUE(engine->setLanguage(u"").has_value());
     EXPECT_FALSE(engine->setLanguage(u"vbSCRIPT").has_value());
-    EXPECT_EQ(render(engine->eval(u"73-1").result), "Integer 72");
+    EXPECT_EQ(describe(engine->eval(u"73-1").result), "Integer 72");
 }
 
 TEST(Engine, EachKindOfErrorCarriesItsSourceAndDescription)
 {
-    using evalsupport::narrow;
+    using script::test::narrow;
     struct Want {
         int32_t number;
         const char* source;
@@ -102,24 +102,24 @@ TEST(Engine, ReusedInstanceAnswersEachTextAfresh)
         {u"1 +", "Error 1002"},
         {u"1 +", "Error 1002"},
         {u"73-1", "Integer 72"},
-        {u"\"a\" & 1", "String a1"},
-        {u"\"a\" & 1", "String a1"},
+        {u"\"a\" & 1", "String \"a1\""},
+        {u"\"a\" & 1", "String \"a1\""},
     };
     for (const auto& [text, want] : sequence)
-        EXPECT_EQ(render(engine->eval(text).result), want) << evalsupport::narrow(text);
+        EXPECT_EQ(describe(engine->eval(text).result), want) << script::test::narrow(text);
 }
 
 TEST(Engine, DecimalSeparatorSettingGovernsTextsNotLiterals)
 {
     script::EngineSettings comma;
     comma.decimalSeparator = u',';
-    const evalsupport::Row rows[] = {
+    const script::test::EvalRow rows[] = {
         {"literal keeps the point", u"1.5 * 2", "Double 3"},
         {"text read with the comma", u"CDbl(\"1,5\") * 2", "Double 3"},
-        {"text rendered with the comma", u"CStr(1.5)", "String 1,5"},
-        {"text arithmetic with the comma", u"\"0,5\" + 1", "Double 1,5"},
+        {"text rendered with the comma", u"CStr(1.5)", "String \"1,5\""},
+        {"text arithmetic with the comma", u"\"0,5\" + 1", "Double 1.5"},
     };
-    evalsupport::checkRows(rows, comma);
+    script::test::checkEvaluations(rows, comma);
 }
 
 TEST(Engine, ReportsNondeterministicEvaluations)
@@ -177,9 +177,10 @@ TEST(Engine, BoundsNestingLengthAndWork)
             "Long 10000000"},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(render(engine->eval(r.text).result), r.want) << r.name;
+        EXPECT_EQ(describe(engine->eval(r.text).result), r.want) << r.name;
     // The budget belongs to one evaluation: the next one may build large texts again.
-    EXPECT_EQ(render(engine->eval(u"Len(String(1000000, \"A\") & String(1000000, \"B\"))").result),
+    EXPECT_EQ(
+        describe(engine->eval(u"Len(String(1000000, \"A\") & String(1000000, \"B\"))").result),
         "Long 2000000");
 }
 
@@ -188,12 +189,12 @@ TEST(Engine, ACancelFlagStopsEvaluations)
     auto engine = makeEngine();
     std::atomic<bool> cancel{false};
     engine->setCancelFlag(&cancel);
-    EXPECT_EQ(render(engine->eval(u"Len(Space(10))").result), "Long 10");
+    EXPECT_EQ(describe(engine->eval(u"Len(Space(10))").result), "Long 10");
     cancel = true;
-    EXPECT_EQ(render(engine->eval(u"Len(Space(10))").result), "Error 14");
-    EXPECT_EQ(render(engine->eval(u"Eval(\"1\")").result), "Error 14");
+    EXPECT_EQ(describe(engine->eval(u"Len(Space(10))").result), "Error 14");
+    EXPECT_EQ(describe(engine->eval(u"Eval(\"1\")").result), "Error 14");
     cancel = false;
-    EXPECT_EQ(render(engine->eval(u"Len(Space(10))").result), "Long 10");
+    EXPECT_EQ(describe(engine->eval(u"Len(Space(10))").result), "Long 10");
 }
 
 // Another thread's cancel ends even one long built-in call: a text-compare search through 20
@@ -206,7 +207,7 @@ TEST(Engine, ACancelEndsOneLongBuiltinCall)
     engine->setCancelFlag(&cancel);
     const std::u16string slow = u"InStr(1, Space(20000000), \"a\", 1)";
     const Clock::time_point started = Clock::now();
-    ASSERT_EQ(render(engine->eval(slow).result), "Long 0");
+    ASSERT_EQ(describe(engine->eval(slow).result), "Long 0");
     const Clock::duration undisturbed = Clock::now() - started;
 
     // The cancel comes a quarter of the way through; should a loaded machine run this thread
@@ -216,7 +217,7 @@ TEST(Engine, ACancelEndsOneLongBuiltinCall)
         std::string outcome;
         Clock::time_point ended;
         std::thread evaluator([&] {
-            outcome = render(engine->eval(slow).result);
+            outcome = describe(engine->eval(slow).result);
             ended = Clock::now();
         });
         std::this_thread::sleep_for(undisturbed / 4);

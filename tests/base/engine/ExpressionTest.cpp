@@ -1,12 +1,12 @@
 // Literals and their subtypes, names, precedence and syntax errors, through the engine.
-#include "tests/base/engine/EvalSupport.h"
+#include "tests/base/engine/EvalHarness.h"
 
-using evalsupport::checkRows;
-using evalsupport::Row;
+using script::test::checkEvaluations;
+using script::test::EvalRow;
 
 TEST(Expression, LiteralsHaveTheLanguagesSubtypes)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"small integer", u"72", "Integer 72"},
         {"largest Integer", u"32767", "Integer 32767"},
         {"one past Integer is Long", u"32768", "Long 32768"},
@@ -23,27 +23,27 @@ TEST(Expression, LiteralsHaveTheLanguagesSubtypes)
         {"trailing ampersand reads 32 bits", u"&HFFFF&", "Long 65535"},
         {"octal", u"&O777", "Integer 511"},
         {"hex beyond 32 bits", u"&H100000000", "Error 1031"},
-        {"string with doubled quote", u"\"say \"\"hi\"\"\"", "String say \"hi\""},
-        {"empty string", u"\"\"", "String "},
+        {"string with doubled quote", u"\"say \"\"hi\"\"\"", "String \"say \"hi\"\""},
+        {"empty string", u"\"\"", "String \"\""},
         {"True", u"True", "Boolean True"},
         {"false in any case", u"fALSE", "Boolean False"},
         {"Empty", u"Empty", "Empty"},
         {"Null", u"Null", "Null"},
         {"Nothing", u"Nothing", "Nothing"},
-        {"date literal", u"#1/2/2003#", "Date 1/2/2003"},
-        {"time literal", u"#13:30#", "Date 1:30:00 PM"},
+        {"date literal", u"#1/2/2003#", "Date 2003-01-02"},
+        {"time literal", u"#13:30#", "Date 1899-12-30 13:30:00"},
         {"date literal that is no date", u"#bad#", "Error 1002"},
         {"spaces around", u"  42  ", "Integer 42"},
         {"comment after", u"42 ' the answer", "Integer 42"},
         {"Rem after", u"42 Rem the answer", "Integer 42"},
         {"empty text", u"", "Empty"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 TEST(Expression, RadixLiteralsReadTheirBitsAndTakeTheSmallestType)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"16 bits without suffix", u"&H8000", "Integer -32768"},
         {"leading zeros do not widen", u"&H0000FFFF", "Integer -1"},
         {"17 bits without suffix", u"&H1FFFF", "Long 131071"},
@@ -58,14 +58,14 @@ TEST(Expression, RadixLiteralsReadTheirBitsAndTakeTheSmallestType)
         {"octal with suffix", u"&O177777&", "Long 65535"},
         {"octal 32-bit pattern with suffix", u"&O37777777777&", "Integer -1"},
         {"suffix then an operator", u"&H10& + 1", "Integer 17"},
-        {"suffix then a concatenation", u"&H10& & 1", "String 161"},
+        {"suffix then a concatenation", u"&H10& & 1", "String \"161\""},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 TEST(Expression, NamesAreConstantsFunctionsOrEmptyVariables)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"constant in any case", u"VBCRLF = Chr(13) & Chr(10)", "Boolean True"},
         {"text compare", u"vbTextCompare", "Integer 1"},
         {"colour is Long", u"vbRed", "Long 255"},
@@ -82,8 +82,8 @@ TEST(Expression, NamesAreConstantsFunctionsOrEmptyVariables)
         {"calling an undeclared variable", u"x(1)", "Error 13"},
         {"member of a non-object", u"x.y", "Error 424"},
         {"member of Nothing", u"Nothing.y(1)", "Error 91"},
-        {"function without parentheses", u"ScriptEngine", "String VBScript"},
-        {"function name in any case", u"scriptengine()", "String VBScript"},
+        {"function without parentheses", u"ScriptEngine", "String \"VBScript\""},
+        {"function name in any case", u"scriptengine()", "String \"VBScript\""},
         {"too few arguments", u"CInt()", "Error 450"},
         {"too many arguments", u"CInt(1, 2)", "Error 450"},
         {"required function used bare", u"CLng", "Error 450"},
@@ -95,12 +95,12 @@ TEST(Expression, NamesAreConstantsFunctionsOrEmptyVariables)
         {"two indices on a one-dimensional array", u"Array(1, 2)(0, 0)", "Error 9"},
         {"index of a non-array", u"CStr(1)(0)", "Error 13"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 TEST(Expression, PrecedenceAndAssociativity)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"negation before power", u"-3^2", "Double 9"},
         {"power associates left", u"2^3^2", "Double 64"},
         {"power of a negated operand", u"2^-1", "Double 0.5"},
@@ -109,7 +109,7 @@ TEST(Expression, PrecedenceAndAssociativity)
         {"multiplication before integer division", u"7\\2*2", "Integer 1"},
         {"integer division before Mod", u"7 Mod 4\\2", "Integer 1"},
         {"Mod before addition", u"1+7 Mod 4", "Integer 4"},
-        {"addition before concatenation", u"1+2 & 3", "String 33"},
+        {"addition before concatenation", u"1+2 & 3", "String \"33\""},
         {"concatenation before comparison", u"1 & 2 = \"12\"", "Boolean True"},
         {"subtraction associates left", u"10-4-3", "Integer 3"},
         {"division associates left", u"8/4/2", "Double 1"},
@@ -124,12 +124,12 @@ TEST(Expression, PrecedenceAndAssociativity)
         {"decode equation", u"73-1", "Integer 72"},
         {"parenthesised element", u"(60+5)", "Integer 65"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 TEST(Expression, SyntaxErrorsCarryTheCompilationNumbers)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"dangling operator", u"1 +", "Error 1002"},
         {"missing close parenthesis", u"(1", "Error 1006"},
         {"missing close in call", u"CStr(1", "Error 1006"},
@@ -144,10 +144,10 @@ TEST(Expression, SyntaxErrorsCarryTheCompilationNumbers)
         {"hex prefix alone", u"&H", "Error 1002"},
         {"assignment is comparison", u"x = 1", "Boolean False"},
     };
-    checkRows(rows);
-    auto engine = evalsupport::makeEngine();
+    checkEvaluations(rows);
+    auto engine = script::test::makeEngine();
     auto r = engine->eval(u"1 +").result;
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(evalsupport::narrow(r.error().source), "Microsoft VBScript compilation error");
-    EXPECT_EQ(evalsupport::narrow(r.error().description), "Syntax error");
+    EXPECT_EQ(script::test::narrow(r.error().source), "Microsoft VBScript compilation error");
+    EXPECT_EQ(script::test::narrow(r.error().description), "Syntax error");
 }

@@ -1,12 +1,12 @@
 // Each operator's subtype promotion, overflow, Null and Empty rules, through the engine.
-#include "tests/base/engine/EvalSupport.h"
+#include "tests/base/engine/EvalHarness.h"
 
-using evalsupport::checkRows;
-using evalsupport::Row;
+using script::test::checkEvaluations;
+using script::test::EvalRow;
 
 TEST(Operator, AdditionSubtractionMultiplicationPromote)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"Integer sum", u"1 + 2", "Integer 3"},
         {"Integer overflows to Long", u"32767 + 1", "Long 32768"},
         {"Integer product overflows to Long", u"300 * 300", "Long 90000"},
@@ -18,51 +18,51 @@ TEST(Operator, AdditionSubtractionMultiplicationPromote)
         {"Boolean sum is Integer", u"True + True", "Integer -2"},
         {"Single and Integer give Single", u"CSng(1.5) + 1", "Single 2.5"},
         {"Single and Long give Double", u"CSng(1.5) + CLng(1)", "Double 2.5"},
-        {"Single overflowing becomes Double", u"CSng(3E38) * 10", "Double 3.00000000549776E+39"},
+        {"Single overflowing becomes Double", u"CSng(3E38) * 10", "Double 3.000000005497756e+39"},
         {"Double overflow is an error", u"1E308 * 10", "Error 6"},
         {"Currency wins over Double", u"CCur(1) + 1.5", "Currency 2.5"},
         {"Currency product", u"CCur(1.5) * CCur(2.5)", "Currency 3.75"},
         {"Currency overflow", u"CCur(900000000000000) * 100", "Error 6"},
-        {"Date plus number is Date", u"#1/1/2000# + 1", "Date 1/2/2000"},
+        {"Date plus number is Date", u"#1/1/2000# + 1", "Date 2000-01-02"},
         {"Date minus Date is Double", u"#1/2/2000# - #1/1/2000#", "Double 1"},
-        {"Date minus number is Date", u"#1/1/2000# - 1", "Date 12/31/1999"},
-        {"two texts concatenate", u"\"1\" + \"2\"", "String 12"},
+        {"Date minus number is Date", u"#1/1/2000# - 1", "Date 1999-12-31"},
+        {"two texts concatenate", u"\"1\" + \"2\"", "String \"12\""},
         {"text and number add as Double", u"\"1\" + 2", "Double 3"},
         {"text that is no number", u"\"a\" + 2", "Error 13"},
         {"text in subtraction", u"\"5\" - 2", "Double 3"},
         {"text times text", u"\"5\" * \"2\"", "Double 10"},
         {"Empty plus Empty", u"Empty + Empty", "Integer 0"},
         {"Empty leaves the other operand", u"Empty + CByte(5)", "Byte 5"},
-        {"Empty plus text", u"Empty + \"a\"", "String a"},
+        {"Empty plus text", u"Empty + \"a\"", "String \"a\""},
         {"Empty in subtraction is zero", u"Empty - 1", "Integer -1"},
         {"Null propagates", u"Null + 1", "Null"},
         {"Null in product", u"2 * Null", "Null"},
         {"array in arithmetic", u"Array(1) + 1", "Error 13"},
         {"object in arithmetic", u"Nothing + 1", "Error 91"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 // Integers meeting floating numbers, either side first, which the evaluator does on its own path.
 TEST(Operator, FloatingArithmeticKeepsTheGeneralRules)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"Integer minus Single", u"1 - CSng(0.25)", "Single 0.75"},
         {"two Singles", u"CSng(0.5) * CSng(3)", "Single 1.5"},
         {"Long times Single", u"CLng(100000) * CSng(1.5)", "Double 150000"},
         {"Double minus Long", u"2.5 - CLng(1)", "Double 1.5"},
         {"Double times Single", u"1.5 * CSng(2)", "Double 3"},
-        {"two Singles overflowing", u"CSng(3E38) + CSng(3E38)", "Double 6.00000001099551E+38"},
+        {"two Singles overflowing", u"CSng(3E38) + CSng(3E38)", "Double 6.0000000109955115e+38"},
         {"Single minus Double below the Single range", u"CSng(-3E38) - 1E38",
-            "Double -4.00000000549776E+38"},
+            "Double -4.0000000054977555e+38"},
         {"Double sum overflowing", u"1E308 + 1E308", "Error 6"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 TEST(Operator, DivisionsAndPower)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"division gives Double", u"720 / 10", "Double 72"},
         {"half", u"131 / 2", "Double 65.5"},
         {"Single division stays Single", u"CSng(1.5) / 2", "Single 0.75"},
@@ -88,34 +88,34 @@ TEST(Operator, DivisionsAndPower)
         {"Mod with Null", u"Null Mod 0", "Null"},
         {"Mod of text", u"\"7\" Mod 4", "Long 3"},
         {"power gives Double", u"2 ^ 10", "Double 1024"},
-        {"square root by power", u"2 ^ 0.5", "Double 1.4142135623731"},
+        {"square root by power", u"2 ^ 0.5", "Double 1.4142135623730951"},
         {"root of a negative number", u"(-8) ^ (1 / 3)", "Error 5"},
         {"zero to a negative power", u"0 ^ -1", "Error 11"},
         {"power overflow", u"10 ^ 400", "Error 6"},
         {"power with Null", u"Null ^ 2", "Null"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 TEST(Operator, ConcatenationTreatsNullAsEmptyText)
 {
-    const Row rows[] = {
-        {"numbers", u"1 & 2", "String 12"},
-        {"Null on one side", u"\"a\" & Null", "String a"},
+    const EvalRow rows[] = {
+        {"numbers", u"1 & 2", "String \"12\""},
+        {"Null on one side", u"\"a\" & Null", "String \"a\""},
         {"Null on both sides", u"Null & Null", "Null"},
-        {"Empty", u"Empty & 1", "String 1"},
-        {"Boolean", u"True & \"\"", "String True"},
-        {"Double as CStr renders it", u"1E20 & \"\"", "String 1E+20"},
-        {"small Double", u"0.00001 & \"\"", "String 1E-05"},
+        {"Empty", u"Empty & 1", "String \"1\""},
+        {"Boolean", u"True & \"\"", "String \"True\""},
+        {"Double as CStr renders it", u"1E20 & \"\"", "String \"1E+20\""},
+        {"small Double", u"0.00001 & \"\"", "String \"1E-05\""},
         {"array", u"Array(1) & \"\"", "Error 13"},
-        {"date", u"#1/2/2003# & \"\"", "String 1/2/2003"},
+        {"date", u"#1/2/2003# & \"\"", "String \"1/2/2003\""},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 TEST(Operator, ComparisonsFollowTheOperandKinds)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"numbers", u"2 < 10", "Boolean True"},
         {"mixed numeric subtypes", u"CByte(1) = 1.0", "Boolean True"},
         {"texts compare binary", u"\"B\" < \"a\"", "Boolean True"},
@@ -144,12 +144,12 @@ TEST(Operator, ComparisonsFollowTheOperandKinds)
         {"Is needs objects", u"1 Is Nothing", "Error 424"},
         {"array compared", u"Array(1) = 1", "Error 13"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 TEST(Operator, SingleAgainstDoubleComparesAtSinglePrecision)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"the Double rounds to the Single", u"CSng(0.001 * 0.001) = 0.000001", "Boolean True"},
         {"swapped", u"0.000001 = CSng(0.001 * 0.001)", "Boolean True"},
         {"a tenth", u"CSng(0.1) = 0.1", "Boolean True"},
@@ -161,12 +161,12 @@ TEST(Operator, SingleAgainstDoubleComparesAtSinglePrecision)
         {"Double against Double keeps its precision", u"CDbl(CSng(0.1)) = 0.1", "Boolean False"},
         {"Single against Long is exact", u"CSng(16777217) = CLng(16777217)", "Boolean False"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 TEST(Operator, TextAgainstBooleanComparesWithItsWord)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"its own word", u"\"True\" = True", "Boolean True"},
         {"the word in another case", u"\"true\" = True", "Boolean False"},
         {"a number text is no Boolean", u"\"1\" = True", "Boolean False"},
@@ -183,12 +183,12 @@ TEST(Operator, TextAgainstBooleanComparesWithItsWord)
         {"not equal", u"\"False\" <> False", "Boolean False"},
         {"Null still wins", u"Null = True", "Null"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 TEST(Operator, OnlyAWrittenNumberIsANumericLiteral)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"text against a numeric literal converts the text", u"\"abc\" = 5", "Error 13"},
         {"numeric text against a numeric literal", u"\"5\" = 5", "Boolean True"},
         {"literal on the left", u"5 < \"10\"", "Boolean True"},
@@ -208,12 +208,12 @@ TEST(Operator, OnlyAWrittenNumberIsANumericLiteral)
         {"text literal against a negative number compares texts", u"\"-5\" = -5", "Boolean True"},
         {"negative number still computes", u"-5 + 1 = -4", "Boolean True"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 TEST(Operator, TwoCharacterComparisonsReadEitherWayRound)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"=> is >=, equal", u"2 => 2", "Boolean True"},
         {"=> is >=, less", u"1 => 2", "Boolean False"},
         {"=< is <=, equal", u"2 =< 2", "Boolean True"},
@@ -224,12 +224,12 @@ TEST(Operator, TwoCharacterComparisonsReadEitherWayRound)
         {"reversed binds like a comparison", u"1 + 1 => 2 And 3 =< 2", "Boolean False"},
         {"spaced apart is no operator", u"1 = > 2", "Error 1002"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 TEST(Operator, LogicalOperatorsAreBitwiseWithNullTables)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"Xor of Integers", u"72 Xor 7", "Integer 79"},
         {"And of Integers", u"255 And 15", "Integer 15"},
         {"Or of Long and Integer", u"65536 Or 1", "Long 65537"},
@@ -258,19 +258,19 @@ TEST(Operator, LogicalOperatorsAreBitwiseWithNullTables)
         {"False Imp Null", u"False Imp Null", "Boolean True"},
         {"True Imp Null", u"True Imp Null", "Null"},
         {"Byte Imp Null is its complement", u"CByte(170) Imp Null", "Byte 85"},
-        {"all-ones Byte Imp Null", u"CByte(255) Imp Null", "Null"},
+        {"all-ones Byte Imp Null is its complement too", u"CByte(255) Imp Null", "Byte 0"},
         {"Integer Imp Null", u"5 Imp Null", "Integer -6"},
         {"minus one Imp Null", u"-1 Imp Null", "Null"},
         {"Null Imp True", u"Null Imp True", "Boolean True"},
         {"Null Imp False", u"Null Imp False", "Null"},
         {"Null And Null", u"Null And Null", "Null"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 TEST(Operator, EmptyIsALongToTheLogicalOperators)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"And of Empties", u"Empty And Empty", "Long 0"},
         {"Or of Empties", u"Empty Or Empty", "Long 0"},
         {"Xor of Empties", u"Empty Xor Empty", "Long 0"},
@@ -289,12 +289,12 @@ TEST(Operator, EmptyIsALongToTheLogicalOperators)
         {"False plus Empty", u"False + Empty", "Integer 0"},
         {"Empty plus True", u"Empty + True", "Integer -1"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }
 
 TEST(Operator, NegationPromotesAtTheEdges)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"negated Integer minimum is Long", u"-CInt(-32768)", "Long 32768"},
         {"negated Long minimum is Double", u"-CLng(-2147483647 - 1)", "Double 2147483648"},
         {"negated Byte is Integer", u"-CByte(5)", "Integer -5"},
@@ -304,5 +304,5 @@ TEST(Operator, NegationPromotesAtTheEdges)
         {"negated Null", u"-Null", "Null"},
         {"negated Currency", u"-CCur(1.5)", "Currency -1.5"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }

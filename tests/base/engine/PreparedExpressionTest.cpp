@@ -1,5 +1,5 @@
 // An equation prepared once with a slot answers exactly as the element's text substituted does.
-#include "tests/base/engine/EvalSupport.h"
+#include "tests/base/engine/EvalHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using evalsupport::render;
+using script::test::describe;
 
 struct SlotRow {
     const char* name;
@@ -52,14 +52,14 @@ const SlotRow kRows[] = {
     {"a signed element is an expression", u"\"abc\" = @", u"-5", false, "Boolean False"},
     {"a plus sign too", u"\"5\" = @", u"+5", false, "Boolean True"},
     {"blanks and tabs around the literal", u"@ - 1", u" 105\t", true, "Integer 104"},
-    {"16 bits make an Integer", u"TypeName(@)", u"32767", true, "String Integer"},
-    {"then a Long", u"TypeName(@)", u"32768", true, "String Long"},
-    {"then a Double", u"TypeName(@)", u"2147483648", true, "String Double"},
-    {"more digits than 18", u"TypeName(@)", u"1234567890123456789012", true, "String Double"},
-    {"leading zeros", u"TypeName(@)", u"007", true, "String Integer"},
+    {"16 bits make an Integer", u"TypeName(@)", u"32767", true, "String \"Integer\""},
+    {"then a Long", u"TypeName(@)", u"32768", true, "String \"Long\""},
+    {"then a Double", u"TypeName(@)", u"2147483648", true, "String \"Double\""},
+    {"more digits than 18", u"TypeName(@)", u"1234567890123456789012", true, "String \"Double\""},
+    {"leading zeros", u"TypeName(@)", u"007", true, "String \"Integer\""},
     {"a fraction", u"@ * 2", u"0.25", true, "Double 0.5"},
     {"a fraction without a whole part", u"@ * 2", u".25", true, "Double 0.5"},
-    {"a trailing point is substituted", u"TypeName(@)", u"5.", false, "String Double"},
+    {"a trailing point is substituted", u"TypeName(@)", u"5.", false, "String \"Double\""},
     {"an exponent is substituted", u"@ + 0", u"1e3", false, "Double 1000"},
     {"a hexadecimal element is substituted", u"@ + 0", u"&HFFFF", false, "Integer -1"},
     {"a line break inside an element still fails", u"@ + 0", u"7\n2", false, "Error 1025"},
@@ -72,7 +72,7 @@ const SlotRow kRows[] = {
     {"&H before joins", u"&H@", u"10", false, "Integer 16"},
     {"a letter before joins", u"X@", u"1", false, "Empty"},
     {"two slots side by side join", u"@@", u"1", false, "Integer 11"},
-    {"inside a text", u"\"@\" & @", u"7", false, "String 77"},
+    {"inside a text", u"\"@\" & @", u"7", false, "String \"77\""},
     {"inside a date literal", u"Day(#1/@/2000#)", u"2", false, "Integer 2"},
     {"after a comment", u"@ ' @", u"7", false, "Integer 7"},
     {"an equation that does not compile", u"@ +", u"7", false, "Error 1002"},
@@ -80,36 +80,36 @@ const SlotRow kRows[] = {
 
 TEST(PreparedExpression, AnswersAsTheSubstitutedTextDoes)
 {
-    auto substituting = evalsupport::makeEngine();
-    auto binding = evalsupport::makeEngine();
+    auto substituting = script::test::makeEngine();
+    auto binding = script::test::makeEngine();
     for (const SlotRow& row : kRows) {
         SCOPED_TRACE(row.name);
         const std::u16string text = substitute(row.equation, row.element);
-        const std::string want = render(substituting->eval(text).result);
+        const std::string want = describe(substituting->eval(text).result);
         EXPECT_EQ(want, row.want);
         const auto prepared = binding->prepare(piecesOf(row.equation));
         const auto literal = script::plainNumericLiteral(row.element);
         ASSERT_EQ(prepared && literal, row.bound);
         if (row.bound) {
-            EXPECT_EQ(render(binding->evalPrepared(*prepared, *literal).result), want);
+            EXPECT_EQ(describe(binding->evalPrepared(*prepared, *literal).result), want);
         }
     }
 }
 
 TEST(PreparedExpression, KeepsTheRndSequenceAndItsSeedsAcrossBothPaths)
 {
-    auto engine = evalsupport::makeEngine();
+    auto engine = script::test::makeEngine();
     const auto prepared = engine->prepare(piecesOf(u"Rnd(@) + 0"));
     ASSERT_TRUE(prepared);
     const auto one = *script::plainNumericLiteral(u"1");
-    EXPECT_EQ(render(engine->evalPrepared(*prepared, one).result), "Single 0.7055475");
-    EXPECT_EQ(render(engine->eval(u"Rnd(1)").result), "Single 0.533424");
-    EXPECT_EQ(render(engine->evalPrepared(*prepared, *script::plainNumericLiteral(u"0")).result),
+    EXPECT_EQ(describe(engine->evalPrepared(*prepared, one).result), "Single 0.7055475");
+    EXPECT_EQ(describe(engine->eval(u"Rnd(1)").result), "Single 0.533424");
+    EXPECT_EQ(describe(engine->evalPrepared(*prepared, *script::plainNumericLiteral(u"0")).result),
         "Single 0.533424");
     const script::EvalOutcome seeded =
         engine->eval(u"Rnd(-1)"); // a negative number is an expression: substituted
     EXPECT_FALSE(seeded.deterministic);
-    EXPECT_EQ(render(seeded.result), "Single 0.224007");
+    EXPECT_EQ(describe(seeded.result), "Single 0.22400701");
     EXPECT_FALSE(engine->evalPrepared(*prepared, one).deterministic);
 }
 

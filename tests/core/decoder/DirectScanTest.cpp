@@ -8,13 +8,17 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
 TEST(DirectScan, AgreesWithElementByElementDecoding)
 {
+    using namespace std::string_view_literals;
+    // A view of the whole literal, the NUL at its end included.
     const std::u16string_view alphabet =
-        u"0123456789012345678901234567890123456789,,,,,,  -+\n\r\t.aH&\0";
+        u"0123456789012345678901234567890123456789,,,,,,  -+\n\r\t.aH&\0"sv;
+    ASSERT_EQ(alphabet.back(), u'\0');
     auto engines = decoder::testing::fakeEngines(std::make_shared<decoder::testing::EngineLog>());
     std::mt19937 random(11);
     for (int round = 0; round < 20000; ++round) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -65,11 +66,121 @@ TEST(FindEquations, FirstEquationDecodesEveryFamilyExactly)
     }
 }
 
+// The codes of `text` under `key`, each written by `write` (which gets the code), joined by
+// `joiner`, with `lead` before the first.
+std::u16string written(std::string_view text, const Equation& key, std::string (*write)(int64_t),
+    std::string_view joiner, std::string_view lead = {})
+{
+    std::string out(lead);
+    for (size_t p = 0; p < text.size(); ++p)
+        out += (p > 0 ? std::string(joiner) : "") +
+            write(keyfinder::encode(key, uint8_t(text[p]), int64_t(p)));
+    return std::u16string(out.begin(), out.end());
+}
+
+std::string inBase(int64_t code, int base, size_t width)
+{
+    std::string digits;
+    for (; code > 0 || digits.empty(); code /= base)
+        digits.insert(digits.begin(), "0123456789abcdef"[code % base]);
+    if (digits.size() < width)
+        digits.insert(0, width - digits.size(), '0');
+    return digits;
+}
+
+std::string decimal(int64_t c) { return std::to_string(c); }
+std::string hex(int64_t c) { return inBase(c, 16, 2); }
+std::string upperHex(int64_t c)
+{
+    std::string h = inBase(c, 16, 2);
+    for (char& d : h)
+        d = char(std::toupper(uint8_t(d)));
+    return h;
+}
+std::string octal(int64_t c) { return inBase(c, 8, 1); }
+std::string unicodeEscape(int64_t c) { return inBase(c, 16, 4); }
+
+TEST(FindEquations, ProposesTheSeparatorAndTheNotation)
+{
+    const Equation xor23{Family::Xor, 1, 23};
+    const Equation byPosition{Family::PositionXor, 1, 0};
+    const Equation byKey{Family::RepeatingXor, 1, 0, {7, 99}};
+    struct Row {
+        const char* name;
+        std::u16string encoded;
+        std::u16string_view separator; // the proposed one
+        std::u16string_view equation;
+    };
+    const auto wide0x = [](int64_t c) { return "0x" + hex(c); };
+    const Row rows[] = {
+        {"comma", written(kText, xor23, decimal, ","), u",", u"%CHARCODE% Xor 23"},
+        {"comma and space", written(kText, xor23, decimal, ", "), u", ", u"%CHARCODE% Xor 23"},
+        {"space", written(kText, xor23, decimal, " "), u" ", u"%CHARCODE% Xor 23"},
+        {"semicolon", written(kText, xor23, decimal, ";"), u";", u"%CHARCODE% Xor 23"},
+        {"bar", written(kText, xor23, decimal, "|"), u"|", u"%CHARCODE% Xor 23"},
+        {"one per line", written(kText, xor23, decimal, "\n"), u"\n", u"%CHARCODE% Xor 23"},
+        {"one per CR LF line", written(kText, xor23, decimal, "\r\n"), u"\r\n",
+            u"%CHARCODE% Xor 23"},
+        {"hex pairs", written(kText, xor23, hex, " "), u" ", u"CLng(\"&H%CHARCODE%\") Xor 23"},
+        {"0x", written(kText, xor23, +wide0x, ","), u",",
+            u"CLng(\"&H\" & Mid(\"%CHARCODE%\", 3)) Xor 23"},
+        {"0x with spaces", written(kText, xor23, +wide0x, ", "), u", ",
+            u"CLng(\"&H\" & Mid(\"%CHARCODE%\", 3)) Xor 23"},
+        {"\\x", written(kText, xor23, hex, "\\x", "\\x"), u"\\x", u"CLng(\"&H%CHARCODE%\") Xor 23"},
+        {"&H", written(kText, xor23, upperHex, "&H", "&H"), u"&H",
+            u"CLng(\"&H%CHARCODE%\") Xor 23"},
+        {"percent", written(kText, xor23, hex, "%", "%"), u"%", u"CLng(\"&H%CHARCODE%\") Xor 23"},
+        {"octal after a backslash", written(kText, xor23, octal, "\\", "\\"), u"\\",
+            u"CLng(\"&O%CHARCODE%\") Xor 23"},
+        {"&O", written(kText, xor23, octal, "&O", "&O"), u"&O", u"CLng(\"&O%CHARCODE%\") Xor 23"},
+        {"\\u", written(kText, xor23, unicodeEscape, "\\u", "\\u"), u"\\u",
+            u"CLng(\"&H%CHARCODE%\") Xor 23"},
+        {"position key after a leading separator", written(kText, byPosition, hex, "\\x", "\\x"),
+            u"\\x", u"CLng(\"&H%CHARCODE%\") Xor ((%INDEX% - 1) Mod 256)"},
+        {"repeating key after a leading separator", written(kText, byKey, hex, "%", "%"), u"%",
+            u"CLng(\"&H%CHARCODE%\") Xor Array(7, 99)((%INDEX% - 1) Mod 2)"},
+    };
+    const script::EngineFactory engines = script::defaultEngineFactory();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto result = keyfinder::findEquations(row.encoded, {}, engines);
+        ASSERT_FALSE(result.candidates.empty());
+        const keyfinder::Candidate& first = result.candidates.front();
+        EXPECT_EQ(first.separator, row.separator);
+        EXPECT_EQ(first.equation.text(), row.equation);
+        const decoder::DecodeResult decoded =
+            decoder::decode(row.encoded, first.separator, first.equation.text(), engines);
+        EXPECT_EQ(decoded.caption, wide(kText));
+        // Given the separator, the same notation.
+        const auto given = keyfinder::findEquations(row.encoded, row.separator, engines);
+        ASSERT_FALSE(given.candidates.empty());
+        EXPECT_EQ(given.candidates.front().equation.text(), row.equation);
+    }
+}
+
+TEST(FindEquations, HexWhenItReadsBetter)
+{
+    const script::EngineFactory engines = script::defaultEngineFactory();
+    const auto hexPairs = keyfinder::findEquations(u"48,65,6c,6c,6f", {}, engines);
+    ASSERT_FALSE(hexPairs.candidates.empty());
+    EXPECT_EQ(hexPairs.candidates.front().text, "Hello");
+    const auto decimals = keyfinder::findEquations(u"72,101,108,108,111", {}, engines);
+    ASSERT_FALSE(decimals.candidates.empty());
+    EXPECT_EQ(decimals.candidates.front().text, "Hello");
+    EXPECT_EQ(decimals.candidates.front().equation.text(), u"%CHARCODE%");
+}
+
+TEST(FindEquations, SeparatorAsTheToolTakesIt)
+{
+    EXPECT_EQ(keyfinder::separatorOption(u"\\x"), u"\\\\x");
+    EXPECT_EQ(keyfinder::separatorOption(u"\r\n\t, "), u"\\r\\n\\t, ");
+}
+
 TEST(FindEquations, NothingWithoutNumbersOrSeparator)
 {
     const script::EngineFactory engines = script::defaultEngineFactory();
     EXPECT_TRUE(keyfinder::findEquations(u"72 105", u",", engines).candidates.empty());
-    EXPECT_TRUE(keyfinder::findEquations(u"a,b,,c", u",", engines).candidates.empty());
+    EXPECT_TRUE(keyfinder::findEquations(u"x,y,,z", u",", engines).candidates.empty());
 }
 
 TEST(FindEquations, ReportsAnEngineThatCannotBeHad)

@@ -1,7 +1,6 @@
-// Find equation in the real window: shortcut and context menus, the list, the choice into Text4,
-// the separator message and cancelling.
+// Find equation in the real window: shortcut and context menus, the list, the choice into Text2
+// and Text4, and cancelling.
 #include "front/app/FindEquationDialog.h"
-#include "core/keyfinder/KeyFinder.h"
 #include "front/app/ExactTextEdit.h"
 #include "front/app/Form1.h"
 #include "front/app/PreviewLabel.h"
@@ -14,6 +13,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -57,17 +58,24 @@ TEST(FindEquationDialog, ChosenEquationLandsInText4AndDecodes)
     ASSERT_GT(dialog->list()->topLevelItemCount(), 0);
     EXPECT_EQ(dialog->list()->topLevelItem(0)->text(1), QStringLiteral("%CHARCODE% - 3"));
     EXPECT_EQ(dialog->list()->topLevelItem(0)->text(2), QString::fromLatin1(kPlain));
-    // The same list as tessolin-decode --find-key prints.
-    const auto library = keyfinder::findEquations(
-        form.Text1()->toPlainText().toStdU16String(), u",", script::defaultEngineFactory());
-    ASSERT_EQ(dialog->list()->topLevelItemCount(), int(library.candidates.size()));
+    // The same list as tessolin-decode --find-key prints: five rows by default, the best first,
+    // each score with three decimals.
+    EXPECT_EQ(dialog->list()->topLevelItem(0)->text(0), QStringLiteral("-2.352"));
+    ASSERT_EQ(dialog->list()->topLevelItemCount(), 5);
+    const QRegularExpression score(QStringLiteral("^-?[0-9]+\\.[0-9]{3}$"));
+    QSet<QString> equations;
     for (int row = 0; row < dialog->list()->topLevelItemCount(); ++row) {
-        const keyfinder::Candidate& c = library.candidates[size_t(row)];
         const QTreeWidgetItem* item = dialog->list()->topLevelItem(row);
-        EXPECT_EQ(item->text(0).toStdString(), keyfinder::formatScore(c.score));
-        EXPECT_EQ(item->text(1).toStdU16String(), c.equation.text());
-        EXPECT_EQ(item->text(2).toStdString(), keyfinder::previewOf(c.text));
+        EXPECT_TRUE(score.match(item->text(0)).hasMatch()) << item->text(0).toStdString();
+        if (row > 0) {
+            EXPECT_LE(item->text(0).toDouble(),
+                dialog->list()->topLevelItem(row - 1)->text(0).toDouble());
+        }
+        EXPECT_TRUE(item->text(1).contains(QStringLiteral("%CHARCODE%")));
+        equations.insert(item->text(1));
+        EXPECT_EQ(item->text(3), QStringLiteral(","));
     }
+    EXPECT_EQ(equations.size(), 5);
 
     dialog->useButton()->click();
     EXPECT_EQ(form.Text4()->text(), QStringLiteral("%CHARCODE% - 3"));
@@ -75,18 +83,26 @@ TEST(FindEquationDialog, ChosenEquationLandsInText4AndDecodes)
     EXPECT_EQ(form.lblOutput()->caption(), QString::fromLatin1(kPlain));
 }
 
-TEST(FindEquationDialog, EmptySeparatorSaysSoFirst)
+TEST(FindEquationDialog, WithText2EmptyTheChosenRowFillsBothBoxes)
 {
     UnexpectedModalBoxGuard guard;
     Form1 form(realEngine());
     form.show();
-    form.Text1()->setPlainText(codes(kPlain, 0));
-    const auto box = captureNextMessageBox();
-    EXPECT_EQ(form.findEquation(), nullptr);
-    EXPECT_TRUE(box->shown);
-    EXPECT_EQ(box->text, findEquationSeparatorMessage());
-    EXPECT_EQ(form.focusWidget(), form.Text2());
-    EXPECT_EQ(form.findChild<FindEquationDialog*>(), nullptr);
+    QStringList hex;
+    for (const char* c = kPlain; *c; ++c)
+        hex << QStringLiteral("\\x%1").arg(int(*c) ^ 0x41, 2, 16, QLatin1Char('0'));
+    form.Text1()->setPlainText(hex.join(QString()));
+    FindEquationDialog* dialog = form.findEquation();
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->searching(), 20000);
+    ASSERT_GT(dialog->list()->topLevelItemCount(), 0);
+    EXPECT_EQ(dialog->list()->topLevelItem(0)->text(3), QStringLiteral("\\\\x"));
+
+    dialog->list()->itemActivated(dialog->list()->topLevelItem(0), 0);
+    EXPECT_EQ(form.Text2()->text(), QStringLiteral("\\x"));
+    EXPECT_EQ(form.Text4()->text(), QStringLiteral("CLng(\"&H%CHARCODE%\") Xor 65"));
+    form.Command1()->click();
+    EXPECT_EQ(form.lblOutput()->caption(), QString::fromLatin1(kPlain));
 }
 
 TEST(FindEquationDialog, InBothContextMenusWithAShortcutNothingElseUses)

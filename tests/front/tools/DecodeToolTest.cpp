@@ -443,6 +443,19 @@ TEST(DecodeTool, FindKeyListsTheRankedEquations)
 
     const Ran decoded = run({"-s", ",", "-e", "%CHARCODE% Xor 90"}, codes, dir);
     EXPECT_EQ(decoded.out, plain);
+
+    // Without -s the separator is proposed, in the fourth column as -s takes it.
+    std::string escaped;
+    for (const char c : plain)
+        escaped += "\\x" + std::string(1, "0123456789abcdef"[(c ^ 90) >> 4]) +
+            "0123456789abcdef"[(c ^ 90) & 15];
+    const Ran raw = run({"--find-key", "--candidates", "1"}, escaped, dir);
+    EXPECT_EQ(raw.status, 0);
+    EXPECT_EQ(raw.err, "");
+    const std::string first = raw.out.substr(0, raw.out.find('\n'));
+    ASSERT_EQ(first.substr(first.find('\t')),
+        "\tCLng(\"&H%CHARCODE%\") Xor 90\t" + plain.substr(0, 60) + "\t\\\\x");
+    EXPECT_EQ(run({"-s", "\\\\x", "-e", "CLng(\"&H%CHARCODE%\") Xor 90"}, escaped, dir).out, plain);
 }
 
 TEST(DecodeTool, FindKeySaysSoWhenNothingReadsAndStillSucceeds)

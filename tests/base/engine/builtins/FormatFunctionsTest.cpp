@@ -1,7 +1,7 @@
 // The Format* built-ins with US English regional defaults, called through their table.
 #include "base/engine/Dates.h"
 #include "base/engine/builtins/Builtins.h"
-#include "tests/base/engine/TestContext.h"
+#include "tests/base/engine/EvalHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -12,39 +12,11 @@ using namespace script;
 
 namespace {
 
-class TestContext : public Context {
-public:
-    explicit TestContext(char16_t sep = u'.', uint64_t budget = UINT64_MAX) : m_budget(budget)
-    {
-        m_settings.decimalSeparator = sep;
-    }
-    const EngineSettings& settings() const override { return m_settings; }
-    bool charge(uint64_t units) override
-    {
-        if (units > m_budget)
-            return false;
-        m_budget -= units;
-        return true;
-    }
-    void markNondeterministic() override { ADD_FAILURE() << "formatting is deterministic"; }
-
-private:
-    EngineSettings m_settings;
-    uint64_t m_budget;
-};
-
-std::string narrow(std::u16string_view s) { return std::string(s.begin(), s.end()); }
+using test::TestContext;
 
 Result<Value> call(Context& ctx, std::u16string_view name, const std::vector<Value>& args)
 {
-    for (const auto& b : formatBuiltins())
-        if (b.name == name) {
-            EXPECT_GE(args.size(), b.minArgs) << narrow(name);
-            EXPECT_LE(args.size(), b.maxArgs) << narrow(name);
-            return callBuiltin(b, ctx, args);
-        }
-    ADD_FAILURE() << "no built-in " << narrow(name);
-    return Value();
+    return test::call(ctx, formatBuiltins(), name, args);
 }
 
 Value num(double x) { return Value::doubleValue(x); }
@@ -66,8 +38,11 @@ struct Row {
 void check(const std::vector<Row>& rows, char16_t sep = u'.')
 {
     for (const auto& r : rows) {
-        TestContext ctx(sep);
+        TestContext ctx;
+        ctx.setDecimalSeparator(sep);
+        ctx.setBudget(UINT64_MAX);
         auto got = call(ctx, r.fn, r.args);
+        EXPECT_FALSE(ctx.nondeterministic()) << r.name << ": formatting is deterministic";
         if (r.error) {
             ASSERT_FALSE(got.ok()) << r.name;
             EXPECT_EQ(got.error().number, r.error) << r.name;
@@ -75,7 +50,7 @@ void check(const std::vector<Row>& rows, char16_t sep = u'.')
         }
         ASSERT_TRUE(got.ok()) << r.name << ": error " << got.error().number;
         ASSERT_TRUE(got.value().is(Type::String)) << r.name;
-        EXPECT_EQ(narrow(got.value().asString()), narrow(r.want)) << r.name;
+        EXPECT_EQ(test::quoted(got.value().asString()), test::quoted(r.want)) << r.name;
     }
 }
 
@@ -187,10 +162,12 @@ TEST(FormatFunctions, FormatDateTime)
 
 TEST(FormatFunctions, LongResultsAreChargedFirst)
 {
-    TestContext ctx(u'.', 1000);
+    TestContext ctx;
+    ctx.setBudget(1000);
     auto got = call(ctx, u"FormatNumber", {num(1), Value::longValue(2000000000)});
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error().number, 14);
+    ctx.setBudget(1000);
     got = call(ctx, u"FormatNumber", {num(1e300), integer(0)});
     ASSERT_TRUE(got.ok()) << got.error().number;
     EXPECT_EQ(got.value().asString().size(), 301u + 100u);

@@ -1,5 +1,5 @@
 // The inspection built-ins: subtype names and codes, the Is* tests, array bounds.
-#include "tests/base/engine/TestContext.h"
+#include "tests/base/engine/EvalHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ const std::vector<CallRow> kIsRows = {
 
 TEST(InspectionFunctions, IsFunctionsTellSubtypesApart)
 {
-    checkRows(inspectionBuiltins(), kIsRows);
+    checkCalls(inspectionBuiltins(), kIsRows);
 }
 
 TEST(InspectionFunctions, IsNumericReadsTheDecimalSeparatorOfTheSettings)
@@ -90,7 +90,7 @@ const std::vector<CallRow> kBoundRows = {
     {"LBound of Null", u"LBound", {null()}, "Error 13"},
 };
 
-TEST(InspectionFunctions, BoundsOfArrays) { checkRows(inspectionBuiltins(), kBoundRows); }
+TEST(InspectionFunctions, BoundsOfArrays) { checkCalls(inspectionBuiltins(), kBoundRows); }
 
 const std::vector<EvalRow> kThroughEngineRows = {
     {"the type of a split", u"TypeName(Split(\"a\"))", "String \"Variant()\""},

@@ -1,5 +1,5 @@
 // The math built-ins: values, result subtypes and argument errors.
-#include "tests/base/engine/TestContext.h"
+#include "tests/base/engine/EvalHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@ const std::vector<CallRow> kSubtypeKeepingRows = {
     {"Abs keeps an Integer", u"Abs", {integer(-5)}, "Integer 5"},
     {"Abs of the smallest Integer widens to Long", u"Abs", {integer(-32768)}, "Long 32768"},
     {"Abs of the smallest Long widens to Double", u"Abs", {lng(INT32_MIN)}, "Double 2147483648"},
-    {"Abs keeps a Currency", u"Abs", {cur(-12345)}, "Currency 12345/10000"},
+    {"Abs keeps a Currency", u"Abs", {cur(-12345)}, "Currency 1.2345"},
     {"Abs keeps a Single", u"Abs", {sng(-1.5f)}, "Single 1.5"},
-    {"Abs keeps a Date", u"Abs", {date(-2.5)}, "Date 2.5"},
+    {"Abs keeps a Date", u"Abs", {date(-2.5)}, "Date 1900-01-01 12:00:00"},
     {"Abs reads a text as a Double", u"Abs", {str(u" -2.5 ")}, "Double 2.5"},
     {"Abs counts True as Integer -1", u"Abs", {boolean(true)}, "Integer 1"},
     {"Abs of Empty is Integer 0", u"Abs", {empty()}, "Integer 0"},
@@ -25,9 +25,9 @@ const std::vector<CallRow> kSubtypeKeepingRows = {
     {"Fix cuts a Double toward zero", u"Fix", {dbl(-2.5)}, "Double -2"},
     {"Fix leaves no negative zero", u"Fix", {dbl(-0.5)}, "Double 0"},
     {"Int keeps a Single", u"Int", {sng(2.75f)}, "Single 2"},
-    {"Int keeps a Date", u"Int", {date(45000.75)}, "Date 45000"},
-    {"Int rounds a Currency down", u"Int", {cur(-15000)}, "Currency -20000/10000"},
-    {"Fix cuts a Currency toward zero", u"Fix", {cur(-15000)}, "Currency -10000/10000"},
+    {"Int keeps a Date", u"Int", {date(45000.75)}, "Date 2023-03-15"},
+    {"Int rounds a Currency down", u"Int", {cur(-15000)}, "Currency -2"},
+    {"Fix cuts a Currency toward zero", u"Fix", {cur(-15000)}, "Currency -1"},
     {"Int keeps an Integer", u"Int", {integer(7)}, "Integer 7"},
     {"Int of a Boolean is an Integer", u"Int", {boolean(true)}, "Integer -1"},
     {"Fix reads a text as a Double", u"Fix", {str(u"-3.9")}, "Double -3"},
@@ -42,7 +42,7 @@ const std::vector<CallRow> kSubtypeKeepingRows = {
 
 TEST(MathFunctions, AbsIntFixSgnKeepOrNameTheSubtype)
 {
-    checkRows(mathBuiltins(), kSubtypeKeepingRows);
+    checkCalls(mathBuiltins(), kSubtypeKeepingRows);
 }
 
 const std::vector<CallRow> kRoundRows = {
@@ -54,10 +54,9 @@ const std::vector<CallRow> kRoundRows = {
     {"more digits than the number has", u"Round", {dbl(1.5), integer(400)}, "Double 1.5"},
     {"an Integer stays", u"Round", {integer(7), integer(2)}, "Integer 7"},
     {"a Single stays a Single", u"Round", {sng(2.5f)}, "Single 2"},
-    {"a Currency rounds on its units", u"Round", {cur(25000)}, "Currency 20000/10000"},
-    {"a Currency half to even at a digit", u"Round", {cur(12345), integer(3)},
-        "Currency 12340/10000"},
-    {"a Date stays a Date", u"Round", {date(10.5)}, "Date 10"},
+    {"a Currency rounds on its units", u"Round", {cur(25000)}, "Currency 2"},
+    {"a Currency half to even at a digit", u"Round", {cur(12345), integer(3)}, "Currency 1.234"},
+    {"a Date stays a Date", u"Round", {date(10.5)}, "Date 1900-01-09"},
     {"a text becomes a Double", u"Round", {str(u"2.5")}, "Double 2"},
     {"Empty is Integer 0", u"Round", {empty()}, "Integer 0"},
     {"Null is Null", u"Round", {null()}, "Null"},
@@ -68,7 +67,7 @@ const std::vector<CallRow> kRoundRows = {
     {"Null digits are refused", u"Round", {dbl(1.5), null()}, "Error 94"},
 };
 
-TEST(MathFunctions, RoundIsHalfToEvenAndKeepsTheSubtype) { checkRows(mathBuiltins(), kRoundRows); }
+TEST(MathFunctions, RoundIsHalfToEvenAndKeepsTheSubtype) { checkCalls(mathBuiltins(), kRoundRows); }
 
 const std::vector<CallRow> kRadixRows = {
     {"Hex of a small Integer", u"Hex", {integer(255)}, "String \"FF\""},
@@ -87,7 +86,10 @@ const std::vector<CallRow> kRadixRows = {
     {"Oct of a negative Long is 32 bits", u"Oct", {lng(-1)}, "String \"37777777777\""},
 };
 
-TEST(MathFunctions, HexAndOctShowTwosComplementBySubtype) { checkRows(mathBuiltins(), kRadixRows); }
+TEST(MathFunctions, HexAndOctShowTwosComplementBySubtype)
+{
+    checkCalls(mathBuiltins(), kRadixRows);
+}
 
 const std::vector<CallRow> kRealRows = {
     {"Sqr of an Integer", u"Sqr", {integer(16)}, "Double 4"},
@@ -104,7 +106,7 @@ const std::vector<CallRow> kRealRows = {
 
 TEST(MathFunctions, RealFunctionsGiveDoublesAndRefuseTheirDomainsEdges)
 {
-    checkRows(mathBuiltins(), kRealRows);
+    checkCalls(mathBuiltins(), kRealRows);
     TestContext ctx;
     auto atn = call(ctx, mathBuiltins(), u"Atn", {integer(1)});
     ASSERT_TRUE(atn.ok());
@@ -117,10 +119,10 @@ TEST(MathFunctions, RndFollowsTheLanguagesSequenceAndSeeds)
     auto rnd = [&](const std::vector<Value>& args) {
         return describe(call(ctx, mathBuiltins(), u"Rnd", args));
     };
-    EXPECT_EQ(rnd({}), "Single 0.705547512") << "the first number of a fresh generator";
+    EXPECT_EQ(rnd({}), "Single 0.7055475") << "the first number of a fresh generator";
     EXPECT_TRUE(ctx.nondeterministic());
-    EXPECT_EQ(rnd({integer(0)}), "Single 0.705547512") << "zero repeats the last number";
-    EXPECT_EQ(rnd({integer(1)}), "Single 0.53342402") << "a positive argument moves on";
+    EXPECT_EQ(rnd({integer(0)}), "Single 0.7055475") << "zero repeats the last number";
+    EXPECT_EQ(rnd({integer(1)}), "Single 0.533424") << "a positive argument moves on";
     EXPECT_EQ(rnd({integer(-1)}), "Single 0.22400701") << "a negative argument seeds";
     EXPECT_EQ(rnd({integer(-1)}), "Single 0.22400701") << "and seeds the same way again";
     const std::string afterSeed = rnd({});
@@ -134,7 +136,7 @@ const std::vector<EvalRow> kThroughEngineRows = {
     {"Hex of an Integer literal", u"Hex(-1)", "String \"FFFF\""},
     {"Hex of a Long", u"Hex(CLng(-1))", "String \"FFFFFFFF\""},
     {"Hex of a Long hexadecimal literal", u"Hex(&HFFFF&)", "String \"FFFF\""},
-    {"Int of a Currency", u"Int(CCur(-1.5))", "Currency -20000/10000"},
+    {"Int of a Currency", u"Int(CCur(-1.5))", "Currency -2"},
     {"Round with digits", u"Round(1.25, 1)", "Double 1.2"},
 };
 
@@ -147,8 +149,8 @@ TEST(MathFunctions, RndKeepsItsSequenceAcrossEvaluationsOfOneEngine)
     ASSERT_FALSE(engine.value()->setLanguage(u"VBScript").has_value());
     const EvalOutcome first = engine.value()->eval(u"Rnd");
     EXPECT_FALSE(first.deterministic);
-    EXPECT_EQ(describe(first.result), "Single 0.705547512");
-    EXPECT_EQ(describe(engine.value()->eval(u"Rnd").result), "Single 0.53342402");
+    EXPECT_EQ(describe(first.result), "Single 0.7055475");
+    EXPECT_EQ(describe(engine.value()->eval(u"Rnd").result), "Single 0.533424");
     EXPECT_EQ(describe(engine.value()->eval(u"Rnd(-1) = Rnd(-1)").result), "Boolean True");
 }
 

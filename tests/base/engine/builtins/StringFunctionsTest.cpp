@@ -1,5 +1,5 @@
 // The string built-ins: values, result subtypes, Null handling, argument errors and length limits.
-#include "tests/base/engine/TestContext.h"
+#include "tests/base/engine/EvalHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ const std::vector<CallRow> kCharacterCodeRows = {
 
 TEST(StringFunctions, CharacterCodesGoThroughWindows1252OrUtf16)
 {
-    checkRows(stringBuiltins(), kCharacterCodeRows);
+    checkCalls(stringBuiltins(), kCharacterCodeRows);
 }
 
 const std::vector<CallRow> kPartRows = {
@@ -76,7 +76,7 @@ const std::vector<CallRow> kPartRows = {
     {"Trim of Null", u"Trim", {null()}, "Null"},
 };
 
-TEST(StringFunctions, LengthsAndPartsCountFromOne) { checkRows(stringBuiltins(), kPartRows); }
+TEST(StringFunctions, LengthsAndPartsCountFromOne) { checkCalls(stringBuiltins(), kPartRows); }
 
 const std::vector<CallRow> kSearchRows = {
     {"InStr finds the first", u"InStr", {str(u"abcabc"), str(u"c")}, "Long 3"},
@@ -123,7 +123,7 @@ const std::vector<CallRow> kSearchRows = {
     {"StrComp with an unknown compare", u"StrComp", {str(u"a"), str(u"a"), integer(3)}, "Error 5"},
 };
 
-TEST(StringFunctions, SearchesAndComparisons) { checkRows(stringBuiltins(), kSearchRows); }
+TEST(StringFunctions, SearchesAndComparisons) { checkCalls(stringBuiltins(), kSearchRows); }
 
 const std::vector<CallRow> kBuildRows = {
     {"Space", u"Space", {integer(3)}, "String \"   \""},
@@ -174,7 +174,7 @@ const std::vector<CallRow> kBuildRows = {
     {"Escape of Null", u"Escape", {null()}, "Null"},
 };
 
-TEST(StringFunctions, BuildingTexts) { checkRows(stringBuiltins(), kBuildRows); }
+TEST(StringFunctions, BuildingTexts) { checkCalls(stringBuiltins(), kBuildRows); }
 
 const std::vector<CallRow> kArrayRows = {
     {"Split keeps empty pieces", u"Split", {str(u"a,b,,c"), str(u",")},
@@ -210,7 +210,7 @@ const std::vector<CallRow> kArrayRows = {
     {"Filter of Null", u"Filter", {null(), str(u"a")}, "Error 94"},
 };
 
-TEST(StringFunctions, SplitJoinAndFilter) { checkRows(stringBuiltins(), kArrayRows); }
+TEST(StringFunctions, SplitJoinAndFilter) { checkCalls(stringBuiltins(), kArrayRows); }
 
 TEST(StringFunctions, LongTextsAskTheBudgetFirst)
 {
@@ -268,7 +268,7 @@ TEST(StringFunctions, LongNeedlesAreFoundLikeShortOnes)
         {"Filter with a long value", u"Filter", {arrayOf({str(hay), str(as)}), str(needle)},
             "Array (String \"" + std::string(hay.begin(), hay.end()) + "\")"},
     };
-    checkRows(stringBuiltins(), rows);
+    checkCalls(stringBuiltins(), rows);
 
     // A plain search would compare about 10^10 characters here.
     const std::u16string longHay(200000, u'a');
@@ -306,7 +306,7 @@ TEST(StringFunctions, PiecesOfWorkJoinUpAtTheirEdges)
         {"InStr of a pair astride a piece's end", u"InStr",
             {around(kPiece - 1, u"\U00010400"), str(u"\U00010400")}, "Long 65536"},
     };
-    checkRows(stringBuiltins(), rows);
+    checkCalls(stringBuiltins(), rows);
 
     TestContext ctx;
     const std::u16string text = std::u16string(kPiece - 1, u'a') + deseret + u"b";

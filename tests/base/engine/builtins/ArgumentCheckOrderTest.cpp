@@ -1,12 +1,12 @@
 // Each built-in's argument checks, in its own order: which of Null, error 94, 13 or 5 comes first.
-#include "tests/base/engine/EvalSupport.h"
+#include "tests/base/engine/EvalHarness.h"
 
-using evalsupport::checkRows;
-using evalsupport::Row;
+using script::test::checkEvaluations;
+using script::test::EvalRow;
 
-TEST(BuiltinRegistry, NullArgumentsAreCheckedInEachFunctionsOrder)
+TEST(ArgumentCheckOrder, NullArgumentsAreCheckedInEachFunctionsOrder)
 {
-    const Row rows[] = {
+    const EvalRow rows[] = {
         {"InStrRev of Null", u"InStrRev(Null, \"a\")", "Null"},
         {"InStrRev of Null with a start", u"InStrRev(Null, \"a\", -1)", "Null"},
         {"InStrRev of Null with a compare", u"InStrRev(Null, \"a\", -1, 0)", "Error 94"},
@@ -18,8 +18,10 @@ TEST(BuiltinRegistry, NullArgumentsAreCheckedInEachFunctionsOrder)
         {"Mid's Null length before a Null text", u"Mid(Null, 1, Null)", "Error 94"},
         {"Mid's bad start before a Null text", u"Mid(Null, 0)", "Error 5"},
         {"Mid of Null", u"Mid(Null, 1)", "Null"},
+        {"Mid's Null start before a bad length", u"Mid(\"test\", Null, -1)", "Error 94"},
         {"MonthName with a Null abbreviation", u"MonthName(1, Null)", "Error 94"},
         {"MonthName of Null", u"MonthName(Null)", "Error 94"},
+        {"MonthName's Null abbreviation before a bad month", u"MonthName(\"a\", Null)", "Error 94"},
         {"FormatNumber of Null", u"FormatNumber(Null)", "Error 13"},
         {"FormatCurrency of Null", u"FormatCurrency(Null)", "Error 13"},
         {"FormatPercent of Null", u"FormatPercent(Null)", "Error 13"},
@@ -50,7 +52,10 @@ TEST(BuiltinRegistry, NullArgumentsAreCheckedInEachFunctionsOrder)
         {"Weekday checks its first day before a Null date", u"Weekday(Null, 9)", "Error 5"},
         {"Weekday of Null", u"Weekday(Null)", "Null"},
         {"WeekdayName with a Null abbreviation", u"WeekdayName(1, Null)", "Error 94"},
+        {"WeekdayName's Null first day before a bad weekday", u"WeekdayName(\"a\", False, Null)",
+            "Error 94"},
         {"Null propagates through a nested call", u"Len(Mid(Null, 2))", "Null"},
+        {"Imp of all ones and Null keeps the Byte", u"CByte(255) Imp Null", "Byte 0"},
     };
-    checkRows(rows);
+    checkEvaluations(rows);
 }

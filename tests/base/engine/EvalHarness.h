@@ -1,4 +1,6 @@
-// A Context for calling built-in tables directly, and a one-line rendering of results to compare.
+// The engine's test harness: a Context for calling built-in tables directly, engines for whole
+// expressions, and a one-line rendering of a result, made here without the engine's own
+// formatting, so that tables can state their answers as literals.
 #pragma once
 
 #include "base/engine/Context.h"
@@ -8,18 +10,24 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace script::test {
 
 class TestContext : public Context {
 public:
+    explicit TestContext(EngineSettings settings = {}) : m_settings(settings) {}
+
     const EngineSettings& settings() const override { return m_settings; }
     bool charge(uint64_t units) override
     {
@@ -79,12 +87,32 @@ inline Value empty() { return Value::empty(); }
 inline Value missing() { return Value::missing(); }
 inline Value arrayOf(std::initializer_list<Value> items) { return Value::array(Array(items)); }
 
+// ASCII only; anything else becomes '?'.
+inline std::string narrow(std::u16string_view s)
+{
+    std::string out;
+    for (char16_t c : s)
+        out.push_back(c < 0x80 ? char(c) : '?');
+    return out;
+}
+
+inline bool sameName(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if ((a[i] | 0x20) != (b[i] | 0x20))
+            return false;
+    }
+    return true;
+}
+
 // Calls `name` from `table` as the engine would, after its argument-count check.
 inline Result<Value> call(Context& ctx, std::span<const Builtin> table, std::u16string_view name,
     const std::vector<Value>& args)
 {
     for (const Builtin& b : table) {
-        if (b.name == name) {
+        if (sameName(b.name, name)) {
             if (args.size() < b.minArgs || args.size() > b.maxArgs)
                 throw std::logic_error("argument count outside the table's range");
             return callBuiltin(b, ctx, args);
@@ -108,14 +136,63 @@ inline std::string quoted(const std::u16string& s)
     return out + "\"";
 }
 
-inline std::string number(double x)
+// The shortest text that reads back as the same number.
+template <class Real>
+std::string shortest(Real x)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", x);
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, x).ptr;
+    return std::string(buffer, end);
+}
+
+// Units of 1/10000 as a decimal: 12345 is "1.2345", -5000 is "-0.5".
+inline std::string currencyText(int64_t units)
+{
+    const bool negative = units < 0;
+    const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(units) : uint64_t(units);
+    std::string out = (negative ? "-" : "") + std::to_string(magnitude / 10000);
+    std::string fraction = std::to_string(10000 + magnitude % 10000).substr(1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    return fraction.empty() ? out : out + "." + fraction;
+}
+
+// A date serial (days since 1899-12-30; for a negative serial the fraction still counts forward
+// from that day's midnight) as "YYYY-MM-DD", with " hh:mm:ss" when the time is not midnight.
+inline std::string dateText(double serial)
+{
+    int64_t days = int64_t(std::trunc(serial));
+    int64_t ms = std::llround(std::fabs(serial - double(days)) * 86400000.0);
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        ++days;
+    }
+    // Days to a civil date, counted from 0000-03-01 in 400-year eras.
+    const int64_t z = days - 25569 + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t dayOfEra = z - era * 146097;
+    const int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t mp = (5 * dayOfYear + 2) / 153;
+    const int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yearOfEra + era * 400 + (month <= 2);
+    char buffer[48];
+    int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld", (long long)year,
+        (long long)month, (long long)day);
+    if (ms != 0) {
+        const int64_t s = ms / 1000;
+        n += std::snprintf(buffer + n, sizeof buffer - size_t(n), " %02lld:%02lld:%02lld",
+            (long long)(s / 3600), (long long)(s / 60 % 60), (long long)(s % 60));
+        if (ms % 1000 != 0)
+            std::snprintf(buffer + n, sizeof buffer - size_t(n), ".%03lld", (long long)(ms % 1000));
+    }
     return buffer;
 }
 
-// "Integer 5", "String \"ab\"", "Array (String \"a\", Long 2)": subtype and value at once.
+// "Integer 5", "String \"ab\"", "Currency 1.25", "Date 2003-01-02 10:30:15",
+// "Array (String \"a\", Long 2)": subtype and value at once.
 inline std::string describe(const Value& v)
 {
     switch (v.type()) {
@@ -127,14 +204,10 @@ inline std::string describe(const Value& v)
     case Type::Byte: return "Byte " + std::to_string(v.asByte());
     case Type::Integer: return "Integer " + std::to_string(v.asInteger());
     case Type::Long: return "Long " + std::to_string(v.asLong());
-    case Type::Single: {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.9g", double(v.asSingle()));
-        return std::string("Single ") + buffer;
-    }
-    case Type::Double: return "Double " + number(v.asDouble());
-    case Type::Currency: return "Currency " + std::to_string(v.asCurrencyUnits()) + "/10000";
-    case Type::Date: return "Date " + number(v.asDate());
+    case Type::Single: return "Single " + shortest(v.asSingle());
+    case Type::Double: return "Double " + shortest(v.asDouble());
+    case Type::Currency: return "Currency " + currencyText(v.asCurrencyUnits());
+    case Type::Date: return "Date " + dateText(v.asDate());
     case Type::String: return "String " + quoted(v.asString());
     case Type::Array: {
         std::string out = "Array (";
@@ -162,10 +235,11 @@ struct CallRow {
     std::string expected;
 };
 
-inline void checkRows(std::span<const Builtin> table, std::span<const CallRow> rows)
+inline void checkCalls(
+    std::span<const Builtin> table, std::span<const CallRow> rows, EngineSettings settings = {})
 {
     for (const CallRow& row : rows) {
-        TestContext ctx;
+        TestContext ctx(settings);
         EXPECT_EQ(describe(call(ctx, table, row.function, row.args)), row.expected) << row.name;
     }
 }
@@ -188,21 +262,33 @@ inline void checkCancelledHalfway(
     }
 }
 
-// One expression through a fresh engine instance, as the application evaluates it.
+inline std::unique_ptr<Engine> makeEngine(EngineSettings settings = {})
+{
+    auto made = defaultEngineFactory(settings)();
+    EXPECT_TRUE(made.ok());
+    auto engine = std::move(made).value();
+    EXPECT_FALSE(engine->setLanguage(u"VBScript").has_value());
+    return engine;
+}
+
+inline std::string evaluate(Engine& engine, std::u16string_view expression)
+{
+    return describe(engine.eval(expression).result);
+}
+
+// One expression through the engine, as the application evaluates it.
 struct EvalRow {
     const char* name;
     std::u16string_view expression;
     std::string expected;
 };
 
-inline void checkEvaluations(std::span<const EvalRow> rows)
+// Every row on one engine instance, so rows also exercise the reuse of an instance.
+inline void checkEvaluations(std::span<const EvalRow> rows, EngineSettings settings = {})
 {
-    for (const EvalRow& row : rows) {
-        auto engine = defaultEngineFactory()();
-        ASSERT_TRUE(engine.ok());
-        ASSERT_FALSE(engine.value()->setLanguage(u"VBScript").has_value());
-        EXPECT_EQ(describe(engine.value()->eval(row.expression).result), row.expected) << row.name;
-    }
+    auto engine = makeEngine(settings);
+    for (const EvalRow& row : rows)
+        EXPECT_EQ(evaluate(*engine, row.expression), row.expected) << row.name;
 }
 
 } // namespace script::test
