@@ -1,4 +1,5 @@
-// Maps the dialog record onto a QFileDialog and the user's choice back into the record.
+// Maps the dialog record onto a QFileDialog, saving or opening, and the user's choice back into
+// the record.
 #include "backends/QtSaveFilePlatform.h"
 
 #include <QComboBox>
@@ -68,14 +69,27 @@ int32_t QtSaveFilePlatform::ownerHandle(QWidget* owner)
 
 int32_t QtSaveFilePlatform::GetSaveFileNameA(dialogs::OPENFILENAME& record)
 {
+    return runDialog(record, QFileDialog::AcceptSave);
+}
+
+int32_t QtSaveFilePlatform::GetOpenFileNameA(dialogs::OPENFILENAME& record)
+{
+    return runDialog(record, QFileDialog::AcceptOpen);
+}
+
+int32_t QtSaveFilePlatform::runDialog(dialogs::OPENFILENAME& record, QFileDialog::AcceptMode mode)
+{
     m_extendedError = 0;
     QWidget* owner = record.hwndOwner != 0 ? m_owners.value(record.hwndOwner).data() : nullptr;
 
     // On the heap: an owner closed meanwhile takes its child dialog with it.
     QPointer<QFileDialog> dialog = new QFileDialog(owner);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(
+        mode == QFileDialog::AcceptOpen && (record.Flags & dialogs::OFN_FILEMUSTEXIST)
+            ? QFileDialog::ExistingFile
+            : QFileDialog::AnyFile);
     dialog->setOption(
         QFileDialog::DontConfirmOverwrite, !(record.Flags & dialogs::OFN_OVERWRITEPROMPT));
     dialog->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);

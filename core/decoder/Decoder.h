@@ -5,6 +5,7 @@
 #include "core/decoder/CharacterConversion.h"
 #include "core/decoder/CodeCache.h"
 #include "core/decoder/IntegerConversion.h"
+#include "core/decoder/WrappedElement.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,7 +33,8 @@ EquationPieces cutAtTokens(std::u16string_view workingEquation);
 // Decided once per click from the working equation.
 enum class Mode : uint8_t {
     Direct,     // empty, or just the token: each element's own number
-    Evaluate,   // the token and more: each non-empty element through the engine
+    Evaluate,   // the token and more: each non-empty element through the engine, without the
+                // line breaks around it (withoutOuterLineBreaks)
     NeedsToken, // no %CHARCODE% (%INDEX% alone is not enough): the first non-empty element stops
                 // with the equation message
 };
@@ -41,7 +43,7 @@ Mode modeOf(std::u16string_view workingEquation);
 
 enum class ElementStatus : uint8_t {
     Appended,
-    Empty,       // an empty element, skipped (or, in direct mode, no number)
+    Empty,       // an empty element, or one of blanks and line breaks only, skipped
     NotANumber,  // the text or the value is no number
     OutOfRange,  // a code outside 0 to 255, or no Unicode scalar value (or outside 32 bits)
     EngineError, // the evaluation failed
@@ -115,11 +117,13 @@ public:
     ElementOutcome handleDirect(std::u16string_view element) const
     {
         const CodeResult code = textToCode(element, m_decimalSeparator);
-        return toCharacter(code, element.empty());
+        return toCharacter(code, !code.ok() && isBlankElement(element));
     }
 
     ElementOutcome handleEvaluate(std::u16string_view element, uint64_t index)
     {
+        if (mayHaveOuterLineBreaks(element)) [[unlikely]]
+            element = withoutOuterLineBreaks(element, m_unwrapped);
         // With the index in the equation no two elements are alike, so nothing is kept.
         if (m_indexTokens > 0)
             return element.empty() ? ElementOutcome(ElementStatus::Empty)
@@ -186,6 +190,7 @@ private:
     size_t m_codeTokens = 0;
     size_t m_indexTokens = 0;
     std::u16string m_expression;
+    std::u16string m_unwrapped; // an element with line breaks left out, while it is handled
     std::u16string m_lastDescription;
     std::vector<std::u16string> m_descriptions;
     CodeCache<Cached> m_cache;

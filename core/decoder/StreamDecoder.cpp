@@ -96,13 +96,7 @@ void StreamDecoder::settle(ElementOutcome outcome, std::u16string_view element, 
         m_stopped = true;
         m_stoppedBy = 1;
         return;
-    case ElementStatus::Empty:
-        if (length == 0) {
-            ++m_summary.empty;
-            return;
-        }
-        outcome.status = ElementStatus::NotANumber;
-        break;
+    case ElementStatus::Empty: ++m_summary.empty; return;
     default: break;
     }
     ++m_summary.skipped;

@@ -43,7 +43,7 @@ struct StreamSummary {
     uint64_t elements = 0;
     uint64_t characters = 0;
     uint64_t skipped = 0; // non-empty elements that added nothing
-    uint64_t empty = 0;   // empty elements
+    uint64_t empty = 0;   // empty elements, and those of blanks and line breaks only
     std::vector<SkippedElement> firstSkipped;
 };
 

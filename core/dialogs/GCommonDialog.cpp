@@ -1,4 +1,4 @@
-// The save path of the dialog worker.
+// The save and open paths of the dialog worker: one record logic for both.
 #include "core/dialogs/GCommonDialog.h"
 
 #include "core/dialogs/ProgramName.h"
@@ -30,6 +30,30 @@ Result<bool> GCommonDialog::VBGetSaveFileName2(NullableText& Filename, NullableT
     NullableText& DlgTitle, NullableText& DefaultExt, int32_t& Owner, int32_t& flags, bool& Hook,
     int32_t& hInstance, int32_t& TemplateName, cCommonDialog* EventSink)
 {
+    const int32_t recordFlags = (OverWritePrompt ? OFN_OVERWRITEPROMPT : 0) | OFN_HIDEREADONLY;
+    return runFileDialog(&SaveFilePlatform::GetSaveFileNameA, recordFlags, Filename, FileTitle,
+        Filter, FilterIndex, InitDir, DlgTitle, DefaultExt, Owner, flags, Hook, hInstance,
+        TemplateName, EventSink);
+}
+
+Result<bool> GCommonDialog::VBGetOpenFileName2(NullableText& Filename, NullableText& FileTitle,
+    bool& FileMustExist, bool& ReadOnly, bool& HideReadOnly, NullableText& Filter,
+    int32_t& FilterIndex, NullableText& InitDir, NullableText& DlgTitle, NullableText& DefaultExt,
+    int32_t& Owner, int32_t& flags, bool& Hook, int32_t& hInstance, int32_t& TemplateName,
+    cCommonDialog* EventSink)
+{
+    const int32_t recordFlags = (FileMustExist ? OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST : 0) |
+        (ReadOnly ? OFN_READONLY : 0) | (HideReadOnly ? OFN_HIDEREADONLY : 0);
+    return runFileDialog(&SaveFilePlatform::GetOpenFileNameA, recordFlags, Filename, FileTitle,
+        Filter, FilterIndex, InitDir, DlgTitle, DefaultExt, Owner, flags, Hook, hInstance,
+        TemplateName, EventSink);
+}
+
+Result<bool> GCommonDialog::runFileDialog(DialogCall call, int32_t recordFlags,
+    NullableText& Filename, NullableText& FileTitle, NullableText& Filter, int32_t& FilterIndex,
+    NullableText& InitDir, NullableText& DlgTitle, NullableText& DefaultExt, int32_t& Owner,
+    int32_t& flags, bool& Hook, int32_t& hInstance, int32_t& TemplateName, cCommonDialog* EventSink)
+{
     m_apiReturn = 0;
     OPENFILENAME ofn;
     m_extendedError = 0;
@@ -44,7 +68,7 @@ Result<bool> GCommonDialog::VBGetSaveFileName2(NullableText& Filename, NullableT
         }
     } releaseHook{*this};
 
-    ofn.Flags = (OverWritePrompt ? OFN_OVERWRITEPROMPT : 0) | OFN_HIDEREADONLY;
+    ofn.Flags = recordFlags;
     ofn.lStructSize = kOpenFileNameSize;
     if (Owner != -1)
         ofn.hwndOwner = Owner;
@@ -83,7 +107,7 @@ Result<bool> GCommonDialog::VBGetSaveFileName2(NullableText& Filename, NullableT
     ofn.lpstrFileTitle = std::move(titleBuf).value();
     ofn.nMaxFileTitle = kFileBufferSize;
 
-    m_apiReturn = m_platform ? m_platform->GetSaveFileNameA(ofn) : int32_t(SaveFileFailed);
+    m_apiReturn = m_platform ? ((*m_platform).*call)(ofn) : int32_t(SaveFileFailed);
 
     m_eventSink = nullptr;
     mDialogHook::HookTarget = nullptr;

@@ -26,6 +26,14 @@ public:
         bool& OverWritePrompt, NullableText& Filter, int32_t& FilterIndex, NullableText& InitDir,
         NullableText& DlgTitle, NullableText& DefaultExt, int32_t& Owner, int32_t& flags,
         bool& Hook, int32_t& hInstance, int32_t& TemplateName, cCommonDialog* EventSink);
+    // The open dialog through the same record logic: the same buffers, write-back and errors.
+    // FileMustExist asks for an existing file (and folder), ReadOnly ticks the read-only box and
+    // HideReadOnly hides it.
+    Result<bool> VBGetOpenFileName2(NullableText& Filename, NullableText& FileTitle,
+        bool& FileMustExist, bool& ReadOnly, bool& HideReadOnly, NullableText& Filter,
+        int32_t& FilterIndex, NullableText& InitDir, NullableText& DlgTitle,
+        NullableText& DefaultExt, int32_t& Owner, int32_t& flags, bool& Hook, int32_t& hInstance,
+        int32_t& TemplateName, cCommonDialog* EventSink);
 
     int32_t APIReturn() const { return m_apiReturn; }
     int32_t ExtendedError() const { return m_extendedError; }
@@ -35,7 +43,13 @@ public:
     int32_t DialogHook(intptr_t hwnd, uint32_t message, int32_t wParam, int32_t lParam);
 
 private:
+    using DialogCall = int32_t (SaveFilePlatform::*)(OPENFILENAME&);
+
     void Class_Initialize() {}
+    Result<bool> runFileDialog(DialogCall call, int32_t recordFlags, NullableText& Filename,
+        NullableText& FileTitle, NullableText& Filter, int32_t& FilterIndex, NullableText& InitDir,
+        NullableText& DlgTitle, NullableText& DefaultExt, int32_t& Owner, int32_t& flags,
+        bool& Hook, int32_t& hInstance, int32_t& TemplateName, cCommonDialog* EventSink);
 
     static std::u16string TrimAtFirstNul(std::u16string_view text);
     static std::u16string GetFilterEntry(std::u16string_view list, int32_t k);

@@ -1,4 +1,4 @@
-// The record handed to the platform's save dialog, with its flag bits.
+// The record handed to the platform's save and open dialogs, with its flag bits.
 #pragma once
 
 #include "core/dialogs/NullableText.h"
@@ -11,10 +11,13 @@ namespace dialogs {
 using HookProcedure = int32_t (*)(intptr_t hwnd, uint32_t message, int32_t wParam, int32_t lParam);
 
 enum OpenFileFlag : int32_t {
+    OFN_READONLY = 0x1, // open: the read-only box ticked (going in, and as the user left it)
     OFN_OVERWRITEPROMPT = 0x2,
     OFN_HIDEREADONLY = 0x4,
     OFN_ENABLEHOOK = 0x20,
     OFN_ENABLETEMPLATE = 0x40,
+    OFN_PATHMUSTEXIST = 0x800,
+    OFN_FILEMUSTEXIST = 0x1000,
     OFN_EXPLORER = 0x80000,
 };
 

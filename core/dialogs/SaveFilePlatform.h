@@ -1,4 +1,5 @@
-// What the dialog component needs from the platform: the save dialog call and its failure code.
+// What the dialog component needs from the platform: the save and open dialog calls and their
+// failure code.
 #pragma once
 
 #include "core/dialogs/OPENFILENAME.h"
@@ -7,6 +8,7 @@
 
 namespace dialogs {
 
+// The answers of both dialog calls.
 enum SaveFileResult : int32_t {
     SaveFileCancelled = 0,
     SaveFileChosen = 1,
@@ -21,6 +23,9 @@ public:
     // full path and lpstrFileTitle the name, each ended by a NUL within nMaxFile / nMaxFileTitle,
     // and Flags and nFilterIndex are as the dialog ended.
     virtual int32_t GetSaveFileNameA(OPENFILENAME& record) = 0;
+    // The same for the open dialog, which answers with the same values. With OFN_FILEMUSTEXIST
+    // only an existing file can be chosen; Flags keeps OFN_READONLY as the user left the box.
+    virtual int32_t GetOpenFileNameA(OPENFILENAME& record) = 0;
     virtual int32_t CommDlgExtendedError() = 0;
 };
 

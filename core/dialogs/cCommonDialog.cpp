@@ -1,4 +1,4 @@
-// The save path of the dialog object.
+// The save and open paths of the dialog object.
 #include "core/dialogs/cCommonDialog.h"
 
 #include "core/dialogs/ProgramName.h"
@@ -23,14 +23,37 @@ std::optional<Error> cCommonDialog::ShowSave()
 {
     m_IsFileDialog = true;
     bool overWritePrompt = TestFlag(m_flags, OFN_OVERWRITEPROMPT);
+    GCommonDialog& worker = fileDialogWorker();
+    return raiseUnlessChosen(worker.VBGetSaveFileName2(m_Filename, m_FileTitle, overWritePrompt,
+        m_Filter, m_FilterIndex, m_InitDir, m_DialogTitle, m_DefaultExt, m_hwnd, m_flags,
+        m_HookDialog, m_hInstance, m_TemplateName, this));
+}
+
+std::optional<Error> cCommonDialog::ShowOpen()
+{
+    m_IsFileDialog = true;
+    bool fileMustExist = TestFlag(m_flags, OFN_FILEMUSTEXIST);
+    bool readOnly = TestFlag(m_flags, OFN_READONLY);
+    bool hideReadOnly = TestFlag(m_flags, OFN_HIDEREADONLY);
+    GCommonDialog& worker = fileDialogWorker();
+    return raiseUnlessChosen(worker.VBGetOpenFileName2(m_Filename, m_FileTitle, fileMustExist,
+        readOnly, hideReadOnly, m_Filter, m_FilterIndex, m_InitDir, m_DialogTitle, m_DefaultExt,
+        m_hwnd, m_flags, m_HookDialog, m_hInstance, m_TemplateName, this));
+}
+
+// Both file dialogs: the template bit cleared without a module (the property keeps the change),
+// and the worker created on first use.
+GCommonDialog& cCommonDialog::fileDialogWorker()
+{
     if (TestFlag(m_flags, OFN_ENABLETEMPLATE) && m_hInstance < 1)
         m_flags &= ~int32_t(OFN_ENABLETEMPLATE);
     if (!m_worker)
         m_worker = std::make_unique<GCommonDialog>(m_platform);
+    return *m_worker;
+}
 
-    Result<bool> chosen = m_worker->VBGetSaveFileName2(m_Filename, m_FileTitle, overWritePrompt,
-        m_Filter, m_FilterIndex, m_InitDir, m_DialogTitle, m_DefaultExt, m_hwnd, m_flags,
-        m_HookDialog, m_hInstance, m_TemplateName, this);
+std::optional<Error> cCommonDialog::raiseUnlessChosen(const Result<bool>& chosen) const
+{
     if (!chosen)
         return chosen.error();
     if (!chosen.value())

@@ -1,4 +1,4 @@
-// The dialog object callers use: plain stored properties and ShowSave.
+// The dialog object callers use: plain stored properties, ShowSave and ShowOpen.
 #pragma once
 
 #include "core/dialogs/Error.h"
@@ -48,12 +48,18 @@ public:
 
     // Returns when the user has closed the dialog; the outcome is left in the properties.
     std::optional<Error> ShowSave();
+    // The open dialog, the same way. flags reads OFN_FILEMUSTEXIST, OFN_READONLY,
+    // OFN_HIDEREADONLY and OFN_ENABLETEMPLATE; afterwards it holds the platform's Flags, with
+    // OFN_READONLY as the user left the read-only box.
+    std::optional<Error> ShowOpen();
 
 private:
     void Class_Initialize();
     void Class_Terminate();
     static bool TestFlag(int32_t value, int32_t mask);
     std::optional<Error> RaiseDialogError() const;
+    GCommonDialog& fileDialogWorker();
+    std::optional<Error> raiseUnlessChosen(const Result<bool>& chosen) const;
 
     std::shared_ptr<SaveFilePlatform> m_platform;
 

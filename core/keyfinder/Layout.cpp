@@ -4,6 +4,7 @@
 
 #include "core/decoder/IntegerConversion.h"
 #include "core/decoder/Splitter.h"
+#include "core/decoder/WrappedElement.h"
 
 #include <algorithm>
 #include <array>
@@ -191,7 +192,10 @@ std::vector<Element> readElements(
         return elements;
     std::u16string_view element;
     int64_t index = 0;
+    std::u16string unwrapped;
     while (elements.size() < limit && split.next(element)) {
+        // As evaluation reads it, so that the candidates' checks decode the same numbers.
+        element = decoder::withoutOuterLineBreaks(element, unwrapped);
         if (layout.radix == Radix::Decimal && layout.prefix.empty()) {
             const decoder::CodeResult code = decoder::textToCode(element, decimalSeparator);
             if (code.ok())

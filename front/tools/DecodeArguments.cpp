@@ -21,6 +21,7 @@ struct Parsing {
     DecodeArguments arguments;
     std::optional<std::string> separator;
     std::optional<std::string> candidates;
+    std::optional<std::string> jobs;
     bool equation = false;
     bool help = false;
     bool version = false;
@@ -110,6 +111,31 @@ const std::array kOptions = {
         [](Parsing& p, const char*) { p.arguments.findKey = true; }},
     DecodeOption{{"candidates", 0, "N", "with --find-key, list at most N equations (default 5)"},
         [](Parsing& p, const char* value) { p.candidates = value; }},
+    DecodeOption{{"recursive", 'r', "",
+                     "read every regular file under each FILE that is a\n"
+                     "folder, in path order (the current folder when no FILE\n"
+                     "is given); symbolic links inside folders are skipped"},
+        [](Parsing& p, const char*) { p.arguments.recursive = true; }},
+    DecodeOption{{"follow-links", 'L', "", "with -r, follow symbolic links inside folders too"},
+        [](Parsing& p, const char*) { p.arguments.followLinks = true; }},
+    DecodeOption{{"jobs", 'j', "N",
+                     "work on N inputs at once (default: one per processor);\n"
+                     "the output is the same whatever N is"},
+        [](Parsing& p, const char* value) { p.jobs = value; }},
+    DecodeOption{{"with-filename", 'H', "",
+                     "write the input's name and a tab before each record on\n"
+                     "standard output (standard input is \"(standard input)\")"},
+        [](Parsing& p, const char*) { p.arguments.withFilename = true; }},
+    DecodeOption{{"json", 0, "",
+                     "write one JSON object per line on standard output\n"
+                     "instead of the records: one per input, per array with\n"
+                     "--extract, per equation with --find-key (the fields are\n"
+                     "in the man page and docs/tessolin-decode.schema.json)"},
+        [](Parsing& p, const char*) { p.arguments.json = true; }},
+    DecodeOption{{"text-only", 0, "",
+                     "with --extract, skip every input that holds a NUL byte\n"
+                     "in its first 32 KiB, as binary files do"},
+        [](Parsing& p, const char*) { p.arguments.textOnly = true; }},
     DecodeOption{
         {"help", 'h', "", "show this help"}, [](Parsing& p, const char*) { p.help = true; }},
     DecodeOption{{"version", 0, "", "show the program's name and version"},
@@ -171,9 +197,10 @@ std::optional<ToolExit> checkRewrite(const Parsing& parsing)
         return usage(arguments.inPlace ? "--in-place goes with --rewrite"
                                        : "--language goes with --rewrite");
     if (parsing.equation || parsing.separator || arguments.append || arguments.extract ||
-        arguments.findKey || arguments.unicode || arguments.utf8)
+        arguments.findKey || arguments.unicode || arguments.utf8 || arguments.recursive ||
+        arguments.withFilename || arguments.json || arguments.textOnly)
         return usage("--rewrite cannot be combined with -e, -s, --append, --extract, --find-key, "
-                     "--unicode or --utf8");
+                     "--unicode, --utf8, -r, -H, --json or --text-only");
     if (!arguments.language.empty() && !rewrite::hostFromName(arguments.language))
         return usage("--language takes javascript, vbscript, powershell, sql, python, php, html, "
                      "csharp, shell or batch");
@@ -293,6 +320,19 @@ std::variant<DecodeArguments, ToolExit> parseDecodeArguments(const std::vector<s
             return usage("--candidates needs a number from 1 to 9999");
         arguments.candidates = size_t(std::stoi(n));
     }
+    if (parsing.jobs) {
+        const std::string& n = *parsing.jobs;
+        if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(n) < 1 || std::stoi(n) > 1024)
+            return usage("--jobs needs a number from 1 to 1024");
+        arguments.jobs = size_t(std::stoi(n));
+    }
+    if (arguments.followLinks && !arguments.recursive)
+        return usage("-L goes with -r");
+    if (arguments.json && arguments.extract)
+        return usage("--json cannot be combined with --extract yet");
+    if (arguments.textOnly && !arguments.extract)
+        return usage("--text-only goes with --extract");
     if (arguments.findKey && (parsing.equation || arguments.append || arguments.report))
         return usage("--find-key cannot be combined with -e, --append or --report");
     if (arguments.unicode && arguments.append)

@@ -3,6 +3,7 @@
 
 #include "base/codepage/Utf8.h"
 #include "base/codepage/Windows1252.h"
+#include "front/tools/OrderedJobs.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -61,8 +62,20 @@ bool DecodeOutput::put(std::u16string_view text)
     return m_bytes.size() < kChunk || flush();
 }
 
+bool DecodeOutput::putBytes(std::string_view bytes)
+{
+    m_bytes += bytes;
+    return m_bytes.size() < kChunk || flush();
+}
+
 bool DecodeOutput::flush()
 {
+    if (m_fd == STDOUT_FILENO) {
+        if (m_error == 0)
+            m_error = standardStreams().out(m_bytes);
+        m_bytes.clear();
+        return m_error == 0;
+    }
     size_t done = 0;
     while (done < m_bytes.size() && m_error == 0) {
         const ssize_t written = ::write(m_fd, m_bytes.data() + done, m_bytes.size() - done);

@@ -14,10 +14,13 @@ class DecodeOutput {
 public:
     static constexpr size_t kChunk = size_t(1) << 18;
 
+    // Standard output goes through standardStreams(), so that -j keeps the inputs' order.
     DecodeOutput(int fd, bool utf8);
 
     // False once a write failed; the error is in error().
     bool put(std::u16string_view text);
+    // Bytes as they are: file names, JSON lines.
+    bool putBytes(std::string_view bytes);
     bool flush();
 
     int error() const { return m_error; }

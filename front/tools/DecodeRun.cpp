@@ -12,6 +12,9 @@
 #include "front/tools/DecodeOutput.h"
 #include "front/tools/DecodeReport.h"
 #include "front/tools/ExtractRecords.h"
+#include "front/tools/InputJobs.h"
+#include "front/tools/JsonLines.h"
+#include "front/tools/OrderedJobs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,11 +38,7 @@ constexpr size_t kChunk = DecodeOutput::kChunk;
 constexpr size_t kMapWindow = size_t(1) << 20;
 constexpr size_t kShownSkipped = 5;
 
-void printError(std::string_view text)
-{
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
-}
+void printError(std::string_view text) { standardStreams().err(std::string(text) + '\n'); }
 
 void printError(std::u16string_view text) { printError(codepage::toUtf8(text)); }
 
@@ -103,28 +102,22 @@ public:
     {
     }
 
-    int all()
+    // One input and what follows from it for the run.
+    InputVerdict input(const std::string& input)
     {
-        std::vector<std::string> inputs = m_arguments.inputs;
-        if (inputs.empty())
-            inputs.push_back("-");
-        int status = kDecodeDone;
-        for (const std::string& input : inputs) {
-            switch (one(input)) {
-            case InputResult::Done: break;
-            case InputResult::Failed: status = kDecodeFailure; break;
-            case InputResult::Stopped:
-                m_output.flush();
-                printError(decoder::missingTokenMessage());
-                return kDecodeMissingToken;
-            case InputResult::NoEngine: m_output.flush(); return kDecodeNoEngine;
-            }
-            if (m_output.error() != 0)
-                return outputFailed();
+        InputVerdict verdict;
+        switch (one(input, verdict)) {
+        case InputResult::Done: break;
+        case InputResult::Failed: verdict.status = kDecodeFailure; break;
+        case InputResult::Stopped:
+            m_output.flush();
+            printError(decoder::missingTokenMessage());
+            return {kDecodeMissingToken, true};
+        case InputResult::NoEngine: m_output.flush(); return {kDecodeNoEngine, true};
         }
         if (!m_output.flush())
-            return outputFailed();
-        return status;
+            return {outputFailed(), true};
+        return verdict;
     }
 
 private:
@@ -135,10 +128,10 @@ private:
         return kDecodeFailure;
     }
 
-    InputResult one(const std::string& input)
+    InputResult one(const std::string& input, InputVerdict& verdict)
     {
         if (m_arguments.extract)
-            return extractFrom(input);
+            return extractFrom(input, verdict);
         std::unique_ptr<decoder::Decoder> click = clickFor();
         if (!click)
             return InputResult::NoEngine;
@@ -147,10 +140,17 @@ private:
         decoder::StreamDecoder stream(*click, m_arguments.separator, options);
 
         const bool toFile = m_arguments.append.has_value();
-        std::u16string text; // the whole record when appending, else one chunk's characters
+        // The whole record when appending or writing its JSON object, else one chunk's characters.
+        const bool whole = toFile || m_arguments.json;
+        std::u16string text;
+        bool named = !m_arguments.withFilename;
         const bool read = readFrom(input, [&](std::string_view bytes) {
             stream.feedUtf8(bytes, text);
-            if (!toFile) {
+            if (!whole) {
+                if (!named) {
+                    m_output.putBytes(inputName(input) + '\t');
+                    named = true;
+                }
                 if (!m_output.put(text))
                     return false;
                 text.clear();
@@ -166,11 +166,20 @@ private:
             printError(decodeReport(input, stream.summary(), range()));
         if (stream.stopped())
             return InputResult::Stopped;
+        if (m_arguments.json)
+            m_output.putBytes(inputJson(inputName(input), m_arguments.equation, stream.summary(),
+                text, m_arguments.unicode));
         if (!toFile) {
+            if (m_arguments.json)
+                return InputResult::Done;
+            if (!named)
+                m_output.putBytes(inputName(input) + '\t');
             m_output.put(text);
             return InputResult::Done;
         }
         const std::u16string path = codepage::fromUtf8(*m_arguments.append);
+        if (!standardStreams().awaitTurn())
+            return InputResult::Failed;
         if (auto failure = output::LogData(m_files, path, text)) {
             printError(
                 std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
@@ -202,7 +211,11 @@ private:
             printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(errno));
             return false;
         }
-        const int readError = readInput(fd, std::forward<Take>(take));
+        StandardStreams& streams = standardStreams();
+        const int readError = readInput(fd, [&](std::string_view bytes) {
+            streams.read(bytes.size());
+            return take(bytes);
+        });
         if (!standardInput)
             ::close(fd);
         if (readError != 0) {
@@ -219,19 +232,26 @@ private:
     }
 
     // The whole input read as script text, each code array in it one record.
-    InputResult extractFrom(const std::string& input)
+    InputResult extractFrom(const std::string& input, InputVerdict& verdict)
     {
         std::unique_ptr<decoder::Decoder> click = clickFor();
         if (!click)
             return InputResult::NoEngine;
         codepage::Utf8Decoder utf8;
         std::u16string script;
+        TextOnly textOnly(m_arguments.textOnly);
         const bool read = readFrom(input, [&](std::string_view bytes) {
+            if (!textOnly.text(bytes))
+                return false;
             utf8.decode(bytes, script);
             return true;
         });
         if (!read)
             return InputResult::Failed;
+        if (textOnly.binary()) {
+            verdict.found = false;
+            return InputResult::Done;
+        }
         utf8.finish(script);
         decoder::StreamOptions options;
         options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
@@ -239,6 +259,9 @@ private:
         if (found.stopped)
             return InputResult::Stopped;
         if (found.records.empty()) {
+            verdict.found = false;
+            if (m_arguments.recursive)
+                return InputResult::Done; // said once for the whole walk
             printError(std::string(kDecodeProgram) + ": " + inputName(input) +
                 ": no character-code array found");
             return InputResult::Failed;
@@ -250,12 +273,16 @@ private:
                         " at line " + std::to_string(record.line),
                     record.summary, range()));
             if (!m_arguments.append) {
+                if (m_arguments.withFilename)
+                    m_output.putBytes(inputName(input) + '\t');
                 record.text += u"\r\n";
                 if (!m_output.put(record.text))
                     return InputResult::Failed;
                 continue;
             }
             const std::u16string path = codepage::fromUtf8(*m_arguments.append);
+            if (!standardStreams().awaitTurn())
+                return InputResult::Failed;
             if (auto failure = output::LogData(m_files, path, record.text)) {
                 printError(
                     std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
@@ -277,7 +304,10 @@ private:
 int runDecode(const DecodeArguments& arguments)
 {
     std::signal(SIGBUS, inputShrank);
-    return Run(arguments).all();
+    return eachInput(arguments, [&]() -> InputWorker {
+        auto run = std::make_shared<Run>(arguments);
+        return [run](const std::string& input) { return run->input(input); };
+    });
 }
 
 } // namespace cli

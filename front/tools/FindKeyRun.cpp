@@ -5,6 +5,10 @@
 #include "core/decoder/DecimalSeparator.h"
 #include "core/decoder/Decode.h"
 #include "core/keyfinder/KeyFinder.h"
+#include "front/tools/DecodeReport.h"
+#include "front/tools/InputJobs.h"
+#include "front/tools/JsonLines.h"
+#include "front/tools/OrderedJobs.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -40,10 +44,23 @@ int readAll(const std::string& input, std::string& bytes)
     return error;
 }
 
-void printError(const std::string& text)
+void printError(const std::string& text) { standardStreams().err(text + '\n'); }
+
+// The candidates' lines, each after the input's name with -H, or their JSON objects.
+std::string findKeyOutput(const DecodeArguments& arguments, const std::string& name,
+    const std::vector<keyfinder::Candidate>& candidates)
 {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
+    std::string out;
+    for (const keyfinder::Candidate& candidate : candidates) {
+        if (arguments.json) {
+            out += candidateJson(name, candidate, arguments.separator);
+            continue;
+        }
+        if (arguments.withFilename)
+            out += name + '\t';
+        out += findKeyLines({candidate});
+    }
+    return out;
 }
 
 } // namespace
@@ -75,40 +92,38 @@ std::string findKeyNote(std::string_view input, const std::vector<keyfinder::Can
 
 int runFindKey(const DecodeArguments& arguments)
 {
-    std::vector<std::string> inputs = arguments.inputs;
-    if (inputs.empty())
-        inputs.push_back("-");
     const char16_t decimalSeparator = decoder::userDecimalSeparator();
     const script::EngineFactory engines =
         script::defaultEngineFactory(script::EngineSettings{decimalSeparator});
     keyfinder::FindOptions options;
     options.count = arguments.candidates;
     options.decimalSeparator = decimalSeparator;
-    int status = kDecodeDone;
-    for (const std::string& input : inputs) {
-        std::string bytes;
-        if (const int error = readAll(input, bytes)) {
-            printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(error));
-            status = kDecodeFailure;
-            continue;
-        }
-        const keyfinder::FindResult result = keyfinder::findEquations(
-            codepage::fromUtf8(bytes), arguments.separator, engines, options);
-        if (result.engineError) {
-            printError(codepage::toUtf8(decoder::engineUnavailableMessage(*result.engineError)));
-            return kDecodeNoEngine;
-        }
-        const std::string lines = findKeyLines(result.candidates);
-        if (std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() ||
-            std::fflush(stdout) != 0) {
-            printError(std::string(kDecodeProgram) +
-                ": writing the output failed: " + std::strerror(errno));
-            return kDecodeFailure;
-        }
-        if (const std::string note = findKeyNote(input, result.candidates); !note.empty())
-            printError(note);
-    }
-    return status;
+    return eachInput(arguments, [&]() -> InputWorker {
+        return [&](const std::string& input) -> InputVerdict {
+            std::string bytes;
+            if (const int error = readAll(input, bytes)) {
+                printError(
+                    std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(error));
+                return {kDecodeFailure};
+            }
+            const keyfinder::FindResult result = keyfinder::findEquations(
+                codepage::fromUtf8(bytes), arguments.separator, engines, options);
+            if (result.engineError) {
+                printError(
+                    codepage::toUtf8(decoder::engineUnavailableMessage(*result.engineError)));
+                return {kDecodeNoEngine, true};
+            }
+            if (const int error = standardStreams().out(
+                    findKeyOutput(arguments, inputName(input), result.candidates))) {
+                printError(std::string(kDecodeProgram) +
+                    ": writing the output failed: " + std::strerror(error));
+                return {kDecodeFailure, true};
+            }
+            if (const std::string note = findKeyNote(input, result.candidates); !note.empty())
+                printError(note);
+            return {};
+        };
+    });
 }
 
 } // namespace cli

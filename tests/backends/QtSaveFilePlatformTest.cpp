@@ -1,4 +1,5 @@
-// The Qt save dialog driven for real on the offscreen platform, through the dialog component.
+// The Qt save and open dialogs driven for real on the offscreen platform, through the dialog
+// component.
 #include "backends/QtSaveFilePlatform.h"
 #include "core/dialogs/cCommonDialog.h"
 #include "tests/core/output/textfile/TempFolder.h"
@@ -328,6 +329,39 @@ TEST_F(QtSaveDialog, PathLongerThanTheBufferFailsWithItsCode)
     EXPECT_EQ(error->number, 0x3003 | 0x348A);
     EXPECT_EQ(m_platform->CommDlgExtendedError(), 0x3003);
     EXPECT_EQ(dialog.Filename(), u"");
+}
+
+// Must-exist: a missing name gets Qt's warning and the dialog stays; an existing one is taken.
+TEST_F(QtSaveDialog, OpenTakesOnlyAnExistingFileWhenItMustExist)
+{
+    testing_support::writeBytes(m_folder / "sample.txt", "72,105");
+    cCommonDialog dialog(m_platform);
+    dialog.setInitDir(m_folder.path().u16string());
+    dialog.setFlags(dialogs::OFN_FILEMUSTEXIST | dialogs::OFN_HIDEREADONLY);
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptSave;
+    bool warned = false, stayedOpen = false;
+    whenShown<QFileDialog>([&](QFileDialog* d) {
+        mode = d->acceptMode();
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            warned = true;
+            box->accept();
+        });
+        typeNameAndPressEnter(d, QStringLiteral("missing.txt"));
+        stayedOpen = d->isVisible();
+        nameEdit(d)->setText(QStringLiteral("sample.txt"));
+        static_cast<QDialog*>(d)->accept();
+    });
+
+    EXPECT_EQ(dialog.ShowOpen(), std::nullopt);
+
+    EXPECT_EQ(mode, QFileDialog::AcceptOpen);
+    EXPECT_TRUE(warned);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dialog.Filename(), (m_folder / "sample.txt").u16string());
+    EXPECT_EQ(dialog.FileTitle(), u"sample.txt");
+    EXPECT_EQ(dialog.flags(),
+        dialogs::OFN_FILEMUSTEXIST | dialogs::OFN_PATHMUSTEXIST | dialogs::OFN_HIDEREADONLY);
+    EXPECT_EQ(testing_support::readBytes(m_folder / "sample.txt"), "72,105");
 }
 
 } // namespace

@@ -39,7 +39,7 @@ expect "after -- a dash starts a file name" $'-dash.txt' tessolin-decode -s , --
 # The options offered are the ones --help names.
 offered=$(complete_line tessolin-decode -)
 # The option rows of the help: "  -s, --separator TEXT  ..." or "      --utf8  ...".
-named=$("$program" --help | sed -nE 's/^ +(-[a-z], )?(--[a-z0-9-]+).*/\1\2/p' | tr ', ' '\n\n' | grep . | sort -u)
+named=$("$program" --help | sed -nE 's/^ +(-[a-zA-Z], )?(--[a-z0-9-]+).*/\1\2/p' | tr ', ' '\n\n' | grep . | sort -u)
 if [ "$offered" != "$named" ]; then
     echo "FAIL: completion offers [${offered//$'\n'/ }], --help names [${named//$'\n'/ }]"
     failed=1

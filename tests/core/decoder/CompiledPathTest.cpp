@@ -64,6 +64,14 @@ TEST(CompiledPath, RepeatedSmallIntegersReuseOutcomesErrorsIncluded)
     EXPECT_EQ(d.evaluations, 2u);
 }
 
+TEST(CompiledPath, WrappedElementsBindAsTheirNumbers)
+{
+    const Decoded d =
+        decodeBoth(u"%CHARCODE% - 1", {u"73\n", u"\r\n106", u"106\r\n", u"34\u2028", u"106 _\n"});
+    EXPECT_EQ(d.text, u"Hii!i");
+    EXPECT_EQ(d.evaluations, 4u) << "the second 106 is looked up, the continuation substituted";
+}
+
 TEST(CompiledPath, ASignedElementIsAnExpressionToTheComparisonRules)
 {
     // A text compared with a literal converts; compared with an expression's number it is larger.

@@ -49,6 +49,16 @@ std::map<std::u16string, Value> answers()
         {u"70", Value::longValue(70)},
         {u"101", Value::longValue(101)},
         {u"LEN(\"%INDEX%\")+65", Value::longValue(72)},
+        {u"34-1", Value::longValue(33)},
+        {u"95 XOR 23", Value::longValue(72)},
+        {u"114 XOR 23", Value::longValue(101)},
+        {u"123 XOR 23", Value::longValue(108)},
+        {u"120 XOR 23", Value::longValue(111)},
+        {u"54 XOR 23", Value::longValue(33)},
+        {u"LEN(\" 12 \")+70", Value::longValue(74)},
+        {u"LEN(\"1\")+70", Value::longValue(71)},
+        {u"106 _\n-1", Value::longValue(105)},
+        {u"106 _\r\n-1", Value::longValue(105)},
     };
 }
 
@@ -354,6 +364,24 @@ TEST(StreamDecoder, SummaryTellsWhatWasSkippedAndWhy)
     EXPECT_EQ(out, u"");
     EXPECT_FALSE(noSeparator.summary().separatorFound);
     EXPECT_EQ(noSeparator.summary().elements, 0u);
+}
+
+// A wrapped list's element of blanks and line breaks is empty, not a failure, in both modes.
+TEST(StreamDecoder, BlankElementsCountAsEmpty)
+{
+    auto engines = dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()});
+    for (const std::u16string_view equation : {u"", u"%CHARCODE%+0"}) {
+        SCOPED_TRACE(std::string(equation.begin(), equation.end()));
+        decoder::StreamSummary summary;
+        decoder::DecodeOptions options;
+        options.summary = &summary;
+        options.keepSkipped = 10;
+        const auto result =
+            decoder::decode(u"72,\r\n, \t,\u2028,,105"sv, u",", equation, engines, options);
+        EXPECT_EQ(result.caption, u"Hi");
+        EXPECT_EQ(summary.empty, 4u);
+        EXPECT_EQ(summary.skipped, 0u);
+    }
 }
 
 TEST(StreamDecoder, Utf8ChunksMayCutACharacter)

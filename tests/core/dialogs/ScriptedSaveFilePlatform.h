@@ -1,4 +1,5 @@
-// A stand-in for the platform's save dialog: keeps the record it was handed and answers as told.
+// A stand-in for the platform's save and open dialogs: keeps the record it was handed and answers
+// as told.
 #pragma once
 
 #include "core/dialogs/SaveFilePlatform.h"
@@ -20,37 +21,51 @@ struct ScriptedAnswer {
     int32_t extendedError = 0;
 };
 
+enum class DialogCall { Save, Open };
+
 class ScriptedSaveFilePlatform : public dialogs::SaveFilePlatform {
 public:
     std::vector<dialogs::OPENFILENAME> records; // one per call, as received
+    std::vector<DialogCall> calls;              // which dialog each call asked for
     std::vector<bool> hookTargetSet;            // mDialogHook::HookTarget during each call
     std::vector<ScriptedAnswer> answers;        // consumed in order; cancel when exhausted
     std::function<void()> whileOpen;            // runs inside the call, as the user would act
 
     int32_t GetSaveFileNameA(dialogs::OPENFILENAME& record) override
     {
-        records.push_back(record);
-        hookTargetSet.push_back(dialogs::mDialogHook::HookTarget != nullptr);
-        if (whileOpen)
-            whileOpen();
-        ScriptedAnswer answer;
-        if (m_next < answers.size())
-            answer = answers[m_next++];
-        m_extendedError = answer.extendedError;
-        if (answer.result == dialogs::SaveFileChosen) {
-            record.lpstrFile = fill(answer.path, record.nMaxFile);
-            record.lpstrFileTitle = fill(answer.title, record.nMaxFileTitle);
-            if (answer.filterIndex)
-                record.nFilterIndex = *answer.filterIndex;
-            if (answer.flags)
-                record.Flags = *answer.flags;
-        }
-        return answer.result;
+        return answer(DialogCall::Save, record);
+    }
+
+    int32_t GetOpenFileNameA(dialogs::OPENFILENAME& record) override
+    {
+        return answer(DialogCall::Open, record);
     }
 
     int32_t CommDlgExtendedError() override { return m_extendedError; }
 
 private:
+    int32_t answer(DialogCall call, dialogs::OPENFILENAME& record)
+    {
+        calls.push_back(call);
+        records.push_back(record);
+        hookTargetSet.push_back(dialogs::mDialogHook::HookTarget != nullptr);
+        if (whileOpen)
+            whileOpen();
+        ScriptedAnswer reply;
+        if (m_next < answers.size())
+            reply = answers[m_next++];
+        m_extendedError = reply.extendedError;
+        if (reply.result == dialogs::SaveFileChosen) {
+            record.lpstrFile = fill(reply.path, record.nMaxFile);
+            record.lpstrFileTitle = fill(reply.title, record.nMaxFileTitle);
+            if (reply.filterIndex)
+                record.nFilterIndex = *reply.filterIndex;
+            if (reply.flags)
+                record.Flags = *reply.flags;
+        }
+        return reply.result;
+    }
+
     static std::u16string fill(std::u16string text, int32_t size)
     {
         text.resize(size_t(size), u'\0');

@@ -1,4 +1,4 @@
-// The save path of the dialog component, driven through a scripted platform.
+// The save and open paths of the dialog component, driven through a scripted platform.
 #include "core/dialogs/cCommonDialog.h"
 #include "core/dialogs/ProgramName.h"
 #include "core/dialogs/mDialogHook.h"
@@ -9,6 +9,7 @@
 #include <functional>
 
 using namespace dialogs;
+using testing_support::DialogCall;
 using testing_support::ScriptedAnswer;
 using testing_support::ScriptedSaveFilePlatform;
 
@@ -81,6 +82,53 @@ TEST_P(RecordSent, PlatformReceivesTheRecordThePropertiesDescribe)
 
     ASSERT_EQ(platform->records.size(), 1u);
     expectSameRecord(platform->records[0], want);
+}
+
+// The open dialog gets the same record from the same properties; only its flags differ.
+TEST_P(RecordSent, OpenSendsTheSameRecordButItsFlags)
+{
+    auto platform = std::make_shared<ScriptedSaveFilePlatform>();
+    cCommonDialog dialog(platform);
+    GetParam().set(dialog);
+    OPENFILENAME want = newObjectRecord();
+    GetParam().expect(want);
+
+    EXPECT_FALSE(dialog.ShowOpen().has_value());
+
+    ASSERT_EQ(platform->calls, std::vector<DialogCall>{DialogCall::Open});
+    want.Flags = platform->records[0].Flags;
+    expectSameRecord(platform->records[0], want);
+}
+
+TEST(ShowOpen, FlagsSentForTheOpenOptions)
+{
+    struct Row {
+        const char* name;
+        int32_t flags;
+        int32_t hInstance;
+        int32_t sent;
+    };
+    const Row rows[] = {
+        {"no option", 0, 0, 0},
+        {"must exist asks for the folder too", OFN_FILEMUSTEXIST, 0, 0x1800},
+        {"read-only box ticked", OFN_READONLY, 0, 0x1},
+        {"read-only box hidden", OFN_HIDEREADONLY, 0, 0x4},
+        {"all three", 0x1005, 0, 0x1805},
+        {"the overwrite question is the save dialog's", OFN_OVERWRITEPROMPT, 0, 0},
+        {"template with a module", 0x1040, 5, 0x1840},
+        {"template without a module", 0x1040, 0, 0x1800},
+        {"other bits dropped", 0x200 | 0x80000 | 0x800, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto platform = std::make_shared<ScriptedSaveFilePlatform>();
+        cCommonDialog dialog(platform);
+        dialog.setFlags(row.flags);
+        dialog.setHInstance(row.hInstance);
+        EXPECT_FALSE(dialog.ShowOpen().has_value());
+        ASSERT_EQ(platform->records.size(), 1u);
+        EXPECT_EQ(platform->records[0].Flags, row.sent);
+    }
 }
 
 const std::u16string k260(260, u'x');
@@ -156,7 +204,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordSent,
             }}),
     [](const testing::TestParamInfo<RecordRow>& info) { return std::string(info.param.name); });
 
-// The properties ShowSave leaves behind, and the error it raises.
+// Outcome::flags for "the Flags the call sent, handed back unchanged".
+constexpr int32_t kSentFlags = -1;
+
+// The properties ShowSave and ShowOpen leave behind, and the error they raise.
 struct Outcome {
     NullableText Filename;
     NullableText FileTitle;
@@ -175,24 +226,25 @@ struct OutcomeRow {
     bool platformCalled = true;
 };
 
-class ShowSaveOutcome : public testing::TestWithParam<OutcomeRow> {};
+class FileDialogOutcome : public testing::TestWithParam<std::tuple<OutcomeRow, DialogCall>> {};
 
-TEST_P(ShowSaveOutcome, PropertiesAndErrorAfterTheCall)
+TEST_P(FileDialogOutcome, PropertiesAndErrorAfterTheCall)
 {
-    const OutcomeRow& row = GetParam();
+    const auto& [row, call] = GetParam();
     auto platform = std::make_shared<ScriptedSaveFilePlatform>();
     platform->answers = {row.answer};
     cCommonDialog dialog(platform);
     row.set(dialog);
 
-    std::optional<Error> error = dialog.ShowSave();
+    std::optional<Error> error = call == DialogCall::Save ? dialog.ShowSave() : dialog.ShowOpen();
 
-    EXPECT_EQ(platform->records.size(), row.platformCalled ? 1u : 0u);
+    ASSERT_EQ(platform->records.size(), row.platformCalled ? 1u : 0u);
     EXPECT_EQ(dialog.Filename(), row.want.Filename);
     EXPECT_EQ(dialog.FileTitle(), row.want.FileTitle);
     EXPECT_EQ(dialog.Filter(), row.want.Filter);
     EXPECT_EQ(dialog.FilterIndex(), row.want.FilterIndex);
-    EXPECT_EQ(dialog.flags(), row.want.flags);
+    EXPECT_EQ(dialog.flags(),
+        row.want.flags == kSentFlags ? platform->records.at(0).Flags : row.want.flags);
     ASSERT_EQ(error.has_value(), row.want.error.has_value());
     if (error) {
         EXPECT_EQ(error->number, *row.want.error);
@@ -221,7 +273,7 @@ auto withCancelError = [](cCommonDialog& d) {
 const Outcome kCleared{u"", u"", u"", 0, 0, std::nullopt, u""};
 
 // The outcome of choosing /home/u/out.txt.
-Outcome picked(NullableText filter, int32_t filterIndex, int32_t flags = 0x4)
+Outcome picked(NullableText filter, int32_t filterIndex, int32_t flags = kSentFlags)
 {
     return Outcome{
         u"/home/u/out.txt", u"out.txt", std::move(filter), filterIndex, flags, std::nullopt, u""};
@@ -235,57 +287,61 @@ Outcome clearedWith(int32_t error, std::u16string description = u"")
     return o;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ShowSaveOutcome,
-    testing::Values(
-        OutcomeRow{"ChosenWithoutFilter", none, chosen(), picked(std::u16string(1, u'\0'), 1)},
-        OutcomeRow{"ChosenSecondFilter", withFilters, chosen(2), picked(kEntry2, 2)},
-        OutcomeRow{"ChosenIndexPastTheLastFilter", withFilters, chosen(3),
-            picked(std::u16string(1, u'\0'), 3)},
-        OutcomeRow{"ChosenIndexFarPastTheFilters", withFilters, chosen(4), picked(u"", 4)},
-        OutcomeRow{"ChosenIndexZero", withFilters, chosen(0), picked(u"", 0)},
-        OutcomeRow{"ChosenFlagsAsThePlatformLeftThem", none, chosen(std::nullopt, 0x8006),
-            picked(std::u16string(1, u'\0'), 1, 0x8006)},
-        OutcomeRow{"ChosenPathFillingTheBuffer", none,
-            ScriptedAnswer{SaveFileChosen, std::u16string(260, u'p'), u"p", {}, {}, 0},
-            Outcome{std::u16string(260, u'p'), u"p", std::u16string(1, u'\0'), 1, 0x4, std::nullopt,
-                u""}},
-        OutcomeRow{"Cancelled",
-            [](cCommonDialog& d) {
-                d.setFilename(u"old");
-                d.setFilter(kFourFilters);
-                d.setFlags(2);
-            },
-            ScriptedAnswer{}, kCleared},
-        OutcomeRow{"CancelledWithCancelError", withCancelError, ScriptedAnswer{},
-            clearedWith(20001, u"User selected cancel.")},
-        OutcomeRow{"FailedWithoutCode", none, failed(0), clearedWith(13450)},
-        OutcomeRow{
-            "FailedWithoutCodeAndCancelError", withCancelError, failed(0), clearedWith(13450)},
-        OutcomeRow{"FailedBufferTooSmall", none, failed(0x3003), clearedWith(13451)},
-        OutcomeRow{"FailedWithAllBitsOfTheCode", none, failed(0xFFFF), clearedWith(65535)},
-        OutcomeRow{"FilenameTooLong", [](cCommonDialog& d) { d.setFilename(kLongName); }, chosen(),
-            {kLongName, std::nullopt, std::nullopt, 1, 0, 5, u"Invalid procedure call or argument"},
-            false},
-        OutcomeRow{"FileTitleTooLong", [](cCommonDialog& d) { d.setFileTitle(kLongName); },
-            chosen(),
-            {std::nullopt, kLongName, std::nullopt, 1, 0, 5, u"Invalid procedure call or argument"},
-            false},
-        OutcomeRow{"TemplateBitClearedEvenWhenTheCallFails",
-            [](cCommonDialog& d) {
-                d.setFlags(0x42);
-                d.setFilename(kLongName);
-            },
-            chosen(),
-            {kLongName, std::nullopt, std::nullopt, 1, 0x2, 5,
-                u"Invalid procedure call or argument"},
-            false},
-        OutcomeRow{"FilterTooLong",
-            [](cCommonDialog& d) { d.setFilter(std::u16string(32767, u'f')); }, chosen(),
-            {std::nullopt, std::nullopt, std::u16string(32767, u'f'), 1, 0, 6, u"Overflow"}, false},
-        OutcomeRow{"FilterLongestAccepted",
-            [](cCommonDialog& d) { d.setFilter(std::u16string(32766, u'f')); }, ScriptedAnswer{},
-            kCleared}),
-    [](const testing::TestParamInfo<OutcomeRow>& info) { return std::string(info.param.name); });
+const OutcomeRow kOutcomeRows[] = {
+    OutcomeRow{"ChosenWithoutFilter", none, chosen(), picked(std::u16string(1, u'\0'), 1)},
+    OutcomeRow{"ChosenSecondFilter", withFilters, chosen(2), picked(kEntry2, 2)},
+    OutcomeRow{"ChosenIndexPastTheLastFilter", withFilters, chosen(3),
+        picked(std::u16string(1, u'\0'), 3)},
+    OutcomeRow{"ChosenIndexFarPastTheFilters", withFilters, chosen(4), picked(u"", 4)},
+    OutcomeRow{"ChosenIndexZero", withFilters, chosen(0), picked(u"", 0)},
+    OutcomeRow{"ChosenFlagsAsThePlatformLeftThem", none, chosen(std::nullopt, 0x8006),
+        picked(std::u16string(1, u'\0'), 1, 0x8006)},
+    OutcomeRow{"ChosenPathFillingTheBuffer", none,
+        ScriptedAnswer{SaveFileChosen, std::u16string(260, u'p'), u"p", {}, {}, 0},
+        Outcome{std::u16string(260, u'p'), u"p", std::u16string(1, u'\0'), 1, kSentFlags,
+            std::nullopt, u""}},
+    OutcomeRow{"Cancelled",
+        [](cCommonDialog& d) {
+            d.setFilename(u"old");
+            d.setFilter(kFourFilters);
+            d.setFlags(2);
+        },
+        ScriptedAnswer{}, kCleared},
+    OutcomeRow{"CancelledWithCancelError", withCancelError, ScriptedAnswer{},
+        clearedWith(20001, u"User selected cancel.")},
+    OutcomeRow{"FailedWithoutCode", none, failed(0), clearedWith(13450)},
+    OutcomeRow{"FailedWithoutCodeAndCancelError", withCancelError, failed(0), clearedWith(13450)},
+    OutcomeRow{"FailedBufferTooSmall", none, failed(0x3003), clearedWith(13451)},
+    OutcomeRow{"FailedWithAllBitsOfTheCode", none, failed(0xFFFF), clearedWith(65535)},
+    OutcomeRow{"FilenameTooLong", [](cCommonDialog& d) { d.setFilename(kLongName); }, chosen(),
+        {kLongName, std::nullopt, std::nullopt, 1, 0, 5, u"Invalid procedure call or argument"},
+        false},
+    OutcomeRow{"FileTitleTooLong", [](cCommonDialog& d) { d.setFileTitle(kLongName); }, chosen(),
+        {std::nullopt, kLongName, std::nullopt, 1, 0, 5, u"Invalid procedure call or argument"},
+        false},
+    OutcomeRow{"TemplateBitClearedEvenWhenTheCallFails",
+        [](cCommonDialog& d) {
+            d.setFlags(0x42);
+            d.setFilename(kLongName);
+        },
+        chosen(),
+        {kLongName, std::nullopt, std::nullopt, 1, 0x2, 5, u"Invalid procedure call or argument"},
+        false},
+    OutcomeRow{"FilterTooLong", [](cCommonDialog& d) { d.setFilter(std::u16string(32767, u'f')); },
+        chosen(), {std::nullopt, std::nullopt, std::u16string(32767, u'f'), 1, 0, 6, u"Overflow"},
+        false},
+    OutcomeRow{"FilterLongestAccepted",
+        [](cCommonDialog& d) { d.setFilter(std::u16string(32766, u'f')); }, ScriptedAnswer{},
+        kCleared},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileDialogOutcome,
+    testing::Combine(
+        testing::ValuesIn(kOutcomeRows), testing::Values(DialogCall::Save, DialogCall::Open)),
+    [](const testing::TestParamInfo<std::tuple<OutcomeRow, DialogCall>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+            (std::get<1>(info.param) == DialogCall::Save ? "Save" : "Open");
+    });
 
 TEST(ShowSave, ErrorsNameTheProgramAsTheirSource)
 {

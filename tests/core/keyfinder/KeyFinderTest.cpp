@@ -66,6 +66,26 @@ TEST(FindEquations, FirstEquationDecodesEveryFamilyExactly)
     }
 }
 
+// A list copied from a script is wrapped: the line breaks beside the numbers stay out.
+TEST(FindEquations, WrappedListFindsItsKey)
+{
+    const Equation key{Family::Xor, 1, 23, {}};
+    std::u16string wrapped;
+    size_t commas = 0;
+    for (const char16_t c : encodedText(kText, key)) {
+        wrapped.push_back(c);
+        if (c == u',' && ++commas % 16 == 0)
+            wrapped += commas % 32 == 0 ? u"\r\n" : u"\n";
+    }
+    const script::EngineFactory engines = script::defaultEngineFactory();
+    const auto result = keyfinder::findEquations(wrapped, u",", engines);
+    ASSERT_FALSE(result.candidates.empty());
+    EXPECT_EQ(result.candidates.front().equation.text(), u"%CHARCODE% Xor 23");
+    const decoder::DecodeResult decoded =
+        decoder::decode(wrapped, u",", result.candidates.front().equation.text(), engines);
+    EXPECT_EQ(decoded.caption, wide(kText));
+}
+
 // The codes of `text` under `key`, each written by `write` (which gets the code), joined by
 // `joiner`, with `lead` before the first.
 std::u16string written(std::string_view text, const Equation& key, std::string (*write)(int64_t),

@@ -127,7 +127,7 @@ TEST(DecodeArguments, EarlyExits)
         {"rewrite takes no equation", {"--rewrite", "-e", "%CHARCODE%"},
             {2, "",
                 "tessolin-decode: --rewrite cannot be combined with -e, -s, --append, --extract, "
-                "--find-key, --unicode or --utf8" +
+                "--find-key, --unicode, --utf8, -r, -H, --json or --text-only" +
                     kTry}},
         {"in-place without rewrite", {"--in-place", "x.js"},
             {2, "", "tessolin-decode: --in-place goes with --rewrite" + kTry}},
@@ -160,6 +160,14 @@ TEST(DecodeArguments, EarlyExits)
             {2, "",
                 "tessolin-decode: --find-key cannot be combined with -e, --append or --report" +
                     kTry}},
+        {"no jobs", {"-s", ",", "-j", "0"},
+            {2, "", "tessolin-decode: --jobs needs a number from 1 to 1024" + kTry}},
+        {"too many jobs", {"-s", ",", "--jobs=1025"},
+            {2, "", "tessolin-decode: --jobs needs a number from 1 to 1024" + kTry}},
+        {"links followed without a walk", {"-s", ",", "-L"},
+            {2, "", "tessolin-decode: -L goes with -r" + kTry}},
+        {"text-only without extract", {"-s", ",", "--text-only"},
+            {2, "", "tessolin-decode: --text-only goes with --extract" + kTry}},
         {"find-key appending", {"-s", ",", "--find-key", "--append", "out.txt"},
             {2, "",
                 "tessolin-decode: --find-key cannot be combined with -e, --append or --report" +
@@ -185,7 +193,10 @@ TEST(DecodeArguments, HelpListsEveryOptionOnceInItsColumn)
              "      --extract         read each input as script",
              "      --unicode         read every code as a Unicode",
              "      --find-key        instead of decoding, list",
-             "      --candidates N    with --find-key", "  -h, --help            show this help\n",
+             "      --candidates N    with --find-key", "  -r, --recursive       read every",
+             "  -L, --follow-links    with -r", "  -j, --jobs N          work on N",
+             "  -H, --with-filename   write the input's name", "      --json            write one",
+             "      --text-only       with --extract", "  -h, --help            show this help\n",
              "      --version         show the program's name and version\n"}) {
         const size_t at = help.find(line);
         EXPECT_NE(at, std::string::npos) << line;

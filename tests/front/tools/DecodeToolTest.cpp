@@ -485,3 +485,79 @@ TEST(DecodeTool, FindKeySaysSoWhenNothingReadsAndStillSucceeds)
 }
 
 } // namespace
+
+namespace {
+
+// A folder of inputs for -r: nested folders, a link, files with and without arrays.
+void writeCorpus(const TempFolder& dir)
+{
+    std::filesystem::create_directories(dir / "c/sub");
+    writeBytes(dir / "c/a.js", "x = String.fromCharCode(72, 105); y = [0x80, 0xFF];");
+    writeBytes(dir / "c/sub/b.vbs", "s = Chr(79) & Chr(75)\r\n");
+    writeBytes(dir / "c/sub/none.txt", "no codes here");
+    writeBytes(dir / "c/z.bin", std::string("t = [65,66]\0\x01", 13));
+    std::mt19937 random(5);
+    for (int i = 0; i < 40; ++i) {
+        std::string text = "v = [";
+        for (int k = 0, n = int(random() % 2000) + 1; k < n; ++k)
+            text += std::to_string(32 + random() % 95) + ",";
+        writeBytes(dir / ("c/sub/n" + std::to_string(100 + i) + ".js"), text + "33]");
+    }
+    std::filesystem::create_symlink("a.js", dir / "c/link.js");
+}
+
+} // namespace
+
+TEST(DecodeTool, RecursiveRunsGiveTheSameBytesWhateverTheJobs)
+{
+    TempFolder dir;
+    writeCorpus(dir);
+    const Ran one = run({"--extract", "-r", "-H", "-j", "1", "{dir}/c"}, "", dir);
+    EXPECT_EQ(one.status, 0);
+    const std::string top = dir.path().string();
+    EXPECT_EQ(one.out.substr(0, one.out.find("/c/sub/n100.js")),
+        top + "/c/a.js\tHi\r\n" + top + "/c/a.js\t\x80\xFF\r\n" + top + "/c/sub/b.vbs\tOK\r\n" +
+            top);
+    EXPECT_TRUE(one.out.ends_with(top + "/c/z.bin\tAB\r\n"));
+    EXPECT_EQ(one.out.find("link.js"), std::string::npos);
+    for (const char* jobs : {"3", "16"}) {
+        const Ran many = run({"--extract", "-r", "-H", "-j", jobs, "{dir}/c"}, "", dir);
+        EXPECT_EQ(many.status, 0);
+        EXPECT_TRUE(many.out == one.out) << jobs << " jobs";
+        EXPECT_EQ(many.err, one.err);
+    }
+
+    // Links followed; a binary file skipped; a plain decode of every file.
+    const Ran linked = run(
+        {"--extract", "-r", "-L", "--text-only", "-j", "4", "{dir}/c/a.js", "{dir}/c"}, "", dir);
+    EXPECT_EQ(linked.status, 0);
+    EXPECT_TRUE(linked.out.starts_with("Hi\r\n\x80\xFF\r\nHi\r\n\x80\xFF\r\nHi\r\n\x80\xFF\r\n"));
+    EXPECT_TRUE(linked.out.ends_with("!\r\n"));
+    const Ran plain = run({"-s", ",", "-r", "-j", "4", "{dir}/c/sub"}, "", dir);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_TRUE(plain.out == run({"-s", ",", "-r", "-j", "1", "{dir}/c/sub"}, "", dir).out);
+}
+
+TEST(DecodeTool, RecursiveReportsWhatItCannotReadAndGoesOn)
+{
+    TempFolder dir;
+    writeCorpus(dir);
+    std::filesystem::create_symlink("nowhere", dir / "c/sub/dangling");
+    const Ran ran =
+        run({"--extract", "-r", "-L", "-j", "2", "{dir}/c/sub", "{dir}/missing"}, "", dir);
+    EXPECT_EQ(ran.status, 1);
+    const std::string top = dir.path().string();
+    EXPECT_EQ(ran.err,
+        "tessolin-decode: " + top +
+            "/c/sub/dangling: No such file or directory\n"
+            "tessolin-decode: " +
+            top + "/missing: No such file or directory\n");
+    EXPECT_TRUE(ran.out.starts_with("OK\r\n"));
+
+    // With -r a file without arrays is no failure; a walk that finds none at all is.
+    std::filesystem::create_directories(dir / "empty");
+    writeBytes(dir / "empty/a.txt", "nothing");
+    const Ran none = run({"--extract", "-r", "{dir}/empty"}, "", dir);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "tessolin-decode: no character-code array found in 1 file\n");
+}

@@ -1,0 +1,57 @@
+// tessolin-decode's inputs: the folders walked, the inputs shared out to the jobs, the exit status.
+#include "front/tools/InputJobs.h"
+
+#include "front/tools/FileWalk.h"
+#include "front/tools/OrderedJobs.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace cli {
+
+int eachInput(const DecodeArguments& arguments, const std::function<InputWorker()>& makeWorker)
+{
+    bool walkFailed = false;
+    std::vector<std::string> inputs =
+        walkInputs(arguments.inputs, WalkOptions{arguments.recursive, arguments.followLinks},
+            [&](const std::string& path, int error) {
+                standardStreams().err(
+                    std::string(kDecodeProgram) + ": " + path + ": " + std::strerror(error) + "\n");
+                walkFailed = true;
+            });
+    if (inputs.empty() && !arguments.recursive)
+        inputs.push_back("-");
+
+    JobsOptions options;
+    options.jobs = arguments.jobs ? arguments.jobs : availableCores();
+    options.heldBytes = options.jobs * (size_t(8) << 20);
+    options.progress = ::isatty(STDERR_FILENO) == 1;
+    std::vector<InputWorker> workers(options.jobs);
+    std::vector<InputVerdict> verdicts(inputs.size());
+    const size_t counted = runInOrder(inputs.size(), options, [&](size_t index, size_t worker) {
+        if (!workers[worker])
+            workers[worker] = makeWorker();
+        verdicts[index] = workers[worker](inputs[index]);
+        return verdicts[index].stop;
+    });
+
+    int status = walkFailed ? kDecodeFailure : kDecodeDone;
+    bool found = false;
+    for (size_t i = 0; i < counted; ++i) {
+        if (verdicts[i].stop)
+            return verdicts[i].status;
+        if (verdicts[i].status != kDecodeDone)
+            status = kDecodeFailure;
+        found = found || verdicts[i].found;
+    }
+    if (arguments.recursive && arguments.extract && !found && status == kDecodeDone) {
+        standardStreams().err(std::string(kDecodeProgram) + ": no character-code array found in " +
+            std::to_string(inputs.size()) + (inputs.size() == 1 ? " file\n" : " files\n"));
+        status = kDecodeFailure;
+    }
+    return status;
+}
+
+} // namespace cli

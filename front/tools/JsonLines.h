@@ -1,0 +1,60 @@
+// tessolin-decode --json: one JSON object per line, the same field names in every mode.
+#pragma once
+
+#include "core/decoder/StreamDecoder.h"
+#include "core/keyfinder/KeySearch.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// Keep in step with docs/tessolin-decode.schema.json.
+class JsonLine {
+public:
+    // A name or other bytes meant as UTF-8; a byte that is not UTF-8 becomes U+FFFD.
+    JsonLine& bytes(std::string_view name, std::string_view utf8);
+    JsonLine& text(std::string_view name, std::u16string_view text);
+    JsonLine& number(std::string_view name, uint64_t value);
+    // Three decimals, as --find-key prints scores.
+    JsonLine& score(std::string_view name, double value);
+    // Lower-case pairs, nothing between them.
+    JsonLine& hex(std::string_view name, std::string_view bytes);
+
+    // The object and its line feed.
+    std::string finish();
+
+private:
+    void name(std::string_view name);
+
+    std::string m_line;
+};
+
+// The text's bytes as they would be written: one Windows-1252 byte per character, or UTF-8.
+std::string outputBytes(std::u16string_view text, bool utf8);
+
+// Where an array lies in its input and what it looked like.
+struct ArrayPlace {
+    uint64_t offset = 0; // in bytes, from 0
+    uint64_t length = 0; // in bytes
+    uint64_t line = 0;   // from 1
+    uint64_t column = 0; // from 1, in characters
+    std::string_view kind;
+    std::string_view language; // empty when the kind does not tell
+};
+
+// The object of a plain decode's input.
+std::string inputJson(std::string_view file, std::u16string_view equation,
+    const decoder::StreamSummary& summary, std::u16string_view text, bool unicode);
+
+// The object of an array that --extract found; `score` when the key finder gave the equation.
+std::string arrayJson(std::string_view file, const ArrayPlace& place, uint64_t codes,
+    const decoder::StreamSummary& summary, std::u16string_view text, std::u16string_view equation,
+    bool unicode, const double* score = nullptr);
+
+// The object of one of --find-key's equations; `separator` when the finder did not propose one.
+std::string candidateJson(
+    std::string_view file, const keyfinder::Candidate& candidate, std::u16string_view separator);
+
+} // namespace cli

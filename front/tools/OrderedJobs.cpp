@@ -1,0 +1,303 @@
+// tessolin-decode -j: inputs worked on by several threads, their output written in input order.
+#include "front/tools/OrderedJobs.h"
+
+#include "core/output/textfile/SignalHold.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+// 0 or the errno. Termination signals wait until the bytes are all written, so that a run cut
+// short leaves whole records and whole JSON lines.
+int writeAll(int fd, std::string_view bytes)
+{
+    if (bytes.empty())
+        return 0;
+    const textfile::SignalHold hold;
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes.remove_prefix(size_t(written));
+    }
+    return 0;
+}
+
+class Direct final : public StandardStreams {
+public:
+    int out(std::string_view bytes) override
+    {
+        if (m_error == 0)
+            m_error = writeAll(STDOUT_FILENO, bytes);
+        return m_error;
+    }
+    void err(std::string_view bytes) override { (void)writeAll(STDERR_FILENO, bytes); }
+    void read(size_t) override {}
+    bool awaitTurn() override { return true; }
+
+private:
+    int m_error = 0;
+};
+
+thread_local StandardStreams* t_streams = nullptr;
+
+using Clock = std::chrono::steady_clock;
+
+class Scheduler {
+public:
+    Scheduler(size_t count, const JobsOptions& options) :
+        m_count(count), m_options(options), m_stopAt(count), m_start(Clock::now())
+    {
+    }
+
+    // The next index to work on, or `m_count` when there is none. Waits while the jobs begun run
+    // too far ahead of the first one not done, which bounds what is kept per job.
+    size_t take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_turn.wait(
+            lock, [&] { return m_next >= m_stopAt || m_next < m_head + m_options.jobs * 64; });
+        if (m_next >= m_stopAt)
+            return m_count;
+        m_slots.emplace_back();
+        return m_next++;
+    }
+
+    int out(size_t index, std::string_view bytes)
+    {
+        std::unique_lock lock(m_mutex);
+        if (index > m_stopAt)
+            return ECANCELED;
+        if (m_outError != 0)
+            return m_outError;
+        if (index != m_head && bytes.size() > heldRoom()) {
+            m_turn.wait(lock, [&] { return index == m_head || index > m_stopAt; });
+            if (index > m_stopAt)
+                return ECANCELED;
+        }
+        if (index != m_head) {
+            hold(index, Stream::Out, bytes);
+            return 0;
+        }
+        clearProgress();
+        m_outError = writeAll(STDOUT_FILENO, bytes);
+        return m_outError;
+    }
+
+    void err(size_t index, std::string_view bytes)
+    {
+        std::unique_lock lock(m_mutex);
+        if (index > m_stopAt)
+            return;
+        if (index != m_head) {
+            hold(index, Stream::Err, bytes);
+            return;
+        }
+        clearProgress();
+        (void)writeAll(STDERR_FILENO, bytes);
+    }
+
+    void read(size_t bytes) { m_read.fetch_add(bytes, std::memory_order_relaxed); }
+
+    bool awaitTurn(size_t index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_turn.wait(lock, [&] { return index == m_head || index > m_stopAt; });
+        return index <= m_stopAt;
+    }
+
+    void done(size_t index, bool stop)
+    {
+        std::unique_lock lock(m_mutex);
+        slot(index).done = true;
+        if (stop && index < m_stopAt)
+            m_stopAt = index;
+        // The jobs done at the head leave; the next one's kept output is written and from then
+        // on it writes straight through.
+        while (!m_slots.empty()) {
+            Slot& first = m_slots.front();
+            if (m_head <= m_stopAt)
+                release(first);
+            first.held.clear();
+            m_held -= first.size;
+            first.size = 0;
+            if (!first.done)
+                break;
+            m_slots.pop_front();
+            ++m_head;
+            ++m_finished;
+        }
+        m_turn.notify_all();
+    }
+
+    void workerEnded()
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_workersEnded;
+        m_turn.notify_all();
+    }
+
+    // Draws the progress line now and then until every worker has ended.
+    void watch()
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_workersEnded < m_options.jobs) {
+            m_turn.wait_for(lock, std::chrono::milliseconds(250));
+            if (m_options.progress)
+                drawProgress();
+        }
+        clearProgress();
+    }
+
+    size_t counted() const { return std::min(m_count, m_stopAt + 1); }
+
+private:
+    enum class Stream { Out, Err };
+
+    struct Slot {
+        std::vector<std::pair<Stream, std::string>> held;
+        size_t size = 0;
+        bool done = false;
+    };
+
+    Slot& slot(size_t index) { return m_slots[index - m_head]; }
+
+    size_t heldRoom() const { return m_options.heldBytes - std::min(m_held, m_options.heldBytes); }
+
+    void hold(size_t index, Stream stream, std::string_view bytes)
+    {
+        Slot& s = slot(index);
+        if (!s.held.empty() && s.held.back().first == stream)
+            s.held.back().second += bytes;
+        else
+            s.held.emplace_back(stream, std::string(bytes));
+        s.size += bytes.size();
+        m_held += bytes.size();
+    }
+
+    // What the job at the head kept while it waited, written now that its turn has come.
+    void release(Slot& s)
+    {
+        for (const auto& [stream, bytes] : s.held) {
+            clearProgress();
+            if (stream == Stream::Err)
+                (void)writeAll(STDERR_FILENO, bytes);
+            else if (m_outError == 0)
+                m_outError = writeAll(STDOUT_FILENO, bytes);
+        }
+        s.held.clear();
+    }
+
+    void drawProgress()
+    {
+        const double seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
+        if (seconds < 1)
+            return;
+        const double megabytes = double(m_read.load(std::memory_order_relaxed)) / 1e6;
+        char line[128];
+        const int n =
+            std::snprintf(line, sizeof line, "\rtessolin-decode: %zu of %zu files, %.1f MB/s\033[K",
+                m_finished, m_count, megabytes / seconds);
+        (void)writeAll(STDERR_FILENO, std::string_view(line, size_t(n)));
+        m_progressShown = true;
+    }
+
+    void clearProgress()
+    {
+        if (!m_progressShown)
+            return;
+        m_progressShown = false;
+        (void)writeAll(STDERR_FILENO, "\r\033[K");
+    }
+
+    const size_t m_count;
+    const JobsOptions m_options;
+    std::mutex m_mutex;
+    std::condition_variable m_turn;
+    std::deque<Slot> m_slots; // from the head to the last job begun
+    size_t m_head = 0;        // the first job not done
+    size_t m_next = 0;        // the first job not begun
+    size_t m_stopAt;          // the first job that stopped, or m_count
+    size_t m_held = 0;
+    size_t m_finished = 0;
+    size_t m_workersEnded = 0;
+    int m_outError = 0;
+    bool m_progressShown = false;
+    std::atomic<size_t> m_read{0};
+    const Clock::time_point m_start;
+};
+
+class JobStreams final : public StandardStreams {
+public:
+    JobStreams(Scheduler& scheduler, size_t index) : m_scheduler(scheduler), m_index(index) {}
+    int out(std::string_view bytes) override { return m_scheduler.out(m_index, bytes); }
+    void err(std::string_view bytes) override { m_scheduler.err(m_index, bytes); }
+    void read(size_t bytes) override { m_scheduler.read(bytes); }
+    bool awaitTurn() override { return m_scheduler.awaitTurn(m_index); }
+
+private:
+    Scheduler& m_scheduler;
+    size_t m_index;
+};
+
+} // namespace
+
+StandardStreams& standardStreams()
+{
+    static Direct direct;
+    return t_streams ? *t_streams : direct;
+}
+
+size_t runInOrder(size_t count, const JobsOptions& options,
+    const std::function<bool(size_t index, size_t worker)>& work)
+{
+    JobsOptions used = options;
+    used.jobs = std::max<size_t>(1, std::min(options.jobs, count));
+    Scheduler scheduler(count, used);
+    std::vector<std::thread> workers;
+    for (size_t worker = 0; worker < used.jobs; ++worker) {
+        workers.emplace_back([&, worker] {
+            for (size_t index; (index = scheduler.take()) < count;) {
+                JobStreams streams(scheduler, index);
+                t_streams = &streams;
+                const bool stop = work(index, worker);
+                t_streams = nullptr;
+                scheduler.done(index, stop);
+            }
+            scheduler.workerEnded();
+        });
+    }
+    scheduler.watch();
+    for (std::thread& worker : workers)
+        worker.join();
+    return scheduler.counted();
+}
+
+size_t availableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return size_t(std::max(1, CPU_COUNT(&set)));
+    const unsigned n = std::thread::hardware_concurrency();
+    return n ? n : 1;
+}
+
+} // namespace cli

@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""tessolin-decode --json in every mode: each line one object that the schema accepts, the fields
+as the records say. Arguments: the program and docs/tessolin-decode.schema.json."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+program, schema_path = os.path.abspath(sys.argv[1]), sys.argv[2]
+with open(schema_path, encoding="utf-8") as f:
+    schema = json.load(f)
+jsonschema.Draft202012Validator.check_schema(schema)
+validator = jsonschema.Draft202012Validator(schema)
+kinds = {kind: jsonschema.Draft202012Validator({"$ref": f"#/$defs/{kind}", "$defs": schema["$defs"]})
+         for kind in schema["$defs"]}
+failed = False
+
+
+def fail(what):
+    global failed
+    print("FAIL:", what)
+    failed = True
+
+
+def objects(args, cwd, stdin=b"", kind=None):
+    """Runs the program; every line must be one object of the schema (of `kind`, when given)."""
+    ran = subprocess.run([program, *args], cwd=cwd, input=stdin, capture_output=True)
+    if not ran.stdout.endswith(b"\n"):
+        fail(f"{args}: output does not end with a line feed: {ran.stdout[-40:]!r}")
+    out = []
+    for line in ran.stdout.decode("utf-8").splitlines():
+        value = json.loads(line)
+        for error in validator.iter_errors(value):
+            fail(f"{args}: {line}: {error.message}")
+        if kind and not kinds[kind].is_valid(value):
+            fail(f"{args}: not an object of {kind}: {line}")
+        out.append(value)
+    return ran.returncode, out
+
+
+def expect(name, got, want):
+    if got != want:
+        fail(f"{name}: got {got!r}, want {want!r}")
+
+
+with tempfile.TemporaryDirectory() as top:
+    os.makedirs(f"{top}/s/sub")
+    with open(f"{top}/s/a.js", "wb") as f:
+        f.write(b"// caf\xc3\xa9\r\nx = String.fromCharCode(72, 105); y = [0x80, 0xFF, 300];\n")
+    with open(f"{top}/s/sub/b.vbs", "wb") as f:
+        f.write(b"s = Chr(79) & Chr(75)\r")
+    with open(os.fsencode(top) + b"/s/sub/\xff.txt", "wb") as f:
+        f.write(b"72,105")
+    secret = "Meet me at the old mill at midnight, bring the documents."
+    with open(f"{top}/s/key.txt", "w") as f:
+        f.write(",".join(str(ord(c) ^ 7) for c in secret))
+
+    status, inputs = objects(["-s", ",", "--json", "-j", "3", "-", b"s/sub/\xff.txt"], top,
+                             b"65,,66,x", kind="input")
+    expect("decode status", status, 0)
+    expect("decode objects", inputs, [
+        {"file": "(standard input)", "codes": 3, "skipped": 1, "text": "AB", "hex": "4142",
+         "equation": "%CHARCODE%"},
+        {"file": "s/sub/\ufffd.txt", "codes": 2, "skipped": 0, "text": "Hi", "hex": "4869",
+         "equation": "%CHARCODE%"},
+    ])
+    status, unicode = objects(["-s", ",", "--json", "--unicode", "-e", "%CHARCODE%+1"], top,
+                              b"8363,128511", kind="input")
+    expect("unicode text and hex", (unicode[0]["text"], unicode[0]["hex"]),
+           ("\u20ac\U0001f600", "e282acf09f9880"))
+    expect("the equation applied", unicode[0]["equation"], "%CHARCODE%+1")
+
+    status, candidates = objects(["--find-key", "-s", ",", "--json", "--candidates", "2",
+                                  "s/key.txt"], top, kind="candidate")
+    expect("find-key status", status, 0)
+    expect("best candidate", (candidates[0]["equation"], candidates[0]["text"], candidates[0]["separator"]),
+           ("%CHARCODE% Xor 7", secret, ","))
+    status, proposed = objects(["--find-key", "--json", "--candidates", "1", "-"], top,
+                               " ; ".join(str(ord(c) + 3) for c in secret).encode(), kind="candidate")
+    expect("proposed separator", (proposed[0]["equation"], proposed[0]["separator"]), ("%CHARCODE% - 3", " ; "))
+    expect("scores best first", candidates[0]["score"] >= candidates[-1]["score"], True)
+
+sys.exit(1 if failed else 0)
