@@ -1,7 +1,9 @@
 // Finds the character-code arrays in script or log text: calls, chains of calls, literals, bare lists.
 #include "core/extract/CodeArrays.h"
 
+#include <array>
 #include <optional>
+#include <type_traits>
 
 namespace extract {
 namespace {
@@ -12,32 +14,54 @@ enum class Shape : uint8_t {
     CastList, // the name, then ( codes ) or @( codes )
 };
 
+// Names whose language only the joiner of their chain tells.
+enum class Family : uint8_t { Other, Chr, Char };
+
 struct Pattern {
-    std::u16string_view name; // lower case, matched in any letter case
+    std::string_view name; // lower case, matched in any letter case
     Shape shape;
-    bool chains; // joined to its neighbours by & + || or . into one array
+    bool chains;       // joined to its neighbours by & + || or . into one array
+    Kind kind;         // of the array when it stands alone
+    Language language; // where the name alone tells it
+    Family family = Family::Other;
 };
 
 // The names that mark an array. A name made of word characters is matched as a whole word.
 constexpr Pattern kPatterns[] = {
-    {u"fromcharcode", Shape::Call, true}, // String.fromCharCode(72, 105)
-    {u"fromcodepoint", Shape::Call, true},
-    {u"chr", Shape::Call, true}, // VBScript, PHP, Perl, Python, Oracle
-    {u"chr$", Shape::Call, true},
-    {u"chrw", Shape::Call, true},
-    {u"chrw$", Shape::Call, true},
-    {u"chrb", Shape::Call, true},
-    {u"chrb$", Shape::Call, true},
-    {u"char", Shape::Call, true},   // SQL, spreadsheets, C++
-    {u"nchar", Shape::Call, true},  // SQL Server
-    {u"unichr", Shape::Call, true}, // Python 2
-    {u"array", Shape::Call, false}, // VBScript Array(72, 105)
-    {u"@", Shape::Call, false},     // PowerShell @(72, 105)
-    {u"[char]", Shape::Cast, true}, // PowerShell [char]72
-    {u"(char)", Shape::Cast, true}, // C, C#, Java (char)72
-    {u"[char[]]", Shape::CastList, false},
-    {u"[byte[]]", Shape::CastList, false},
+    {"fromcharcode", Shape::Call, true, Kind::Call,
+        Language::JavaScript}, // String.fromCharCode(72)
+    {"fromcodepoint", Shape::Call, true, Kind::Call, Language::JavaScript},
+    {"chr", Shape::Call, true, Kind::Call, Language::None, Family::Chr}, // VBScript, PHP, Perl, ...
+    {"chr$", Shape::Call, true, Kind::Call, Language::VBScript},
+    {"chrw", Shape::Call, true, Kind::Call, Language::VBScript},
+    {"chrw$", Shape::Call, true, Kind::Call, Language::VBScript},
+    {"chrb", Shape::Call, true, Kind::Call, Language::VBScript},
+    {"chrb$", Shape::Call, true, Kind::Call, Language::VBScript},
+    {"char", Shape::Call, true, Kind::Call, Language::None, Family::Char}, // SQL, spreadsheets, C++
+    {"nchar", Shape::Call, true, Kind::Call, Language::Sql},               // SQL Server
+    {"unichr", Shape::Call, true, Kind::Call, Language::Python},           // Python 2
+    {"array", Shape::Call, false, Kind::Array, Language::VBScript},        // Array(72, 105)
+    {"@", Shape::Call, false, Kind::Array, Language::PowerShell},          // @(72, 105)
+    {"[char]", Shape::Cast, true, Kind::Call, Language::PowerShell},       // [char]72
+    {"(char)", Shape::Cast, true, Kind::Call, Language::None},             // C, C#, Java (char)72
+    {"[char[]]", Shape::CastList, false, Kind::Array, Language::PowerShell},
+    {"[byte[]]", Shape::CastList, false, Kind::Array, Language::PowerShell},
 };
+constexpr size_t kLongestName = 13;
+
+enum class Joiner : uint8_t { Ampersand, Plus, Bars, Dot };
+
+Language joinedLanguage(Family family, Joiner joiner)
+{
+    if (family == Family::Chr)
+        return joiner == Joiner::Ampersand ? Language::VBScript
+            : joiner == Joiner::Dot        ? Language::Php
+            : joiner == Joiner::Bars       ? Language::Sql
+                                           : Language::None;
+    if (family == Family::Char && (joiner == Joiner::Plus || joiner == Joiner::Bars))
+        return Language::Sql;
+    return Language::None;
+}
 
 // How many codes a list needs when no name above stands before it.
 struct ListRule {
@@ -49,49 +73,125 @@ constexpr ListRule kLiteral{2, 2, false}; // [72, 105] and {72, 105}; one code i
 constexpr ListRule kBare{8, 3, true};     // (72, 101, ...), x(72, 101, ...) and no brackets
 
 // Words after which brackets open a list, not a subscript: `for c in[105, 100]`.
-constexpr std::u16string_view kKeywords[] = {u"in", u"of", u"return", u"yield", u"await", u"case",
-    u"then", u"else", u"do", u"and", u"or", u"not", u"new", u"print", u"echo", u"puts", u"throw",
-    u"typeof", u"void", u"is", u"as", u"if", u"elif", u"while", u"when", u"foreach", u"from"};
+constexpr std::string_view kKeywords[] = {"in", "of", "return", "yield", "await", "case", "then",
+    "else", "do", "and", "or", "not", "new", "print", "echo", "puts", "throw", "typeof", "void",
+    "is", "as", "if", "elif", "while", "when", "foreach", "from"};
+constexpr size_t kLongestKeyword = 7;
 
 // Parentheses deeper than this make an argument no constant code.
 constexpr int kMaxDepth = 64;
 
-bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool isWord(char16_t c)
-{
-    return isAsciiLetter(c) || isDigit(c) || c == u'_' || c == u'$' || (c >= 0x80 && c != 0xA0);
-}
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == 0xA0; }
-bool isLineBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
-bool isSpace(char16_t c) { return isBlank(c) || isLineBreak(c) || c == u'\f' || c == u'\v'; }
-char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+// Bounds that keep every decision local, so that a stream needs only a window of its input:
+constexpr size_t kLookBehind = 1024; // a rule looks back at most this far over spaces or a word
+constexpr size_t kMaxWord = 256;     // a longer word is no name; it is passed over in parts
+constexpr size_t kMaxDigits = 256;   // a longer literal is no code
+constexpr size_t kMaxGap = 65536;    // more spacing than this between two parts ends an expression
 
-int hexValue(char16_t c)
+enum : uint8_t { kWord = 1, kDigit = 2, kBlank = 4, kBreak = 8, kSpace = 16 };
+
+constexpr std::array<uint8_t, 128> kAscii = [] {
+    std::array<uint8_t, 128> table{};
+    for (int c = 0; c < 128; ++c) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        uint8_t flags = 0;
+        if (letter || digit || c == '_' || c == '$')
+            flags |= kWord;
+        if (digit)
+            flags |= kDigit;
+        if (c == ' ' || c == '\t')
+            flags |= kBlank | kSpace;
+        if (c == '\n' || c == '\r')
+            flags |= kBreak | kSpace;
+        if (c == '\f' || c == '\v')
+            flags |= kSpace;
+        table[size_t(c)] = flags;
+    }
+    return table;
+}();
+
+uint32_t lower(uint32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+int hexValue(uint32_t c)
 {
-    if (isDigit(c))
-        return c - u'0';
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
     c = lower(c);
-    return c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+    return c >= 'a' && c <= 'f' ? int(c - 'a' + 10) : -1;
 }
 
-bool sameWord(std::u16string_view text, std::u16string_view lowerName)
-{
-    if (text.size() != lowerName.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (lower(text[i]) != lowerName[i])
-            return false;
-    return true;
-}
+// Line and column of each position, counted as the text goes by.
+template <class Unit>
+class TextPositions {
+public:
+    size_t counted() const { return m_at; }
+    size_t line() const { return m_line; }
+    size_t column() const { return m_column + (m_expect > 0 ? m_pending : 0); }
 
-bool isKeyword(std::u16string_view word)
-{
-    for (std::u16string_view keyword : kKeywords)
-        if (sameWord(word, keyword))
-            return true;
-    return false;
-}
+    // `text` holds the units from `base` on; counts those before `to`.
+    void advance(std::basic_string_view<Unit> text, size_t base, size_t to)
+    {
+        for (; m_at < to; ++m_at)
+            take(uint32_t(std::make_unsigned_t<Unit>(text[m_at - base])));
+    }
+
+private:
+    void take(uint32_t c)
+    {
+        if constexpr (sizeof(Unit) == 1) {
+            if (m_expect > 0) {
+                if (c >= m_low && c <= m_high) {
+                    ++m_pending;
+                    m_low = 0x80;
+                    m_high = 0xBF;
+                    if (--m_expect == 0)
+                        m_pending = 0;
+                    return;
+                }
+                m_column += m_pending; // a broken sequence: each of its bytes counts
+                m_expect = 0;
+                m_pending = 0;
+            }
+        }
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' || !m_afterReturn) {
+                ++m_line;
+                m_column = 1;
+            }
+            m_afterHigh = false;
+        } else {
+            countCharacter(c);
+        }
+        m_afterReturn = c == '\r';
+    }
+
+    void countCharacter(uint32_t c)
+    {
+        if constexpr (sizeof(Unit) == 1) {
+            ++m_column;
+            if (c < 0xC2 || c > 0xF4)
+                return;
+            m_expect = c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+            m_low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+            m_high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            const bool low = c >= 0xDC00 && c <= 0xDFFF;
+            if (!(low && m_afterHigh))
+                ++m_column;
+            m_afterHigh = c >= 0xD800 && c <= 0xDBFF;
+        }
+    }
+
+    size_t m_at = 0;
+    size_t m_line = 1;
+    size_t m_column = 1;
+    bool m_afterReturn = false;
+    bool m_afterHigh = false;
+    int m_expect = 0;     // UTF-8 continuation bytes still to come
+    size_t m_pending = 0; // continuation bytes seen of the sequence open
+    uint32_t m_low = 0x80;
+    uint32_t m_high = 0xBF;
+};
 
 struct Number {
     int64_t value = 0;
@@ -105,33 +205,135 @@ struct Codes {
     size_t end = 0;
 };
 
+// The recogniser over a window of the text: `text` holds the units from `base` on, and unless
+// `final`, more may follow. A decision that needs a unit past the window marks the scanner
+// starved, and the step that made it is taken again once more text has come.
+template <class Unit>
 class Scanner {
 public:
-    explicit Scanner(std::u16string_view text) : m_text(text) {}
+    using View = std::basic_string_view<Unit>;
 
-    std::vector<CodeArray> run()
+    void setWindow(View text, size_t base, bool final)
     {
-        size_t i = 0;
-        while (i < m_text.size())
-            i = step(i);
-        return std::move(m_found);
+        m_text = text;
+        m_base = base;
+        m_final = final;
     }
 
+    // Steps from `i` (in the window) while the steps need no more than the window holds; returns
+    // where it stopped. Arrays go to `found`.
+    size_t run(size_t i, std::vector<CodeArray>& found, bool& starved)
+    {
+        m_found = &found;
+        starved = false;
+        while (i < m_text.size()) {
+            const size_t mark = found.size();
+            m_starved = false;
+            const size_t next = step(i);
+            if (m_starved) {
+                found.resize(mark);
+                starved = true;
+                return i;
+            }
+            i = next;
+        }
+        return i;
+    }
+
+    TextPositions<Unit>& positions() { return m_positions; }
+
 private:
-    char16_t at(size_t i) const { return i < m_text.size() ? m_text[i] : u'\0'; }
+    uint32_t at(size_t i) const
+    {
+        if (i < m_text.size())
+            return uint32_t(std::make_unsigned_t<Unit>(m_text[i]));
+        if (!m_final)
+            m_starved = true;
+        return 0;
+    }
+
+    bool atEnd(size_t i) const
+    {
+        if (i < m_text.size())
+            return false;
+        if (!m_final)
+            m_starved = true;
+        return true;
+    }
+
+    // A no-break space, U+00A0, is a blank; in bytes it is C2 A0.
+    bool noBreakSpace(size_t i, uint32_t c) const
+    {
+        if constexpr (sizeof(Unit) == 1)
+            return (c == 0xC2 && at(i + 1) == 0xA0) || (c == 0xA0 && i > 0 && at(i - 1) == 0xC2);
+        else
+            return c == 0xA0;
+    }
+
+    bool word(size_t i) const
+    {
+        const uint32_t c = at(i);
+        if (c < 0x80)
+            return kAscii[c] & kWord;
+        return !noBreakSpace(i, c);
+    }
+    bool digit(size_t i) const { return at(i) - '0' < 10; }
+    bool blank(size_t i) const
+    {
+        const uint32_t c = at(i);
+        if (c < 0x80)
+            return kAscii[c] & kBlank;
+        return noBreakSpace(i, c);
+    }
+    bool lineBreak(size_t i) const
+    {
+        const uint32_t c = at(i);
+        return c < 0x80 && (kAscii[c] & kBreak);
+    }
+    bool space(size_t i) const
+    {
+        const uint32_t c = at(i);
+        if (c < 0x80)
+            return kAscii[c] & kSpace;
+        return noBreakSpace(i, c);
+    }
+
+    // The first position a look back may reach from i: before it, the text counts as begun.
+    size_t lowest(size_t i) const
+    {
+        const size_t absolute = m_base + i;
+        return (absolute > kLookBehind ? absolute - kLookBehind : 0) - m_base;
+    }
+
+    bool matches(size_t i, std::string_view lowerName) const
+    {
+        for (size_t k = 0; k < lowerName.size(); ++k)
+            if (lower(at(i + k)) != uint32_t(uint8_t(lowerName[k])))
+                return false;
+        return true;
+    }
+
+    bool isKeyword(size_t begin, size_t end) const
+    {
+        for (std::string_view keyword : kKeywords)
+            if (keyword.size() == end - begin && matches(begin, keyword))
+                return true;
+        return false;
+    }
 
     // Spaces, line breaks and the VB line continuation, a lone `_` at the end of a line.
     size_t skipSpace(size_t i) const
     {
+        const size_t limit = i + kMaxGap;
         for (;;) {
-            while (i < m_text.size() && isSpace(m_text[i]))
+            while (i < limit && space(i))
                 ++i;
-            if (at(i) != u'_' || (i > 0 && isWord(m_text[i - 1])))
+            if (at(i) != '_' || (i > 0 && word(i - 1)))
                 return i;
             size_t j = i + 1;
-            while (isBlank(at(j)))
+            while (j < limit && blank(j))
                 ++j;
-            if (!isLineBreak(at(j)))
+            if (!lineBreak(j))
                 return i;
             i = j;
         }
@@ -139,14 +341,17 @@ private:
 
     size_t skipBlanks(size_t i) const
     {
-        while (isBlank(at(i)))
+        const size_t limit = i + kMaxGap;
+        while (i < limit && blank(i))
             ++i;
         return i;
     }
 
+    // Where the word at i ends, or kMaxWord on: a step from inside a word only passes over it.
     size_t wordEnd(size_t i) const
     {
-        while (i < m_text.size() && isWord(m_text[i]))
+        const size_t limit = i + kMaxWord;
+        while (i < limit && word(i))
             ++i;
         return i;
     }
@@ -154,23 +359,24 @@ private:
     // Decides at one position and says where to go on.
     size_t step(size_t i)
     {
-        const char16_t c = m_text[i];
+        const uint32_t c = at(i);
         if (const auto named = patternAt(i)) {
             if (auto end = namedArray(i))
                 return *end;
             return named->nameEnd;
         }
-        if (isWord(c) && !isDigit(c))
+        const bool isDigit = c - '0' < 10;
+        if (word(i) && !isDigit)
             return wordEnd(i);
-        if (c == u'[')
-            return bracketed(i, u']', !opensSubscript(i));
-        if (c == u'{')
-            return bracketed(i, u'}', braceOpensList(i));
-        if (c == u'(')
+        if (c == '[')
+            return bracketed(i, ']', !opensSubscript(i));
+        if (c == '{')
+            return bracketed(i, '}', braceOpensList(i));
+        if (c == '(')
             return parenthesised(i);
-        if ((isDigit(c) || (c == u'&' && lower(at(i + 1)) == u'h')) && mayStartBareList(i))
+        if ((isDigit || (c == '&' && lower(at(i + 1)) == 'h')) && mayStartBareList(i))
             return bareList(i);
-        if (isDigit(c))
+        if (isDigit)
             return wordEnd(i);
         return i + 1;
     }
@@ -182,42 +388,43 @@ private:
 
     std::optional<Named> patternAt(size_t i) const
     {
-        const char16_t c = m_text[i];
-        if (isWord(c)) {
-            if (isDigit(c) || (i > 0 && isWord(m_text[i - 1])))
+        const uint32_t c = at(i);
+        if (word(i)) {
+            if (c - '0' < 10 || (i > 0 && word(i - 1)))
+                return std::nullopt;
+            const uint32_t first = lower(c);
+            if (first < 'a' || first > 'z')
                 return std::nullopt;
             const size_t end = wordEnd(i);
-            const std::u16string_view word = m_text.substr(i, end - i);
+            if (end - i > kLongestName)
+                return std::nullopt;
             for (const Pattern& p : kPatterns)
-                if (p.name.front() == lower(c) && sameWord(word, p.name))
+                if (uint32_t(uint8_t(p.name.front())) == first && p.name.size() == end - i &&
+                    matches(i, p.name))
                     return Named{&p, end};
             return std::nullopt;
         }
-        if (c != u'[' && c != u'@' && c != u'(')
+        if (c != '[' && c != '@' && c != '(')
             return std::nullopt;
         for (const Pattern& p : kPatterns)
-            if (!isWord(p.name.front()) && m_text.size() - i >= p.name.size() &&
-                sameWord(m_text.substr(i, p.name.size()), p.name))
+            if (uint32_t(uint8_t(p.name.front())) == c && matches(i, p.name))
                 return Named{&p, i + p.name.size()};
         return std::nullopt;
     }
 
     // One named item at i: its codes, or nullopt when it is not an array.
-    std::optional<Codes> namedItem(size_t i) const
+    std::optional<Codes> namedItem(const Named& named) const
     {
-        const std::optional<Named> named = patternAt(i);
-        if (!named)
-            return std::nullopt;
-        size_t j = named->nameEnd;
-        switch (named->pattern->shape) {
+        size_t j = named.nameEnd;
+        switch (named.pattern->shape) {
         case Shape::Call:
             // String['fromCharCode'](72, 105)
-            if ((at(j) == u'\'' || at(j) == u'"') && at(j + 1) == u']')
+            if ((at(j) == '\'' || at(j) == '"') && at(j + 1) == ']')
                 j += 2;
             j = skipBlanks(j);
-            if (at(j) != u'(')
+            if (at(j) != '(')
                 return std::nullopt;
-            return list(j, u')');
+            return list(j, ')');
         case Shape::Cast: {
             j = skipBlanks(j);
             const std::optional<Number> code = primary(j, 0);
@@ -227,11 +434,11 @@ private:
         }
         case Shape::CastList:
             j = skipBlanks(j);
-            if (at(j) == u'@')
+            if (at(j) == '@')
                 j = skipBlanks(j + 1);
-            if (at(j) != u'(')
+            if (at(j) != '(')
                 return std::nullopt;
-            return list(j, u')');
+            return list(j, ')');
         }
         return std::nullopt;
     }
@@ -239,45 +446,73 @@ private:
     // A named item at i and the chainable items joined to it; the end of the array, or nullopt.
     std::optional<size_t> namedArray(size_t i)
     {
-        std::optional<Codes> first = namedItem(i);
+        const std::optional<Named> named = patternAt(i);
+        std::optional<Codes> first = namedItem(*named);
         if (!first || first->codes.empty())
             return std::nullopt;
-        CodeArray array{i, first->end, std::move(first->codes)};
-        if (patternAt(i)->pattern->chains) {
-            while (const std::optional<size_t> next = joined(array.end)) {
-                std::optional<Codes> more = namedItem(*next);
-                if (!more || more->codes.empty() || !patternAt(*next)->pattern->chains)
+        const Pattern& pattern = *named->pattern;
+        std::vector<int64_t> codes = std::move(first->codes);
+        std::vector<Span> items;
+        size_t end = first->end;
+        Language language = pattern.language;
+        if (pattern.chains) {
+            while (const std::optional<Join> next = joined(end)) {
+                const std::optional<Named> nextName = patternAt(next->at);
+                if (!nextName->pattern->chains)
                     break;
-                array.codes.insert(array.codes.end(), more->codes.begin(), more->codes.end());
-                array.end = more->end;
+                std::optional<Codes> more = namedItem(*nextName);
+                if (!more || more->codes.empty())
+                    break;
+                if (items.empty()) {
+                    items.push_back(Span{m_base + i, m_base + end});
+                    if (language == Language::None)
+                        language = joinedLanguage(pattern.family, next->joiner);
+                }
+                if (language == Language::None)
+                    language = nextName->pattern->language;
+                items.push_back(Span{m_base + next->at, m_base + more->end});
+                codes.insert(codes.end(), more->codes.begin(), more->codes.end());
+                end = more->end;
             }
         }
-        const size_t end = array.end;
-        m_found.push_back(std::move(array));
+        const Kind kind = items.empty() ? pattern.kind : Kind::Chain;
+        record(i, end, kind, language, std::move(codes), std::move(items));
         return end;
     }
 
+    struct Join {
+        size_t at; // where the next name starts
+        Joiner joiner;
+    };
+
     // After an item ending at i: where the next name starts when a joiner follows, skipping a
     // receiver such as `String.` or `String['` before it.
-    std::optional<size_t> joined(size_t i) const
+    std::optional<Join> joined(size_t i) const
     {
         i = skipSpace(i);
-        if (at(i) == u'|' && at(i + 1) == u'|')
+        Joiner joiner;
+        if (at(i) == '|' && at(i + 1) == '|') {
+            joiner = Joiner::Bars;
             i += 2;
-        else if ((at(i) == u'&' && at(i + 1) != u'&') || at(i) == u'+' || at(i) == u'.')
+        } else if (at(i) == '&' && at(i + 1) != '&') {
+            joiner = Joiner::Ampersand;
             i += 1;
-        else
+        } else if (at(i) == '+' || at(i) == '.') {
+            joiner = at(i) == '+' ? Joiner::Plus : Joiner::Dot;
+            i += 1;
+        } else {
             return std::nullopt;
+        }
         i = skipSpace(i);
         for (;;) {
             if (patternAt(i))
-                return i;
-            if (!isWord(at(i)) || isDigit(at(i)))
+                return Join{i, joiner};
+            if (!word(i) || digit(i))
                 return std::nullopt;
             const size_t end = wordEnd(i);
-            if (at(end) == u'.')
+            if (at(end) == '.')
                 i = end + 1;
-            else if (at(end) == u'[' && (at(end + 1) == u'\'' || at(end + 1) == u'"'))
+            else if (at(end) == '[' && (at(end + 1) == '\'' || at(end + 1) == '"'))
                 i = end + 2;
             else
                 return std::nullopt;
@@ -285,7 +520,7 @@ private:
     }
 
     // A list from the bracket at i to its closer; nullopt unless every item is a constant code.
-    std::optional<Codes> list(size_t open, char16_t close) const
+    std::optional<Codes> list(size_t open, uint32_t close) const
     {
         Codes out;
         size_t i = skipSpace(open + 1);
@@ -304,7 +539,7 @@ private:
                 out.end = i + 1;
                 return out;
             }
-            if (at(i) != u',')
+            if (at(i) != ',')
                 return std::nullopt;
             i = skipSpace(i + 1);
             if (at(i) == close) { // a trailing comma
@@ -325,66 +560,73 @@ private:
         return codes.codes.size() >= rule.codes || codes.hexCodes >= rule.hexCodes;
     }
 
-    size_t record(size_t begin, Codes codes)
+    void record(size_t begin, size_t end, Kind kind, Language language, std::vector<int64_t> codes,
+        std::vector<Span> items = {})
     {
-        m_found.push_back(CodeArray{begin, codes.end, std::move(codes.codes)});
-        return codes.end;
+        m_positions.advance(m_text, m_base, m_base + begin);
+        m_found->push_back(CodeArray{m_base + begin, m_base + end, m_positions.line(),
+            m_positions.column(), kind, language, std::move(codes), std::move(items)});
     }
 
     // A list in brackets or braces; one that is no list (a subscript, a regular expression's
     // repeat count) is passed over whole when it holds only numbers, so its numbers stay unread.
-    size_t bracketed(size_t i, char16_t close, bool isList)
+    size_t bracketed(size_t i, uint32_t close, bool isList)
     {
         std::optional<Codes> codes = list(i, close);
         if (!codes)
             return i + 1;
-        if (isList && enough(*codes, kLiteral))
-            return record(i, std::move(*codes));
+        if (isList && enough(*codes, kLiteral)) {
+            record(i, codes->end, Kind::Literal, Language::None, std::move(codes->codes));
+            return codes->end;
+        }
         return codes->end;
     }
 
     size_t parenthesised(size_t i)
     {
-        std::optional<Codes> codes = list(i, u')');
+        std::optional<Codes> codes = list(i, ')');
         if (!codes)
             return i + 1;
-        if (enough(*codes, kBare))
-            return record(i, std::move(*codes));
+        if (enough(*codes, kBare)) {
+            record(i, codes->end, Kind::BareList, Language::None, std::move(codes->codes));
+            return codes->end;
+        }
         return codes->end;
     }
 
     // Brackets straight after a name, a closing bracket or a quote index something.
     bool opensSubscript(size_t i) const
     {
+        const size_t low = lowest(i);
         size_t p = i;
-        while (p > 0 && isBlank(m_text[p - 1]))
+        while (p > low && blank(p - 1))
             --p;
-        if (p == 0)
+        if (p == low)
             return false;
-        const char16_t c = m_text[p - 1];
-        if (c == u')' || c == u']' || c == u'"' || c == u'\'' || c == u'`')
+        const uint32_t c = at(p - 1);
+        if (c == ')' || c == ']' || c == '"' || c == '\'' || c == '`')
             return true;
-        if (!isWord(c))
+        if (!word(p - 1))
             return false;
         size_t start = p - 1;
-        while (start > 0 && isWord(m_text[start - 1]))
+        while (start > low && word(start - 1) && p - start <= kLongestKeyword)
             --start;
-        return !isKeyword(m_text.substr(start, p - start));
+        return p - start > kLongestKeyword || !isKeyword(start, p);
     }
 
     // True when the brackets that end just before `end` hold at most a size: `[]`, `[276]`, `()`.
-    bool typedArrayBefore(size_t end) const
+    bool typedArrayBefore(size_t end, size_t low) const
     {
-        if (end == 0)
+        if (end == low)
             return false;
-        const char16_t close = m_text[end - 1];
-        const char16_t open = close == u']' ? u'[' : close == u')' ? u'(' : u'\0';
-        if (open == u'\0')
+        const uint32_t close = at(end - 1);
+        const uint32_t open = close == ']' ? '[' : close == ')' ? '(' : 0;
+        if (open == 0)
             return false;
         size_t p = end - 1;
-        while (p > 0 && (isBlank(m_text[p - 1]) || isDigit(m_text[p - 1])))
+        while (p > low && (blank(p - 1) || digit(p - 1)))
             --p;
-        return p > 0 && m_text[p - 1] == open;
+        return p > low && at(p - 1) == open;
     }
 
     // Braces hold a list after an operator, `=`, `(`, a comma or a line break, and after a typed
@@ -392,24 +634,30 @@ private:
     // a quote, `.` or `\` they are a block, a format item or a repeat count (`\d{2,4}`).
     bool braceOpensList(size_t i) const
     {
-        if (i == 0)
+        const size_t low = lowest(i);
+        if (i == low)
             return true;
         size_t p = i;
-        const bool spaced = isBlank(m_text[p - 1]);
-        while (p > 0 && isBlank(m_text[p - 1]))
+        const bool spaced = blank(p - 1);
+        while (p > low && blank(p - 1))
             --p;
-        if (p == 0 || isLineBreak(m_text[p - 1]))
+        if (p == low || lineBreak(p - 1))
             return true;
-        const char16_t c = m_text[p - 1];
-        if (c == u']' || c == u')')
-            return typedArrayBefore(p);
-        if (isWord(c)) {
+        const uint32_t c = at(p - 1);
+        if (c == ']' || c == ')')
+            return typedArrayBefore(p, low);
+        if (word(p - 1)) {
             size_t start = p - 1;
-            while (start > 0 && isWord(m_text[start - 1]))
+            while (start > low && word(start - 1))
                 --start;
-            return spaced || typedArrayBefore(start);
+            return spaced || typedArrayBefore(start, low);
         }
-        return !(c == u'"' || c == u'\'' || c == u'`' || c == u'.' || c == u'\\');
+        return !(c == '"' || c == '\'' || c == '`' || c == '.' || c == '\\');
+    }
+
+    static bool endsNumberOutright(uint32_t c)
+    {
+        return std::string_view(".-+*/:#%^\\").find(char(c)) == std::string_view::npos;
     }
 
     // Not inside a word, a version number, a date or a time, nor after a sign or an operator.
@@ -417,19 +665,12 @@ private:
     {
         if (i == 0)
             return true;
-        const char16_t c = m_text[i - 1];
-        return !isWord(c) &&
-            std::u16string_view(u".-+*/:#%^\\").find(c) == std::u16string_view::npos;
+        return !word(i - 1) && endsNumberOutright(at(i - 1));
     }
 
     // A plain number of a bare list ends at a space, a comma or a bracket; not at a point, a
     // sign, a slash or a colon, which would make it part of a version, a sum, a date or a time.
-    bool bareNumberEnds(size_t i) const
-    {
-        const char16_t c = at(i);
-        return !isWord(c) &&
-            std::u16string_view(u".-+*/:#%^\\").find(c) == std::u16string_view::npos;
-    }
+    bool bareNumberEnds(size_t i) const { return !word(i) && endsNumberOutright(at(i)); }
 
     // Numbers with commas between them (or only spaces, between hex codes), no brackets around.
     size_t bareList(size_t i)
@@ -444,7 +685,7 @@ private:
             codes.hexCodes += code->hex ? 1 : 0;
             codes.end = code->end;
             size_t j = skipSpace(code->end);
-            const bool comma = at(j) == u',';
+            const bool comma = at(j) == ',';
             if (comma)
                 j = skipSpace(j + 1);
             else if (!code->hex || j == code->end)
@@ -454,7 +695,7 @@ private:
                 break;
         }
         if (enough(codes, kBare))
-            return record(begin, std::move(codes));
+            record(begin, codes.end, Kind::BareList, Language::None, std::move(codes.codes));
         return codes.end;
     }
 
@@ -462,30 +703,30 @@ private:
     std::optional<Number> number(size_t i) const
     {
         Number out;
-        const bool zeroX = at(i) == u'0' && lower(at(i + 1)) == u'x' && hexValue(at(i + 2)) >= 0;
-        const bool ampH = at(i) == u'&' && lower(at(i + 1)) == u'h' && hexValue(at(i + 2)) >= 0;
+        const bool zeroX = at(i) == '0' && lower(at(i + 1)) == 'x' && hexValue(at(i + 2)) >= 0;
+        const bool ampH = at(i) == '&' && lower(at(i + 1)) == 'h' && hexValue(at(i + 2)) >= 0;
         if (zeroX || ampH) {
             out.hex = true;
             size_t j = i + 2;
-            for (; hexValue(at(j)) >= 0; ++j)
-                if (__builtin_mul_overflow(out.value, 16, &out.value) ||
-                    __builtin_add_overflow(out.value, hexValue(at(j)), &out.value))
+            for (int h; (h = hexValue(at(j))) >= 0; ++j)
+                if (j - i > kMaxDigits || __builtin_mul_overflow(out.value, 16, &out.value) ||
+                    __builtin_add_overflow(out.value, h, &out.value))
                     return std::nullopt;
-            if (ampH && at(j) == u'&' && endsItem(skipBlanks(j + 1)))
+            if (ampH && at(j) == '&' && endsItem(skipBlanks(j + 1)))
                 ++j;
-            if (isWord(at(j)))
+            if (word(j))
                 return std::nullopt;
             out.end = j;
             return out;
         }
-        if (!isDigit(at(i)))
+        if (!digit(i))
             return std::nullopt;
         size_t j = i;
-        for (; isDigit(at(j)); ++j)
-            if (__builtin_mul_overflow(out.value, 10, &out.value) ||
-                __builtin_add_overflow(out.value, at(j) - u'0', &out.value))
+        for (uint32_t d; (d = at(j) - '0') < 10; ++j)
+            if (j - i > kMaxDigits || __builtin_mul_overflow(out.value, 10, &out.value) ||
+                __builtin_add_overflow(out.value, int64_t(d), &out.value))
                 return std::nullopt;
-        if (isWord(at(j)) || (at(j) == u'.' && isDigit(at(j + 1))))
+        if (word(j) || (at(j) == '.' && digit(j + 1)))
             return std::nullopt;
         out.end = j;
         return out;
@@ -493,9 +734,10 @@ private:
 
     bool endsItem(size_t i) const
     {
-        const char16_t c = at(i);
-        return i >= m_text.size() || isLineBreak(c) || c == u')' || c == u',' || c == u']' ||
-            c == u'}';
+        if (atEnd(i))
+            return true;
+        const uint32_t c = at(i);
+        return c == '\n' || c == '\r' || c == ')' || c == ',' || c == ']' || c == '}';
     }
 
     // expression := term { (+|-) term }; term := unary { * unary }; unary := [+|-] unary | primary
@@ -504,15 +746,15 @@ private:
         std::optional<Number> left = term(i, depth);
         while (left) {
             const size_t j = skipSpace(left->end);
-            const char16_t op = at(j);
-            if (op != u'+' && op != u'-')
+            const uint32_t op = at(j);
+            if (op != '+' && op != '-')
                 return left;
             const std::optional<Number> right = term(skipSpace(j + 1), depth);
             if (!right)
                 return std::nullopt;
             int64_t value = 0;
-            if (op == u'+' ? __builtin_add_overflow(left->value, right->value, &value)
-                           : __builtin_sub_overflow(left->value, right->value, &value))
+            if (op == '+' ? __builtin_add_overflow(left->value, right->value, &value)
+                          : __builtin_sub_overflow(left->value, right->value, &value))
                 return std::nullopt;
             left = Number{value, left->hex && right->hex, right->end};
         }
@@ -524,7 +766,7 @@ private:
         std::optional<Number> left = unary(i, depth);
         while (left) {
             const size_t j = skipSpace(left->end);
-            if (at(j) != u'*' || at(j + 1) == u'*') // ** is a power
+            if (at(j) != '*' || at(j + 1) == '*') // ** is a power
                 return left;
             const std::optional<Number> right = unary(skipSpace(j + 1), depth);
             if (!right)
@@ -539,22 +781,22 @@ private:
 
     std::optional<Number> unary(size_t i, int depth) const
     {
-        const char16_t sign = at(i);
-        if (sign != u'+' && sign != u'-')
+        const uint32_t sign = at(i);
+        if (sign != '+' && sign != '-')
             return primary(i, depth);
         if (depth >= kMaxDepth)
             return std::nullopt;
         std::optional<Number> operand = unary(skipSpace(i + 1), depth + 1);
         if (!operand)
             return std::nullopt;
-        if (sign == u'-' && __builtin_sub_overflow(int64_t(0), operand->value, &operand->value))
+        if (sign == '-' && __builtin_sub_overflow(int64_t(0), operand->value, &operand->value))
             return std::nullopt;
         return operand;
     }
 
     std::optional<Number> primary(size_t i, int depth) const
     {
-        if (at(i) != u'(')
+        if (at(i) != '(')
             return number(i);
         if (depth >= kMaxDepth)
             return std::nullopt;
@@ -562,19 +804,103 @@ private:
         if (!inner)
             return std::nullopt;
         const size_t close = skipSpace(inner->end);
-        if (at(close) != u')')
+        if (at(close) != ')')
             return std::nullopt;
         inner->end = close + 1;
         return inner;
     }
 
-    std::u16string_view m_text;
-    std::vector<CodeArray> m_found;
+    View m_text;
+    size_t m_base = 0;
+    bool m_final = true;
+    mutable bool m_starved = false;
+    std::vector<CodeArray>* m_found = nullptr;
+    TextPositions<Unit> m_positions;
 };
+
+template <class Unit>
+std::vector<CodeArray> findIn(std::basic_string_view<Unit> text)
+{
+    Scanner<Unit> scanner;
+    scanner.setWindow(text, 0, true);
+    std::vector<CodeArray> found;
+    bool starved = false;
+    scanner.run(0, found, starved);
+    return found;
+}
 
 } // namespace
 
-std::vector<CodeArray> findCodeArrays(std::u16string_view text) { return Scanner(text).run(); }
+std::string_view kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Call: return "call";
+    case Kind::Chain: return "chain";
+    case Kind::Literal: return "literal";
+    case Kind::Array: return "array";
+    case Kind::BareList: return "bare";
+    }
+    return "";
+}
+
+std::string_view languageName(Language language)
+{
+    switch (language) {
+    case Language::None: return "";
+    case Language::JavaScript: return "javascript";
+    case Language::VBScript: return "vbscript";
+    case Language::PowerShell: return "powershell";
+    case Language::Php: return "php";
+    case Language::Sql: return "sql";
+    case Language::Python: return "python";
+    }
+    return "";
+}
+
+std::vector<CodeArray> findCodeArrays(std::u16string_view text) { return findIn(text); }
+
+std::vector<CodeArray> findCodeArrays(std::string_view bytes) { return findIn(bytes); }
+
+struct ArrayStream::State {
+    Scanner<char> scanner;
+    std::string window; // the input from `base` on
+    size_t base = 0;
+    size_t position = 0; // of the next step, in the input
+    size_t needed = 0;   // what the window must hold past `position` before a step is retried
+
+    // Runs the steps that the window allows, then drops what no later step can look at.
+    void advance(bool final, std::vector<CodeArray>& found)
+    {
+        if (!final && base + window.size() - position < needed)
+            return;
+        scanner.setWindow(window, base, final);
+        bool starved = false;
+        position = base + scanner.run(position - base, found, starved);
+        // A step that ran out of window waits for twice as much, so that no step is taken more
+        // than a few times however long its expression is.
+        needed = starved ? 2 * (base + window.size() - position) + 4096 : 0;
+        const size_t keep = position > kLookBehind + 16 ? position - kLookBehind - 16 : 0;
+        if (keep - base >= (size_t(1) << 16) && keep - base >= window.size() / 2) {
+            scanner.positions().advance(window, base, keep);
+            window.erase(0, keep - base);
+            base = keep;
+        }
+    }
+};
+
+ArrayStream::ArrayStream() : m_state(std::make_unique<State>()) {}
+
+ArrayStream::~ArrayStream() = default;
+
+void ArrayStream::feed(std::string_view bytes, std::vector<CodeArray>& found)
+{
+    m_state->window.append(bytes);
+    m_state->advance(false, found);
+}
+
+void ArrayStream::finish(std::vector<CodeArray>& found) { m_state->advance(true, found); }
+
+size_t ArrayStream::heldBytes() const { return m_state->window.capacity(); }
 
 std::u16string joinCodes(const std::vector<int64_t>& codes, std::u16string_view separator)
 {

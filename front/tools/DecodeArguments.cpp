@@ -164,6 +164,10 @@ constexpr const char kAfterOptions[] =
     "standard error; the exit status is still 0. The codes may be decimal, hex\n"
     "(48 69, 0x48, \\x48, %48, &H48, \\u0048) or octal (\\110, &O110); the equation\n"
     "then reads them, e.g. CLng(\"&H%CHARCODE%\") with the separator \\x.\n\n"
+    "--extract --find-key looks for the key of every array whose codes do not read\n"
+    "as text as they stand, and when the best equation's text reads as text (a score\n"
+    "of -5.5 or more), that text is the array's record; other arrays are decoded as\n"
+    "they are.\n\n"
     "--rewrite takes the language of each FILE from its extension (.js .vbs .vba\n"
     ".bas .ps1 .psm1 .sql .py .php .html .htm .cs .sh .bat .cmd), else from the\n"
     "patterns in the text. A chain (Chr(72) & Chr(105)) becomes one literal only\n"
@@ -329,17 +333,18 @@ std::variant<DecodeArguments, ToolExit> parseDecodeArguments(const std::vector<s
     }
     if (arguments.followLinks && !arguments.recursive)
         return usage("-L goes with -r");
-    if (arguments.json && arguments.extract)
-        return usage("--json cannot be combined with --extract yet");
     if (arguments.textOnly && !arguments.extract)
         return usage("--text-only goes with --extract");
-    if (arguments.findKey && (parsing.equation || arguments.append || arguments.report))
+    if (arguments.findKey && arguments.extract && (parsing.equation || arguments.report))
+        return usage("--extract --find-key cannot be combined with -e or --report");
+    if (arguments.findKey && !arguments.extract &&
+        (parsing.equation || arguments.append || arguments.report))
         return usage("--find-key cannot be combined with -e, --append or --report");
     if (arguments.unicode && arguments.append)
         return usage("--unicode cannot be combined with --append, whose records are "
                      "Windows-1252");
-    if (arguments.findKey && (arguments.extract || arguments.unicode))
-        return usage("--find-key cannot be combined with --extract or --unicode");
+    if (arguments.findKey && arguments.unicode)
+        return usage("--find-key cannot be combined with --unicode");
     if (arguments.append && arguments.append->empty())
         return usage("--append needs a file name");
     // The appender takes names as text: a name that is not UTF-8 would name another file.

@@ -9,6 +9,7 @@
 #include "core/decoder/StreamDecoder.h"
 #include "core/output/LogData.h"
 #include "core/output/textfile/PosixFileSystem.h"
+#include "front/tools/ArrayKey.h"
 #include "front/tools/DecodeOutput.h"
 #include "front/tools/DecodeReport.h"
 #include "front/tools/ExtractRecords.h"
@@ -206,6 +207,9 @@ private:
     bool readFrom(const std::string& input, Take&& take)
     {
         const bool standardInput = input == "-";
+        // Standard input read twice is read in turn, as one job would read it.
+        if (standardInput && !standardStreams().awaitTurn())
+            return false;
         const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             printError(std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(errno));
@@ -237,13 +241,12 @@ private:
         std::unique_ptr<decoder::Decoder> click = clickFor();
         if (!click)
             return InputResult::NoEngine;
-        codepage::Utf8Decoder utf8;
-        std::u16string script;
+        std::string script;
         TextOnly textOnly(m_arguments.textOnly);
         const bool read = readFrom(input, [&](std::string_view bytes) {
             if (!textOnly.text(bytes))
                 return false;
-            utf8.decode(bytes, script);
+            script += bytes;
             return true;
         });
         if (!read)
@@ -252,7 +255,6 @@ private:
             verdict.found = false;
             return InputResult::Done;
         }
-        utf8.finish(script);
         decoder::StreamOptions options;
         options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
         ExtractedRecords found = extractRecords(*click, script, options);
@@ -268,10 +270,21 @@ private:
         }
         for (size_t i = 0; i < found.records.size(); ++i) {
             ExtractedRecord& record = found.records[i];
+            std::optional<keyfinder::Candidate> key;
+            if (m_arguments.findKey &&
+                (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
+                record.text.assign(key->text.begin(), key->text.end());
             if (m_arguments.report)
                 printError(decodeReport(inputName(input) + ", array " + std::to_string(i + 1) +
                         " at line " + std::to_string(record.line),
                     record.summary, range()));
+            if (m_arguments.json)
+                m_output.putBytes(arrayJson(inputName(input), record.array,
+                    key ? decoder::StreamSummary{} : record.summary, record.text,
+                    key ? key->equation.text() : m_arguments.equation, m_arguments.unicode,
+                    key ? &key->score : nullptr));
+            if (m_arguments.json && !m_arguments.append)
+                continue;
             if (!m_arguments.append) {
                 if (m_arguments.withFilename)
                     m_output.putBytes(inputName(input) + '\t');

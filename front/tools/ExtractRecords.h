@@ -3,6 +3,7 @@
 
 #include "core/decoder/Decoder.h"
 #include "core/decoder/StreamDecoder.h"
+#include "core/extract/CodeArrays.h"
 
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@ namespace cli {
 
 struct ExtractedRecord {
     size_t line = 0; // where the array starts, from 1
+    extract::CodeArray array;
     std::u16string text;
     decoder::StreamSummary summary;
 };
@@ -23,7 +25,8 @@ struct ExtractedRecords {
 
 // Each array's codes go through `decoder` as the elements of one decode, so an equation applies
 // to every code and element numbers count from 0 in each array.
+// The script is scanned as bytes: NUL and bytes that are not UTF-8 are scanned as they stand.
 ExtractedRecords extractRecords(
-    decoder::Decoder& decoder, std::u16string_view script, const decoder::StreamOptions& options);
+    decoder::Decoder& decoder, std::string_view script, const decoder::StreamOptions& options);
 
 } // namespace cli

@@ -24,6 +24,9 @@ namespace {
 int readAll(const std::string& input, std::string& bytes)
 {
     const bool standardInput = input == "-";
+    // Standard input read twice is read in turn, as one job would read it.
+    if (standardInput && !standardStreams().awaitTurn())
+        return ECANCELED;
     const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;

@@ -4,12 +4,35 @@
 #include "front/tools/FileWalk.h"
 #include "front/tools/OrderedJobs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <vector>
 
 namespace cli {
+
+namespace {
+
+// A walk that comes upon the file standard output goes to would read what it writes.
+void dropTheOutput(std::vector<std::string>& inputs, bool& failed)
+{
+    struct stat output {};
+    if (::fstat(STDOUT_FILENO, &output) != 0 || !S_ISREG(output.st_mode))
+        return;
+    std::erase_if(inputs, [&](const std::string& input) {
+        struct stat status {};
+        if (input == "-" || ::stat(input.c_str(), &status) != 0 || status.st_dev != output.st_dev ||
+            status.st_ino != output.st_ino)
+            return false;
+        standardStreams().err(
+            std::string(kDecodeProgram) + ": " + input + ": input file is also the output\n");
+        failed = true;
+        return true;
+    });
+}
+
+} // namespace
 
 int eachInput(const DecodeArguments& arguments, const std::function<InputWorker()>& makeWorker)
 {
@@ -23,6 +46,8 @@ int eachInput(const DecodeArguments& arguments, const std::function<InputWorker(
             });
     if (inputs.empty() && !arguments.recursive)
         inputs.push_back("-");
+    if (arguments.recursive)
+        dropTheOutput(inputs, walkFailed);
 
     JobsOptions options;
     options.jobs = arguments.jobs ? arguments.jobs : availableCores();

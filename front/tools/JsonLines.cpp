@@ -114,20 +114,20 @@ std::string inputJson(std::string_view file, std::u16string_view equation,
         .finish();
 }
 
-std::string arrayJson(std::string_view file, const ArrayPlace& place, uint64_t codes,
+std::string arrayJson(std::string_view file, const extract::CodeArray& array,
     const decoder::StreamSummary& summary, std::u16string_view text, std::u16string_view equation,
     bool unicode, const double* score)
 {
     JsonLine line;
     line.bytes("file", file)
-        .number("offset", place.offset)
-        .number("length", place.length)
-        .number("line", place.line)
-        .number("column", place.column)
-        .bytes("kind", place.kind);
-    if (!place.language.empty())
-        line.bytes("language", place.language);
-    line.number("codes", codes)
+        .number("offset", array.begin)
+        .number("length", array.end - array.begin)
+        .number("line", array.line)
+        .number("column", array.column)
+        .bytes("kind", extract::kindName(array.kind));
+    if (array.language != extract::Language::None)
+        line.bytes("language", extract::languageName(array.language));
+    line.number("codes", array.codes.size())
         .number("skipped", summary.skipped)
         .text("text", text)
         .hex("hex", outputBytes(text, unicode))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/decoder/StreamDecoder.h"
+#include "core/extract/CodeArrays.h"
 #include "core/keyfinder/KeySearch.h"
 
 #include <cstdint>
@@ -10,7 +11,8 @@
 
 namespace cli {
 
-// Keep in step with docs/tessolin-decode.schema.json.
+// Keep in step with docs/tessolin-decode.schema.json (and its kinds and languages with
+// extract::kindName and extract::languageName).
 class JsonLine {
 public:
     // A name or other bytes meant as UTF-8; a byte that is not UTF-8 becomes U+FFFD.
@@ -34,22 +36,13 @@ private:
 // The text's bytes as they would be written: one Windows-1252 byte per character, or UTF-8.
 std::string outputBytes(std::u16string_view text, bool utf8);
 
-// Where an array lies in its input and what it looked like.
-struct ArrayPlace {
-    uint64_t offset = 0; // in bytes, from 0
-    uint64_t length = 0; // in bytes
-    uint64_t line = 0;   // from 1
-    uint64_t column = 0; // from 1, in characters
-    std::string_view kind;
-    std::string_view language; // empty when the kind does not tell
-};
-
 // The object of a plain decode's input.
 std::string inputJson(std::string_view file, std::u16string_view equation,
     const decoder::StreamSummary& summary, std::u16string_view text, bool unicode);
 
-// The object of an array that --extract found; `score` when the key finder gave the equation.
-std::string arrayJson(std::string_view file, const ArrayPlace& place, uint64_t codes,
+// The object of an array that --extract found, scanned as bytes; `score` when the key finder gave
+// the equation.
+std::string arrayJson(std::string_view file, const extract::CodeArray& array,
     const decoder::StreamSummary& summary, std::u16string_view text, std::u16string_view equation,
     bool unicode, const double* score = nullptr);
 

@@ -15,5 +15,6 @@ int main(int argc, char** argv)
     const auto& arguments = std::get<cli::DecodeArguments>(parsed);
     if (arguments.rewrite)
         return cli::runRewrite(arguments);
-    return arguments.findKey ? cli::runFindKey(arguments) : cli::runDecode(arguments);
+    return arguments.findKey && !arguments.extract ? cli::runFindKey(arguments)
+                                                   : cli::runDecode(arguments);
 }

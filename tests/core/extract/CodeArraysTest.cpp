@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,169 @@ TEST(CodeArrays, Positions)
     const std::vector<extract::CodeArray> arrays = extract::findCodeArrays(text);
     ASSERT_EQ(arrays.size(), 1u);
     EXPECT_EQ(text.substr(arrays[0].begin, arrays[0].end - arrays[0].begin), u"Chr(72) & Chr(105)");
+    ASSERT_EQ(arrays[0].items.size(), 2u);
+    EXPECT_EQ(arrays[0].items[1].begin, 14u);
+    EXPECT_EQ(arrays[0].items[1].end, 22u);
+}
+
+// What the JSON output tells of each array: kind, language, line and column.
+TEST(CodeArrays, Facts)
+{
+    struct Fact {
+        const char* name;
+        std::string_view text;
+        extract::Kind kind;
+        std::string_view language;
+        size_t line;
+        size_t column;
+    };
+    using extract::Kind;
+    const Fact facts[] = {
+        {"fromCharCode is JavaScript", "eval(String.fromCharCode(72, 105))", Kind::Call,
+            "javascript", 1, 13},
+        {"a chain of Chr and & is VBScript", "x = Chr(72) & Chr(105)", Kind::Chain, "vbscript", 1,
+            5},
+        {"Chr alone tells no language", "Chr(72)", Kind::Call, "", 1, 1},
+        {"Chr and . is PHP", "echo chr(72).chr(105);", Kind::Chain, "php", 1, 6},
+        {"Chr and || is SQL", "\n\nchr(72) || chr(105)", Kind::Chain, "sql", 3, 1},
+        {"CHAR and + is SQL", "CHAR(72)+CHAR(105)", Kind::Chain, "sql", 1, 1},
+        {"ChrW is VBScript", "ChrW(8364)", Kind::Call, "vbscript", 1, 1},
+        {"[char] is PowerShell", "[char]72+[char]105", Kind::Chain, "powershell", 1, 1},
+        {"(char) is C-like, no one language", "(char)72", Kind::Call, "", 1, 1},
+        {"Array()", "a = Array(72, 105)", Kind::Array, "vbscript", 1, 5},
+        {"@()", "$a = @(72, 105)", Kind::Array, "powershell", 1, 6},
+        {"[char[]]", "-join [char[]](72,105)", Kind::Array, "powershell", 1, 7},
+        {"brackets", "var a = [72, 105];", Kind::Literal, "", 1, 9},
+        {"braces", "byte b[] = {72, 105};", Kind::Literal, "", 1, 12},
+        {"a bare list", "log 72,101,108,108,111,32,119,111", Kind::BareList, "", 1, 5},
+        {"a list in parentheses", "(72,101,108,108,111,32,119,111)", Kind::BareList, "", 1, 1},
+        {"CR LF, a lone CR and LF each end a line", "a\r\nb\rc\nd = [1,2]", Kind::Literal, "", 4,
+            5},
+        {"a UTF-8 character counts one", "\xC3\xA9\xE2\x82\xAC = [1,2]", Kind::Literal, "", 1, 6},
+        {"each byte that is no UTF-8 counts one", "\xE2\x82 \xFF = [1,2]", Kind::Literal, "", 1, 8},
+    };
+    for (const Fact& fact : facts) {
+        SCOPED_TRACE(fact.name);
+        const std::vector<extract::CodeArray> arrays = extract::findCodeArrays(fact.text);
+        ASSERT_EQ(arrays.size(), 1u);
+        EXPECT_EQ(arrays[0].kind, fact.kind);
+        EXPECT_EQ(extract::languageName(arrays[0].language), fact.language);
+        EXPECT_EQ(arrays[0].line, fact.line);
+        EXPECT_EQ(arrays[0].column, fact.column);
+    }
+    // In UTF-16 a surrogate pair is one character.
+    const std::vector<extract::CodeArray> wide =
+        extract::findCodeArrays(u"\U0001F600 \r\n\U0001F600 = [1,2]");
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_EQ(wide[0].line, 2u);
+    EXPECT_EQ(wide[0].column, 5u);
+    EXPECT_EQ(wide[0].begin, 10u);
+    EXPECT_EQ(extract::kindName(wide[0].kind), "literal");
+}
+
+// Bytes are scanned as they stand: NUL, bytes that are no UTF-8, and the no-break space.
+TEST(CodeArrays, Bytes)
+{
+    using namespace std::string_view_literals;
+    struct Case {
+        const char* name;
+        std::string_view bytes;
+        Arrays arrays;
+    };
+    const Case cases[] = {
+        {"NUL bytes around", "\0\0Chr(72)\0[1,2]\0"sv, {{72}, {1, 2}}},
+        {"not UTF-8", "\xFF\xFE\x80 Chr(72) \xC0"sv, {{72}}},
+        {"a byte that is no UTF-8 is part of a word",
+            "\xFF"
+            "Chr(72)"sv,
+            {}},
+        {"a no-break space is a blank", "=\xC2\xA0[1,2]"sv, {{1, 2}}},
+        {"a letter before brackets makes a subscript", "x\xC3\xA9[1,2]"sv, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arrays got;
+        for (const extract::CodeArray& array : extract::findCodeArrays(c.bytes))
+            got.push_back(array.codes);
+        EXPECT_EQ(got, c.arrays);
+    }
+}
+
+std::vector<extract::CodeArray> streamed(std::string_view bytes, size_t chunk)
+{
+    extract::ArrayStream stream;
+    std::vector<extract::CodeArray> found;
+    for (size_t at = 0; at < bytes.size(); at += chunk)
+        stream.feed(bytes.substr(at, chunk), found);
+    stream.finish(found);
+    return found;
+}
+
+void expectSame(const std::vector<extract::CodeArray>& a, const std::vector<extract::CodeArray>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].begin, b[i].begin);
+        EXPECT_EQ(a[i].end, b[i].end);
+        EXPECT_EQ(a[i].line, b[i].line);
+        EXPECT_EQ(a[i].column, b[i].column);
+        EXPECT_EQ(a[i].kind, b[i].kind);
+        EXPECT_EQ(a[i].language, b[i].language);
+        EXPECT_EQ(a[i].codes, b[i].codes);
+        ASSERT_EQ(a[i].items.size(), b[i].items.size());
+        for (size_t k = 0; k < a[i].items.size(); ++k)
+            EXPECT_EQ(a[i].items[k].begin, b[i].items[k].begin);
+    }
+}
+
+// The stream finds what the whole text gives, whatever the chunks: random text made of the
+// pieces the patterns look at, cut at random.
+TEST(CodeArrays, StreamMatchesWholeText)
+{
+    const char* pieces[] = {"Chr(", "ChrW(", "String.fromCharCode(", "[char]", "(char)", "Array(",
+        "@(", "[char[]](", "72", "0x48", "&H48", "-", "+", "*", "(", ")", "[", "]", "{", "}", ",",
+        ", ", " ", "\n", "\r\n", "\r", " _\n", "&", "||", ".", "x", "in", "=", "\xC2\xA0",
+        "\xC3\xA9", "\xFF", std::string_view("\0", 1).data(), "1,2,3,4,5,6,7,8", "'", "\"", "1.2",
+        "12:30"};
+    std::mt19937 random(20240105);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const size_t length = random() % 400;
+        for (size_t i = 0; i < length; ++i) {
+            const char* piece = pieces[random() % std::size(pieces)];
+            text += *piece == '\0' ? std::string(1, '\0') : std::string(piece);
+        }
+        const std::vector<extract::CodeArray> whole = extract::findCodeArrays(text);
+        for (size_t chunk :
+            {size_t(1), size_t(2), size_t(7), size_t(1 + random() % 64), text.size() + 1}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", chunks of " << chunk);
+            expectSame(streamed(text, chunk), whole);
+        }
+    }
+}
+
+// Long inputs: the window is dropped behind, and a long array grows it only while it is read.
+TEST(CodeArrays, StreamHoldsAWindow)
+{
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += i % 3 ? "x = Chr(72) & ChrW(105)\r\n" : "[1, 2] \xC3\xA9 log line\n";
+    text += "1";
+    for (int i = 0; i < 300000; ++i)
+        text += ",2";
+    const std::vector<extract::CodeArray> whole = extract::findCodeArrays(text);
+    extract::ArrayStream stream;
+    std::vector<extract::CodeArray> found;
+    size_t most = 0;
+    for (size_t at = 0; at < text.size(); at += 65536) {
+        stream.feed(std::string_view(text).substr(at, 65536), found);
+        if (at < 4000000)
+            most = std::max(most, stream.heldBytes());
+    }
+    stream.finish(found);
+    expectSame(found, whole);
+    EXPECT_LT(most, size_t(1) << 20);
+    EXPECT_EQ(found.back().codes.size(), 300001u);
 }
 
 TEST(CodeArrays, JoinCodes)

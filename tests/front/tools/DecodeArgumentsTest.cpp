@@ -140,9 +140,11 @@ TEST(DecodeArguments, EarlyExits)
                 "tessolin-decode: --language takes javascript, vbscript, powershell, sql, python, "
                 "php, html, csharp, shell or batch" +
                     kTry}},
-        {"find-key does not extract", {"--find-key", "--extract"},
+        {"find-key does not read Unicode codes", {"--find-key", "--unicode"},
+            {2, "", "tessolin-decode: --find-key cannot be combined with --unicode" + kTry}},
+        {"each array's key is the finder's", {"--find-key", "--extract", "-e", "%CHARCODE%"},
             {2, "",
-                "tessolin-decode: --find-key cannot be combined with --extract or --unicode" +
+                "tessolin-decode: --extract --find-key cannot be combined with -e or --report" +
                     kTry}},
         {"help ends before a later error", {"-h", "--frobnicate"}, {0, cli::decodeHelp(), ""}},
         {"an error before help wins", {"--frobnicate", "--help"},

@@ -554,10 +554,45 @@ TEST(DecodeTool, RecursiveReportsWhatItCannotReadAndGoesOn)
             top + "/missing: No such file or directory\n");
     EXPECT_TRUE(ran.out.starts_with("OK\r\n"));
 
+    // The walk does not read the file it writes to; standard input given twice is read in turn.
+    const Ran itself = run({"-s", ",", "-r", "{dir}/c/sub"}, "", dir, top + "/c/sub/out.txt");
+    EXPECT_EQ(itself.status, 1);
+    EXPECT_EQ(
+        itself.err, "tessolin-decode: " + top + "/c/sub/out.txt: input file is also the output\n");
+    EXPECT_EQ(run({"-s", ",", "-j", "4", "-", "-", "{dir}/c/sub/n100.js", "-"}, "72,105", dir, {},
+                  Input::Pipe)
+                  .out.substr(0, 2),
+        "Hi");
+    std::filesystem::remove(dir / "c/sub/out.txt");
+
     // With -r a file without arrays is no failure; a walk that finds none at all is.
     std::filesystem::create_directories(dir / "empty");
     writeBytes(dir / "empty/a.txt", "nothing");
     const Ran none = run({"--extract", "-r", "{dir}/empty"}, "", dir);
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "tessolin-decode: no character-code array found in 1 file\n");
+}
+
+TEST(DecodeTool, ExtractFindKeyDecodesEachArrayWithItsKey)
+{
+    const std::string shell =
+        "Set objShell = CreateObject(\"WScript.Shell\"): objShell.Run \"calc\"";
+    const std::string plain = "plain text stays as it is";
+    auto codes = [](const std::string& text, auto encode) {
+        std::string out;
+        for (const char c : text)
+            out += (out.empty() ? "" : ",") + std::to_string(encode(int(c)));
+        return out;
+    };
+    const std::string script = "var a = String.fromCharCode(" +
+        codes(shell, [](int c) { return c ^ 23; }) + ");\nvar b = String.fromCharCode(" +
+        codes(plain, [](int c) { return c; }) + ");\nvar c = [" +
+        codes(shell, [](int c) { return c + 1000; }) + "];\n";
+    TempFolder dir;
+    const Ran ran = run({"--extract", "--find-key"}, script, dir);
+    EXPECT_EQ(ran.status, 0);
+    // The last array's codes are past Windows-1252: as they stand they decode to nothing.
+    EXPECT_EQ(ran.out, shell + "\r\n" + plain + "\r\n" + shell + "\r\n");
+    EXPECT_EQ(run({"--extract"}, script, dir).out.substr(shell.size() + plain.size() + 4), "\r\n");
+    EXPECT_EQ(ran.err, "");
 }

@@ -55,8 +55,27 @@ with tempfile.TemporaryDirectory() as top:
     with open(os.fsencode(top) + b"/s/sub/\xff.txt", "wb") as f:
         f.write(b"72,105")
     secret = "Meet me at the old mill at midnight, bring the documents."
+    encoded = ",".join(str(ord(c) ^ 7) for c in secret)
     with open(f"{top}/s/key.txt", "w") as f:
-        f.write(",".join(str(ord(c) ^ 7) for c in secret))
+        f.write(encoded)
+
+    status, found = objects(["--extract", "-r", "--json", "s"], top, kind="array")
+    expect("extract status", status, 0)
+    expect("extract places", [(o["file"], o["offset"], o["length"], o["line"], o["column"]) for o in found], [
+        ("s/a.js", 21, 21, 2, 12), ("s/a.js", 48, 17, 2, 39), ("s/key.txt", 0, len(encoded), 1, 1),
+        ("s/sub/b.vbs", 4, 17, 1, 5)])
+    expect("extract kinds", [(o["kind"], o.get("language")) for o in found], [
+        ("call", "javascript"), ("literal", None), ("bare", None), ("chain", "vbscript")])
+    xored = "".join(chr(ord(c) ^ 7) for c in secret)
+    expect("extract texts", [o["text"] for o in found], ["Hi", "\u20ac\u00ff", xored, "OK"])
+    expect("extract hex", [o["hex"] for o in found], ["4869", "80ff", xored.encode().hex(), "4f4b"])
+    expect("extract counts", [(o["codes"], o["skipped"]) for o in found], [(2, 0), (3, 1), (57, 0), (2, 0)])
+
+    status, keyed = objects(["--extract", "--find-key", "--json", "s/key.txt", "s/a.js"], top,
+                            kind="array")
+    expect("keyed arrays", [(o["text"], o["equation"], "score" in o) for o in keyed], [
+        (secret, "%CHARCODE% Xor 7", True), ("Hi", "%CHARCODE%", False),
+        ("\u20ac\u00ff", "%CHARCODE%", False)])
 
     status, inputs = objects(["-s", ",", "--json", "-j", "3", "-", b"s/sub/\xff.txt"], top,
                              b"65,,66,x", kind="input")

@@ -1,0 +1,45 @@
+// tessolin-decode --extract --find-key: the key of an array whose codes do not read as text.
+#include "front/tools/ArrayKey.h"
+
+#include "core/extract/CodeArrays.h"
+#include "core/keyfinder/KeyFinder.h"
+#include "core/keyfinder/LanguageModel.h"
+
+#include <vector>
+
+namespace cli {
+
+bool readsAsText(std::span<const int64_t> codes)
+{
+    if (codes.empty())
+        return true;
+    std::vector<uint8_t> symbols;
+    symbols.reserve(codes.size());
+    for (const int64_t code : codes) {
+        const uint8_t symbol = keyfinder::symbolOf(code);
+        if (symbol == keyfinder::kNotPrintable)
+            return false;
+        symbols.push_back(symbol);
+    }
+    const double score = -double(keyfinder::LanguageModel::builtin().cost(symbols)) /
+        keyfinder::kCostScale / double(codes.size());
+    return score >= keyfinder::kReadableScore;
+}
+
+std::optional<keyfinder::Candidate> keyForArray(
+    std::span<const int64_t> codes, const script::EngineFactory& engines, char16_t decimalSeparator)
+{
+    if (readsAsText(codes))
+        return std::nullopt;
+    keyfinder::FindOptions options;
+    options.count = 1;
+    options.decimalSeparator = decimalSeparator;
+    const std::vector<int64_t> all(codes.begin(), codes.end());
+    keyfinder::FindResult found =
+        keyfinder::findEquations(extract::joinCodes(all, u","), u",", engines, options);
+    if (found.candidates.empty() || found.candidates.front().score < keyfinder::kReadableScore)
+        return std::nullopt;
+    return std::move(found.candidates.front());
+}
+
+} // namespace cli

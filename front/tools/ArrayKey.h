@@ -1,0 +1,22 @@
+// tessolin-decode --extract --find-key: the key of an array whose codes do not read as text.
+#pragma once
+
+#include "base/engine/ScriptEngine.h"
+#include "core/keyfinder/KeySearch.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace cli {
+
+// Whether the codes read as text as they stand: every one in the key finder's printable set and
+// their score at least its threshold.
+bool readsAsText(std::span<const int64_t> codes);
+
+// The key finder's best equation for codes that do not read as text, when what it gives does;
+// nullopt for codes that already read as text, and when nothing does.
+std::optional<keyfinder::Candidate> keyForArray(std::span<const int64_t> codes,
+    const script::EngineFactory& engines, char16_t decimalSeparator);
+
+} // namespace cli
