@@ -42,6 +42,14 @@ std::u16string Equation::text() const
     return out;
 }
 
+std::u16string Equation::keyText() const
+{
+    std::u16string list;
+    for (const uint8_t k : key)
+        list += (list.empty() ? u"" : u", ") + number(k);
+    return u"Array(" + list + u")(%INDEX% Mod " + number(int64_t(key.size())) + u")";
+}
+
 std::u16string Equation::familyText() const
 {
     const std::u16string code = u"%CHARCODE%";
@@ -60,13 +68,19 @@ std::u16string Equation::familyText() const
             step = number(int64_t(magnitude(factor))) + u" * " + step;
         return code + (factor > 0 ? u" - " : u" + ") + step + minusTerm(offset);
     }
-    case Family::RepeatingXor: {
-        std::u16string list;
-        for (const uint8_t k : key)
-            list += (list.empty() ? u"" : u", ") + number(k);
-        return code + u" Xor Array(" + list + u")(%INDEX% Mod " + number(int64_t(key.size())) +
-            u")";
+    case Family::RepeatingXor: return code + u" Xor " + keyText();
+    case Family::Rotate: {
+        const std::u16string x =
+            offset == 0 ? code : u"(" + code + u" Xor " + number(offset) + u")";
+        return u"((" + x + u" \\ " + number(int64_t(1) << factor) + u") Or ((" + x + u" * " +
+            number(int64_t(1) << (8 - factor)) + u") Mod 256))";
     }
+    case Family::RepeatingAdd:
+        if (factor == 1)
+            return u"(" + code + u" - " + keyText() + u" + 256) Mod 256";
+        return code + u" - " + keyText();
+    case Family::AddXor: return u"(" + code + u" Xor " + number(offset) + u")" + minusTerm(factor);
+    case Family::XorAdd: return u"(" + code + minusTerm(offset) + u") Xor " + number(factor);
     }
     return code;
 }
@@ -82,7 +96,11 @@ uint64_t Equation::complexity() const
     case Family::Xor: detail = magnitude(offset); break;
     case Family::Affine:
     case Family::PositionShift: detail = magnitude(factor) << 24 | magnitude(offset); break;
-    case Family::RepeatingXor: detail = key.size(); break;
+    case Family::RepeatingXor:
+    case Family::RepeatingAdd: detail = key.size(); break;
+    case Family::Rotate:
+    case Family::AddXor:
+    case Family::XorAdd: detail = uint64_t(factor) << 24 | uint64_t(offset); break;
     }
     return uint64_t(family) << 56 | detail;
 }
@@ -98,6 +116,13 @@ int64_t encode(const Equation& equation, int64_t c, int64_t i)
     case Family::PositionXor: return c ^ (i & 255);
     case Family::PositionShift: return c + equation.factor * i + equation.offset;
     case Family::RepeatingXor: return c ^ equation.key[size_t(i % int64_t(equation.key.size()))];
+    case Family::Rotate: return rotateRight(c, 8 - equation.factor) ^ equation.offset;
+    case Family::RepeatingAdd: {
+        const int64_t x = c + equation.key[size_t(i % int64_t(equation.key.size()))];
+        return equation.factor == 1 ? x & 255 : x;
+    }
+    case Family::AddXor: return (c + equation.factor) ^ equation.offset;
+    case Family::XorAdd: return (c ^ equation.factor) + equation.offset;
     }
     return c;
 }

@@ -17,7 +17,14 @@ enum class Family : uint8_t {
     PositionXor,   // c Xor (i Mod 256)
     PositionShift, // c + a * i + k
     RepeatingXor,  // c Xor key(i Mod n)
+    Rotate,        // c rotated left by a bits (1 to 7) as a byte, then Xor k (0 for none)
+    RepeatingAdd,  // c + key(i Mod n), wrapping at 256 when a is 1
+    AddXor,        // (c + a) Xor k
+    XorAdd,        // (c Xor a) + k
 };
+
+// A byte rotated right by r bits: what undoes a rotation left by r.
+constexpr int64_t rotateRight(int64_t x, int64_t r) { return (x >> r | x << (8 - r)) & 255; }
 
 struct Equation {
     Equation() = default;
@@ -27,9 +34,12 @@ struct Equation {
     }
 
     Family family = Family::Identity;
-    int64_t factor = 1;       // Affine: the multiplier; PositionShift: the step per element
-    int64_t offset = 0;       // Shift, Affine, PositionShift: the added constant; Xor: the key
-    std::vector<uint8_t> key; // RepeatingXor
+    // Affine: the multiplier; PositionShift: the step per element; Rotate: the bits;
+    // RepeatingAdd: 1 when the sum wraps at 256; AddXor: what was added; XorAdd: the XOR key.
+    int64_t factor = 1;
+    // Shift, Affine, PositionShift, XorAdd: the added constant; Xor, AddXor, Rotate: the XOR key.
+    int64_t offset = 0;
+    std::vector<uint8_t> key; // RepeatingXor, RepeatingAdd
     // How the element is read and numbered: the code as the engine's language reads it (empty
     // for %CHARCODE% itself), and the element number of the first code.
     std::u16string code;
@@ -47,6 +57,13 @@ struct Equation {
         case Family::PositionXor: return x ^ (i & 255);
         case Family::PositionShift: return x - factor * i - offset;
         case Family::RepeatingXor: return x ^ key[size_t(i % int64_t(key.size()))];
+        case Family::Rotate: return rotateRight(x ^ offset, factor);
+        case Family::RepeatingAdd: {
+            const int64_t c = x - key[size_t(i % int64_t(key.size()))];
+            return factor == 1 ? c & 255 : c;
+        }
+        case Family::AddXor: return (x ^ offset) - factor;
+        case Family::XorAdd: return (x - offset) ^ factor;
         }
         return x;
     }
@@ -62,6 +79,7 @@ struct Equation {
 
 private:
     std::u16string familyText() const; // over %CHARCODE% and %INDEX% themselves
+    std::u16string keyText() const;    // Array(...)(%INDEX% Mod n)
 };
 
 // The encoded code for the plain code c of element number i: what decode() undoes. Used by the

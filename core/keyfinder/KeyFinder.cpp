@@ -2,9 +2,11 @@
 // checked by decoding the whole input with its equation.
 #include "core/keyfinder/KeyFinder.h"
 
+#include "core/decoder/CharacterConversion.h"
 #include "core/decoder/Decode.h"
 #include "core/decoder/IntegerConversion.h"
 #include "core/decoder/Splitter.h"
+#include "core/keyfinder/FileKind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,18 +71,28 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
         [](const Found& a, const Found& b) { return a.candidate.score > b.candidate.score; });
 
     std::vector<std::optional<std::vector<Element>>> everyElement(layouts.size());
-    auto verify = [&](const Found& found) {
+    auto verify = [&](Found& found) {
         const Equation& equation = found.candidate.equation;
         std::optional<std::vector<Element>>& elements = everyElement[found.layout];
         if (!elements)
             elements = readElements(encoded, layouts[found.layout], options.decimalSeparator);
+        const bool file = !found.candidate.kind.empty();
         std::u16string expected;
         expected.reserve(elements->size());
+        std::vector<uint8_t> bytes;
         for (const Element& e : *elements) {
             const int64_t c = equation.decode(e.code, e.index);
-            if (symbolOf(c) == kNotPrintable)
+            const std::optional<char16_t> character = decoder::codeToCharacter(int32_t(c));
+            if (!character || (!file && symbolOf(c) == kNotPrintable))
                 return false;
-            expected.push_back(char16_t(c));
+            expected.push_back(*character);
+            if (file)
+                bytes.push_back(uint8_t(c));
+        }
+        // The whole file, not only the start the search saw, names it.
+        if (file) {
+            if (std::optional<std::string> kind = describeFile(bytes))
+                found.candidate.kind = std::move(*kind);
         }
         decoder::DecodeOptions decode;
         decode.decimalSeparator = options.decimalSeparator;
@@ -102,17 +114,25 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
         return !cancelled && decoded.caption == expected;
     };
     std::unordered_set<std::string> listed;
+    bool fileListed = false;
     for (Found& found : pool) {
         if (result.candidates.size() >= options.count || result.engineError || result.cancelled)
             break;
-        if (listed.contains(found.candidate.text) || !verify(found))
+        const bool file = !found.candidate.kind.empty();
+        if ((file && fileListed) || listed.contains(found.candidate.text) || !verify(found))
             continue;
+        fileListed = fileListed || file;
         listed.insert(found.candidate.text);
         result.candidates.push_back(std::move(found.candidate));
     }
     if (result.cancelled || result.engineError)
         result.candidates.clear();
     return result;
+}
+
+std::string previewOf(const Candidate& candidate)
+{
+    return candidate.kind.empty() ? previewOf(candidate.text) : candidate.kind;
 }
 
 std::string previewOf(std::string_view text, size_t length)

@@ -45,6 +45,9 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
 // carriage return as `\t`, `\n`, `\r`, so that a preview stays on one line.
 std::string previewOf(std::string_view text, size_t length = 60);
 
+// What the preview column shows: the kind of file, or the start of the text as above.
+std::string previewOf(const Candidate& candidate);
+
 // "-2.154" for a score: three decimals, a point whatever the locale.
 std::string formatScore(double score);
 

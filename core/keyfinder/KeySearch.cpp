@@ -1,10 +1,14 @@
 // The key search: candidates per family, each scored as a whole text, then ranked and checked.
 #include "core/keyfinder/KeySearch.h"
 
+#include "core/keyfinder/FileKind.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <optional>
+#include <tuple>
 #include <unordered_set>
 
 namespace keyfinder {
@@ -22,10 +26,48 @@ constexpr size_t kKeyLengthsRefined = 3;
 // Each move lowers the cost; a handful is all that real texts take.
 constexpr int kWholeKeyMoves = 8;
 
+// Candidates per family of two small keys tried with the full model, the best by
+// single-character cost.
+constexpr size_t kPairCandidates = 12;
+// The 2-byte repeating keys tried with the full model, the best on the first codes.
+constexpr size_t kShortKeyCandidates = 4;
+constexpr size_t kShortKeyPrefix = 96;
+// The fewest bytes of a file whose repeating key is worked out.
+constexpr size_t kShortestKeyedFile = 256;
+
 struct Scored {
     uint64_t cost;
+    uint64_t rank; // the cost and what the key's freedom is charged; 0 for a known file kind
     uint64_t complexity;
     Equation equation;
+    std::string kind; // the file kind the decoded bytes are, if any
+};
+
+// What each family's key is charged when texts are ranked, in model cost units: a family whose
+// key picks among more encodings fits a random text more easily.
+uint64_t keyCharge(const Equation& equation)
+{
+    const auto nats = [](double choices) { return uint64_t(std::log(choices) * kCostScale); };
+    switch (equation.family) {
+    case Family::Rotate: return nats(equation.offset == 0 ? 7 : 7 * 255);
+    case Family::AddXor:
+    case Family::XorAdd: return nats(255.0 * 255);
+    case Family::RepeatingXor:
+    case Family::RepeatingAdd: return nats(128) * equation.key.size();
+    default: return 0;
+    }
+}
+
+// A byte key applied to every code: XOR, or subtracted with the wrap at 256.
+struct XorKey {
+    static constexpr Family family = Family::RepeatingXor;
+    static int64_t plain(int64_t x, unsigned k) { return x ^ int64_t(k); }
+    static uint8_t moved(uint8_t k, int delta) { return uint8_t(k ^ delta); }
+};
+struct AddKey {
+    static constexpr Family family = Family::RepeatingAdd;
+    static int64_t plain(int64_t x, unsigned k) { return (x - int64_t(k)) & 255; }
+    static uint8_t moved(uint8_t k, int delta) { return uint8_t(k + delta); }
 };
 
 int64_t floorMod(int64_t x, int64_t m)
@@ -39,6 +81,17 @@ public:
     Search(std::span<const Element> elements, const LanguageModel& model) :
         m_elements(elements), m_model(model), m_symbols(elements.size())
     {
+        m_bytes = std::all_of(elements.begin(), elements.end(),
+            [](const Element& e) { return e.code >= 0 && e.code <= 255; });
+        std::vector<int64_t> codes;
+        for (const Element& e : elements)
+            codes.push_back(e.code);
+        std::sort(codes.begin(), codes.end());
+        for (const int64_t c : codes) {
+            if (m_distinct.empty() || m_distinct.back().first != c)
+                m_distinct.emplace_back(c, 0);
+            ++m_distinct.back().second;
+        }
     }
 
     void identityAndShifts()
@@ -109,7 +162,45 @@ public:
         }
     }
 
-    void repeatingXor();
+    void repeatingXor() { repeatingKey<XorKey>(); }
+    void repeatingAdd() { repeatingKey<AddKey>(); }
+
+    void shortKeys()
+    {
+        shortKey<XorKey>();
+        shortKey<AddKey>();
+    }
+
+    // (c + a) Xor k and (c Xor a) + k.
+    void twoSteps()
+    {
+        if (m_distinct.back().first > 1023)
+            return;
+        keyPairs(
+            1, 255, 1, 255, [](int64_t x, int a, int k) { return (x ^ k) - a; },
+            [](int a, int k) {
+                return Equation{Family::AddXor, a, k};
+            });
+        keyPairs(
+            1, 255, 1, 255, [](int64_t x, int a, int k) { return (x - k) ^ a; },
+            [](int a, int k) {
+                return Equation{Family::XorAdd, a, k};
+            });
+    }
+
+    // Every byte rotated by 1 to 7 bits, then maybe XORed.
+    void payloads();
+
+    void rotations()
+    {
+        if (!m_bytes)
+            return;
+        keyPairs(
+            1, 7, 0, 255, [](int64_t x, int r, int k) { return rotateRight(x ^ k, r); },
+            [](int r, int k) {
+                return Equation{Family::Rotate, r, k};
+            });
+    }
 
     std::vector<Scored>& found() { return m_found; }
 
@@ -149,13 +240,60 @@ private:
     void add(uint64_t cost, Equation equation)
     {
         const uint64_t complexity = equation.complexity();
-        m_found.push_back({cost, complexity, std::move(equation)});
+        const uint64_t rank = cost + keyCharge(equation);
+        m_found.push_back({cost, rank, complexity, std::move(equation), {}});
     }
+
+    // Every pair of keys (a, k) for which plain(x, a, k) is printable for every code, the best
+    // by single-character cost scored with the full model; make(a, k) gives the equation.
+    template <class Plain, class Make>
+    void keyPairs(int aFirst, int aLast, int kFirst, int kLast, Plain plain, Make make)
+    {
+        const uint8_t* unigram = m_model.row(kNoContext, kNoContext);
+        std::vector<std::tuple<uint64_t, int, int>> best;
+        for (int a = aFirst; a <= aLast; ++a) {
+            for (int k = kFirst; k <= kLast; ++k) {
+                uint64_t cost = 0;
+                bool printable = true;
+                for (const auto& [v, count] : m_distinct) {
+                    const uint8_t symbol = symbolOf(plain(v, a, k));
+                    if (symbol == kNotPrintable) {
+                        printable = false;
+                        break;
+                    }
+                    cost += uint64_t(count) * unigram[symbol];
+                }
+                if (!printable)
+                    continue;
+                if (best.size() == kPairCandidates) {
+                    if (cost >= std::get<0>(best.back()))
+                        continue;
+                    best.pop_back();
+                }
+                best.emplace(
+                    std::upper_bound(best.begin(), best.end(), std::tuple(cost, a, k)), cost, a, k);
+            }
+        }
+        for (const auto& [unused, a, k] : best) {
+            for (size_t p = 0; p < m_elements.size(); ++p)
+                m_symbols[p] = symbolOf(plain(m_elements[p].code, a, k));
+            add(m_model.cost(m_symbols), make(a, k));
+        }
+    }
+
+    template <class Op>
+    void repeatingKey();
+    template <class Op>
+    void shortKey();
+    template <class Op>
+    void addRepeating(const std::vector<uint8_t>& key, uint64_t cost);
 
     std::span<const Element> m_elements;
     const LanguageModel& m_model;
     std::vector<uint8_t> m_symbols;
     std::vector<Scored> m_found;
+    bool m_bytes = false;                                 // every code from 0 to 255
+    std::vector<std::pair<int64_t, uint32_t>> m_distinct; // each code once, with its count
 };
 
 // The shortest key that repeats to the given one.
@@ -173,13 +311,84 @@ std::vector<uint8_t> shortestPeriod(const std::vector<uint8_t>& key)
     return key;
 }
 
-void Search::repeatingXor()
+template <class Op>
+void Search::addRepeating(const std::vector<uint8_t>& key, uint64_t cost)
+{
+    std::vector<uint8_t> reduced = shortestPeriod(key);
+    const size_t length = reduced.size();
+    if constexpr (Op::family == Family::RepeatingXor) {
+        if (length > 1)
+            add(cost, Equation{Family::RepeatingXor, 1, 0, std::move(reduced)});
+        else if (reduced.front() != 0)
+            add(cost, Equation{Family::Xor, 1, reduced.front()});
+        else
+            add(cost, Equation{});
+    } else {
+        // One byte is a shift, found as such; without a wrap no Mod is needed.
+        if (length < 2)
+            return;
+        const bool wraps = std::any_of(m_elements.begin(), m_elements.end(),
+            [&](const Element& e) { return e.code < reduced[size_t(e.index % int64_t(length))]; });
+        add(cost, Equation{Family::RepeatingAdd, wraps ? 1 : 0, 0, std::move(reduced)});
+    }
+}
+
+template <class Op>
+void Search::shortKey()
 {
     const size_t n = m_elements.size();
-    for (const Element& e : m_elements) {
-        if (e.code < 0 || e.code > 255)
-            return;
+    if (!m_bytes || n < 16)
+        return;
+    // The key bytes that keep every code of their column printable.
+    std::array<std::vector<uint8_t>, 2> feasible;
+    for (size_t j = 0; j < 2; ++j) {
+        std::array<bool, 256> seen{};
+        for (const Element& e : m_elements) {
+            if (size_t(e.index % 2) == j)
+                seen[size_t(e.code)] = true;
+        }
+        for (unsigned k = 0; k < 256; ++k) {
+            bool printable = true;
+            for (unsigned v = 0; v < 256 && printable; ++v)
+                printable = !seen[v] || symbolOf(Op::plain(v, k)) != kNotPrintable;
+            if (printable)
+                feasible[j].push_back(uint8_t(k));
+        }
     }
+    const size_t m = std::min(n, kShortKeyPrefix);
+    std::vector<uint8_t> symbols(m);
+    std::vector<std::tuple<uint64_t, uint8_t, uint8_t>> best;
+    for (const uint8_t k0 : feasible[0]) {
+        for (const uint8_t k1 : feasible[1]) {
+            for (size_t p = 0; p < m; ++p) {
+                const Element& e = m_elements[p];
+                symbols[p] = symbolOf(Op::plain(e.code, e.index % 2 == 0 ? k0 : k1));
+            }
+            const uint64_t cost = m_model.cost(symbols);
+            if (best.size() == kShortKeyCandidates) {
+                if (cost >= std::get<0>(best.back()))
+                    continue;
+                best.pop_back();
+            }
+            best.emplace(
+                std::upper_bound(best.begin(), best.end(), std::tuple(cost, k0, k1)), cost, k0, k1);
+        }
+    }
+    for (const auto& [unused, k0, k1] : best) {
+        for (size_t p = 0; p < n; ++p) {
+            const Element& e = m_elements[p];
+            m_symbols[p] = symbolOf(Op::plain(e.code, e.index % 2 == 0 ? k0 : k1));
+        }
+        addRepeating<Op>({k0, k1}, m_model.cost(m_symbols));
+    }
+}
+
+template <class Op>
+void Search::repeatingKey()
+{
+    const size_t n = m_elements.size();
+    if (!m_bytes)
+        return;
     const uint8_t* unigram = m_model.row(kNoContext, kNoContext);
 
     struct Column {
@@ -210,7 +419,7 @@ void Search::repeatingXor()
                 for (int v = 0; v < 256 && printable; ++v) {
                     if (h[size_t(v)] == 0)
                         continue;
-                    const uint8_t s = symbolOf(v ^ key);
+                    const uint8_t s = symbolOf(Op::plain(unsigned(v), unsigned(key)));
                     printable = s != kNotPrintable;
                     if (printable)
                         cost += uint64_t(h[size_t(v)]) * unigram[s];
@@ -252,8 +461,8 @@ void Search::repeatingXor()
         for (size_t j = 0; j < length; ++j)
             key[j] = candidate.columns[j].keys.front();
         for (size_t p = 0; p < n; ++p)
-            symbols[p] =
-                symbolOf(m_elements[p].code ^ key[size_t(m_elements[p].index % int64_t(length))]);
+            symbols[p] = symbolOf(
+                Op::plain(m_elements[p].code, key[size_t(m_elements[p].index % int64_t(length))]));
         // The trigrams that a column's characters take part in.
         std::vector<std::vector<size_t>> terms(length);
         for (size_t j = 0; j < length; ++j) {
@@ -284,7 +493,7 @@ void Search::repeatingXor()
                 uint8_t bestKey = key[j];
                 for (const uint8_t k : candidate.columns[j].keys) {
                     for (const size_t p : positions[j])
-                        symbols[p] = symbolOf(m_elements[p].code ^ k);
+                        symbols[p] = symbolOf(Op::plain(m_elements[p].code, k));
                     const uint64_t cost = termsCost(j);
                     if (cost < bestCost) {
                         bestCost = cost;
@@ -294,7 +503,7 @@ void Search::repeatingXor()
                 changed = changed || bestKey != key[j];
                 key[j] = bestKey;
                 for (const size_t p : positions[j])
-                    symbols[p] = symbolOf(m_elements[p].code ^ bestKey);
+                    symbols[p] = symbolOf(Op::plain(m_elements[p].code, bestKey));
             }
             return changed;
         };
@@ -314,7 +523,7 @@ void Search::repeatingXor()
                 bool printable = true;
                 for (size_t p = 0; p < n && printable; ++p) {
                     const uint8_t k = key[size_t(m_elements[p].index % int64_t(length))];
-                    moved[p] = symbolOf(m_elements[p].code ^ k ^ delta);
+                    moved[p] = symbolOf(Op::plain(m_elements[p].code, Op::moved(k, delta)));
                     printable = moved[p] != kNotPrintable;
                 }
                 if (!printable)
@@ -328,19 +537,139 @@ void Search::repeatingXor()
             if (bestDelta == 0)
                 break;
             for (size_t j = 0; j < length; ++j)
-                key[j] = uint8_t(key[j] ^ bestDelta);
+                key[j] = Op::moved(key[j], bestDelta);
             for (size_t p = 0; p < n; ++p)
-                symbols[p] = symbolOf(
-                    m_elements[p].code ^ key[size_t(m_elements[p].index % int64_t(length))]);
+                symbols[p] = symbolOf(Op::plain(
+                    m_elements[p].code, key[size_t(m_elements[p].index % int64_t(length))]));
             climb();
         }
-        std::vector<uint8_t> reduced = shortestPeriod(key);
-        Equation equation;
-        if (reduced.size() > 1)
-            equation = Equation{Family::RepeatingXor, 1, 0, std::move(reduced)};
-        else if (reduced.front() != 0)
-            equation = Equation{Family::Xor, 1, reduced.front(), {}};
-        add(m_model.cost(symbols), std::move(equation));
+        addRepeating<Op>(key, m_model.cost(symbols));
+    }
+}
+
+// Bits per byte of the bytes' own distribution.
+double entropy(std::span<const uint8_t> bytes)
+{
+    std::array<uint32_t, 256> counts{};
+    for (const uint8_t b : bytes)
+        ++counts[b];
+    double bits = 0;
+    for (const uint32_t c : counts) {
+        if (c > 0)
+            bits += double(c) * std::log2(double(bytes.size()) / double(c));
+    }
+    return bytes.empty() ? 0 : bits / double(bytes.size());
+}
+
+void Search::payloads()
+{
+    const size_t n = m_elements.size();
+    std::vector<uint8_t> codes(n);
+    for (size_t p = 0; p < n; ++p)
+        codes[p] = uint8_t(m_elements[p].code);
+    const double codesEntropy = entropy(codes);
+    std::vector<uint8_t> bytes(n);
+    std::unordered_set<std::u16string> tried;
+    // Decodes with the key; a known file kind is listed above every text.
+    auto recognise = [&](Equation equation) {
+        if (!tried.insert(equation.text()).second)
+            return false;
+        for (size_t p = 0; p < n; ++p) {
+            const int64_t v = equation.decode(m_elements[p].code, m_elements[p].index);
+            if (v < 0 || v > 255)
+                return false;
+            bytes[p] = uint8_t(v);
+        }
+        std::optional<std::string> kind = describeFile(bytes);
+        if (!kind)
+            return false;
+        // Among keys that all give a known kind, the likeliest: a wrong key leaves the bytes
+        // nearer to random, and each key byte is charged as one more choice of 256.
+        std::array<uint32_t, 256> counts{};
+        for (const uint8_t b : bytes)
+            ++counts[b];
+        double nats = 0;
+        for (const uint32_t c : counts) {
+            if (c > 0)
+                nats += double(c) * std::log(double(n) / double(c));
+        }
+        const size_t keyBytes = equation.family == Family::Identity ? 0
+            : equation.family == Family::RepeatingXor               ? equation.key.size()
+                                                                    : 1;
+        nats += double(keyBytes) * std::log(256.0);
+        const uint64_t complexity = equation.complexity();
+        m_found.push_back(
+            {0, uint64_t(nats * kCostScale), complexity, std::move(equation), std::move(*kind)});
+        return true;
+    };
+    recognise(Equation{});
+    // The key from the known bytes at the start; a repeating key's other bytes from the byte
+    // most frequent in their column, which in executables is 0.
+    for (const FileSignature& signature : fileSignatures()) {
+        if (n < signature.bytes.size())
+            continue;
+        const int64_t first = m_elements.front().code;
+        const int64_t x = first ^ signature.bytes.front();
+        if (x > 0 && x < 256)
+            recognise(Equation{Family::Xor, 1, x});
+        if (first != signature.bytes.front())
+            recognise(Equation{Family::Shift, 1, first - signature.bytes.front()});
+        // Too few bytes tell no key from random ones.
+        if (!m_bytes || n < kShortestKeyedFile)
+            continue;
+        for (size_t length = 2; length <= kMaxKeyLength; ++length) {
+            std::vector<int> key(length, -1);
+            bool consistent = true;
+            for (size_t p = 0; p < signature.bytes.size() && consistent; ++p) {
+                int& k = key[size_t(m_elements[p].index % int64_t(length))];
+                const int derived = int(m_elements[p].code ^ signature.bytes[p]);
+                consistent = k < 0 || k == derived;
+                k = derived;
+            }
+            if (!consistent)
+                continue;
+            std::vector<std::array<uint32_t, 256>> histogram(length);
+            for (auto& h : histogram)
+                h.fill(0);
+            for (const Element& e : m_elements)
+                ++histogram[size_t(e.index % int64_t(length))][size_t(e.code)];
+            std::vector<int> likely(length, -1);
+            for (size_t p = 0; p < std::min(n, signature.likely.size()); ++p) {
+                int& k = likely[size_t(m_elements[p].index % int64_t(length))];
+                if (k < 0)
+                    k = int(m_elements[p].code ^ signature.likely[p]);
+            }
+            std::vector<uint8_t> bytesKey(length);
+            for (size_t j = 0; j < length; ++j) {
+                const auto& h = histogram[j];
+                const size_t mode = size_t(std::max_element(h.begin(), h.end()) - h.begin());
+                const uint32_t column = std::accumulate(h.begin(), h.end(), 0u);
+                // A clear favourite stands for 0; without one, the likely header byte.
+                const bool clear = h[mode] >= column / 16 + 2;
+                bytesKey[j] = uint8_t(key[j] >= 0  ? key[j]
+                        : (clear || likely[j] < 0) ? int(mode)
+                                                   : likely[j]);
+            }
+            // The signature sets some key bytes whatever the codes are: believe the key only
+            // when more speaks for it, header bytes beyond those that set it, or bytes far
+            // less random than the codes (a wrong key leaves them as random as before).
+            size_t matches = 0;
+            for (size_t p = 0; p < std::min(n, signature.likely.size()); ++p) {
+                const size_t j = size_t(m_elements[p].index % int64_t(length));
+                matches += (m_elements[p].code ^ bytesKey[j]) == signature.likely[p];
+            }
+            if (matches < length + 2) {
+                std::vector<uint8_t> plain(n);
+                for (size_t p = 0; p < n; ++p)
+                    plain[p] = uint8_t(m_elements[p].code ^
+                        bytesKey[size_t(m_elements[p].index % int64_t(length))]);
+                if (entropy(plain) > codesEntropy - 0.5)
+                    continue;
+            }
+            std::vector<uint8_t> reduced = shortestPeriod(bytesKey);
+            if (reduced.size() > 1)
+                recognise(Equation{Family::RepeatingXor, 1, 0, std::move(reduced)});
+        }
     }
 }
 
@@ -355,7 +684,9 @@ SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& 
     Search search(elements, model);
     using Step = void (Search::*)();
     static constexpr Step kSteps[] = {&Search::identityAndShifts, &Search::singleXor,
-        &Search::affine, &Search::positionXor, &Search::positionShifts, &Search::repeatingXor};
+        &Search::affine, &Search::positionXor, &Search::positionShifts, &Search::repeatingXor,
+        &Search::repeatingAdd, &Search::shortKeys, &Search::twoSteps, &Search::rotations,
+        &Search::payloads};
     constexpr size_t kTotal = std::size(kSteps) + 1;
     for (size_t s = 0; s < std::size(kSteps); ++s) {
         if (options.progress && !options.progress(s, kTotal)) {
@@ -371,12 +702,20 @@ SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& 
 
     std::vector<Scored>& found = search.found();
     std::sort(found.begin(), found.end(), [](const Scored& a, const Scored& b) {
-        return a.cost != b.cost ? a.cost < b.cost : a.complexity < b.complexity;
+        // A known file kind ranks above every text.
+        if (a.kind.empty() != b.kind.empty())
+            return !a.kind.empty();
+        return a.rank != b.rank ? a.rank < b.rank : a.complexity < b.complexity;
     });
     std::unordered_set<std::string> listed;
+    bool fileListed = false;
     for (const Scored& s : found) {
         if (result.candidates.size() >= options.count)
             break;
+        // Other keys that also make a known kind are forced by its few known bytes: only the
+        // likeliest is worth listing.
+        if (fileListed && !s.kind.empty())
+            continue;
         if (options.progress && !options.progress(kTotal - 1, kTotal)) {
             result.cancelled = true;
             result.candidates.clear();
@@ -389,9 +728,11 @@ SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& 
             continue;
         if (options.verify && !options.verify(s.equation, text))
             continue;
-        const double score = -double(s.cost) / kCostScale / double(elements.size());
+        const double score =
+            s.kind.empty() ? -double(s.rank) / kCostScale / double(elements.size()) : 0;
         listed.insert(text);
-        result.candidates.push_back({s.equation, std::move(text), score, {}});
+        fileListed = fileListed || !s.kind.empty();
+        result.candidates.push_back({s.equation, std::move(text), score, {}, s.kind});
     }
     if (options.progress)
         options.progress(kTotal, kTotal);

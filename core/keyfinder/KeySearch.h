@@ -22,9 +22,12 @@ struct Element {
 
 struct Candidate {
     Equation equation;
-    std::string text;         // the decoded codes, every one printable
-    double score = 0;         // mean natural-log probability per character
+    std::string text; // the decoded codes: every one printable, or the bytes of a known file kind
+    // Mean natural-log probability per character, less what a key with many choices is charged.
+    double score = 0;
     std::u16string separator; // what the equation decodes with, when the finder proposed it
+    // The kind of file the decoded bytes are ("a ZIP archive (3 entries)"); empty for a text.
+    std::string kind;
 };
 
 // Below this score a text does not read as prose or code: random codes land far below it,
@@ -47,7 +50,7 @@ struct SearchResult {
 };
 
 // The repeating-key family needs this many characters per key byte.
-inline constexpr size_t kCharactersPerKeyByte = 12;
+inline constexpr size_t kCharactersPerKeyByte = 8;
 inline constexpr size_t kMaxKeyLength = 16;
 
 SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& options = {});

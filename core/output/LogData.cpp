@@ -2,9 +2,12 @@
 #include "core/output/LogData.h"
 
 #include "base/codepage/Utf8.h"
+#include "core/output/textfile/Encoding.h"
+#include "core/output/textfile/SignalHold.h"
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace output {
 
@@ -48,6 +51,7 @@ std::string reasonText(const SaveFailure& failure)
 {
     std::string error = std::strerror(failure.error);
     switch (failure.step) {
+    case SaveStep::Prepare: return "Preparing the line failed: " + error + ".";
     case SaveStep::Create: return "The file could not be created: " + error + ".";
     case SaveStep::Open:
         if (failure.error == 0)
@@ -70,6 +74,7 @@ std::string fateText(const SaveFailure& failure)
 {
     std::string error = std::strerror(failure.fateError);
     switch (failure.fate) {
+    case FileFate::NotTouched: return "The file was not touched.";
     case FileFate::NoneCreated: return "No file was created.";
     case FileFate::Unchanged: return "The file's earlier content is unchanged.";
     case FileFate::NothingWritten: return "Nothing was written to it.";
@@ -97,11 +102,28 @@ std::string fateText(const SaveFailure& failure)
 std::optional<SaveFailure> LogData(
     textfile::FileSystem& files, std::u16string_view TextFileName, std::u16string_view TextToWrite)
 {
+    // Built before the file may be created, so that running out of memory leaves none behind.
+    std::string record;
+    try {
+        record = textfile::lineRecord(TextToWrite);
+    } catch (const std::bad_alloc&) {
+        return SaveFailure{SaveStep::Prepare, ENOMEM, {}, FileFate::NotTouched};
+    }
     for (int attempt = 1;; ++attempt) {
         const bool last = attempt == kAttempts;
         std::optional<textfile::FileId> created;
+        // From the create to the record or the removal: a signal in between would leave an empty
+        // file behind.
+        std::optional<textfile::SignalHold> hold;
+        SaveStep step = SaveStep::Create;
         // A file is removed only by the save that created it, and only while it is empty.
-        auto removeCreated = [&] { return files.DeleteEmptyFile(TextFileName, *created); };
+        auto removeCreated = [&]() -> textfile::RemovalResult {
+            try {
+                return files.DeleteEmptyFile(TextFileName, *created);
+            } catch (const std::bad_alloc&) {
+                return {textfile::Removal::Failed, ENOMEM};
+            }
+        };
         auto fail = [&](SaveFailure failure) {
             if (created)
                 failure.fate = fateOfRemoval(removeCreated(), failure.fateError);
@@ -112,53 +134,63 @@ std::optional<SaveFailure> LogData(
                 (void)removeCreated();
         };
 
-        if (!files.fileexists(TextFileName)) {
-            // A file that appeared since the test is kept and appended to, never replaced.
-            textfile::CreatedFile made = files.CreateTextFile(TextFileName);
-            if (made.made)
-                created = made.id;
-            if (made.error != 0 && made.error != EEXIST)
-                return fail({SaveStep::Create, made.error, {}, FileFate::NoneCreated});
-        }
-
-        textfile::OpenedStream opened =
-            files.OpenTextFile(TextFileName, textfile::IOMode::ForAppending, false);
-        if (!opened.stream) {
-            // Removed since the existence test: start over, as for a file replaced before the lock.
-            if (opened.error == ENOENT && !last) {
-                startOver();
-                continue;
+        try {
+            if (!files.fileexists(TextFileName)) {
+                hold.emplace();
+                // A file that appeared since the test is kept and appended to, never replaced.
+                textfile::CreatedFile made = files.CreateTextFile(TextFileName);
+                if (made.made)
+                    created = made.id;
+                if (made.error != 0 && made.error != EEXIST)
+                    return fail({SaveStep::Create, made.error, {}, FileFate::NoneCreated});
             }
-            if (opened.error == 0)
-                return fail({SaveStep::Open, 0, opened.kind, FileFate::NothingWritten});
-            // Still no file, as through a link that leads nowhere.
-            return fail({SaveStep::Open, opened.error, {},
-                opened.error == ENOENT ? FileFate::NoneCreated : FileFate::Unchanged});
-        }
 
-        const textfile::WriteResult written = opened.stream->WriteLine(TextToWrite);
-        const Errno closeError = opened.stream->Close();
-        switch (written.outcome) {
-        case WriteOutcome::Written:
-            if (closeError != 0)
-                return SaveFailure{SaveStep::Close, closeError, {}, FileFate::RecordWritten};
-            return std::nullopt;
-        case WriteOutcome::NameMoved:
-            if (!last) {
-                startOver();
-                continue;
+            step = SaveStep::Open;
+            textfile::OpenedStream opened =
+                files.OpenTextFile(TextFileName, textfile::IOMode::ForAppending, false);
+            if (!opened.stream) {
+                // Removed since the existence test: start over, as for a file replaced before
+                // the lock.
+                if (opened.error == ENOENT && !last) {
+                    startOver();
+                    continue;
+                }
+                if (opened.error == 0)
+                    return fail({SaveStep::Open, 0, opened.kind, FileFate::NothingWritten});
+                // Still no file, as through a link that leads nowhere.
+                return fail({SaveStep::Open, opened.error, {},
+                    opened.error == ENOENT ? FileFate::NoneCreated : FileFate::Unchanged});
             }
-            return fail({SaveStep::Recheck, 0, {}, FileFate::NothingWritten});
-        case WriteOutcome::LockTimedOut:
-            // Removing the created file would wait for the same lock once more.
-            return SaveFailure{
-                SaveStep::Lock, 0, {}, created ? FileFate::CreatedKeptLocked : FileFate::Unchanged};
-        case WriteOutcome::Failed: break;
+
+            step = SaveStep::Write;
+            const textfile::WriteResult written = opened.stream->WriteRecord(record);
+            const Errno closeError = opened.stream->Close();
+            switch (written.outcome) {
+            case WriteOutcome::Written:
+                if (closeError != 0)
+                    return SaveFailure{SaveStep::Close, closeError, {}, FileFate::RecordWritten};
+                return std::nullopt;
+            case WriteOutcome::NameMoved:
+                if (!last) {
+                    startOver();
+                    continue;
+                }
+                return fail({SaveStep::Recheck, 0, {}, FileFate::NothingWritten});
+            case WriteOutcome::LockTimedOut:
+                // Removing the created file would wait for the same lock once more.
+                return SaveFailure{SaveStep::Lock, 0, {},
+                    created ? FileFate::CreatedKeptLocked : FileFate::Unchanged};
+            case WriteOutcome::Failed: break;
+            }
+            if (written.cutBackError != 0)
+                return SaveFailure{
+                    SaveStep::Write, written.error, {}, FileFate::PartLeft, written.cutBackError};
+            return fail({SaveStep::Write, written.error});
+        } catch (const std::bad_alloc&) {
+            // The record is not in the file: a failed write has been cut back before this.
+            return fail({step, ENOMEM, {},
+                step == SaveStep::Create ? FileFate::NoneCreated : FileFate::Unchanged});
         }
-        if (written.cutBackError != 0)
-            return SaveFailure{
-                SaveStep::Write, written.error, {}, FileFate::PartLeft, written.cutBackError};
-        return fail({SaveStep::Write, written.error});
     }
 }
 

@@ -10,6 +10,7 @@
 namespace output {
 
 enum class SaveStep {
+    Prepare, // the record could not be built, for lack of memory
     Create,
     Open,    // error, or the kind of thing that is not a regular file
     Lock,    // another program held the file locked past the wait
@@ -20,6 +21,7 @@ enum class SaveStep {
 
 // What became of the file when a save failed.
 enum class FileFate {
+    NotTouched, // the save failed before it looked at the file
     NoneCreated,
     Unchanged,      // an existing file keeps its earlier content
     NothingWritten, // not a regular file, or not the file that was opened
@@ -40,11 +42,12 @@ struct SaveFailure {
     textfile::Errno fateError = 0;
 };
 
-// Creates the file empty when none exists, opens it for appending without creating, writes the
-// line and closes it. The record is there in full or not at all, and the earlier bytes of an
-// existing file are never touched. An empty file that this call created is removed again when a
-// later step fails. When another program removes or replaces the file between the open and the
-// write, the save starts over, a few times at most.
+// Builds the record, creates the file empty when none exists, opens it for appending without
+// creating, writes the record and closes it. The record is there in full or not at all, and the
+// earlier bytes of an existing file are never touched. An empty file that this call created is
+// removed again when a later step fails, runs out of memory included; from its creation to the
+// record or the removal, termination signals wait. When another program removes or replaces the
+// file between the open and the write, the save starts over, a few times at most.
 std::optional<SaveFailure> LogData(
     textfile::FileSystem& files, std::u16string_view TextFileName, std::u16string_view TextToWrite);
 

@@ -622,11 +622,9 @@ public:
 private:
     std::vector<Chain> findChains() const
     {
-        // Positions are kept: the recogniser reads one code unit per byte.
-        const std::u16string wide(m_text.begin(), m_text.end());
         std::vector<Chain> chains;
         size_t done = 0;
-        for (const extract::CodeArray& array : extract::findCodeArrays(wide)) {
+        for (const extract::CodeArray& array : extract::findCodeArrays(m_text)) {
             for (size_t i = std::max(done, array.begin); i < array.end;) {
                 const size_t start = std::max(done, m_parser.itemStart(i));
                 std::optional<Chain> chain = m_parser.chainAt(start);
@@ -752,7 +750,8 @@ private:
     // A decoded text rewritten by the same rules, again until nothing changes.
     std::string layers(std::string text, Language language) const
     {
-        if (m_layer >= kMaxLayers)
+        // Every call has a parenthesis or a bracket: a text without either has none.
+        if (m_layer >= kMaxLayers || text.find_first_of("(]") == std::string::npos)
             return text;
         for (int pass = 0; pass < 4; ++pass) {
             Rewriter inner(text, hostOf(language), m_quote, m_layer + 1);
@@ -811,24 +810,25 @@ bool validUtf8(std::string_view bytes)
     return true;
 }
 
-// Line and column of each edit, counting characters of the encoding.
-void locate(std::vector<Replacement>& replaced, std::string_view text, bool utf8)
+// Line and column (from 1, in characters of the encoding) where each edit starts.
+void locate(const std::vector<Edit>& edits, std::string_view text, bool utf8,
+    std::vector<Replacement>& replaced)
 {
     size_t line = 1;
-    size_t lineStart = 0;
+    size_t column = 1;
     size_t at = 0;
-    for (Replacement& r : replaced) {
-        for (; at < r.offset; ++at)
-            if (text[at] == '\n' ||
-                (text[at] == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n'))) {
+    for (size_t k = 0; k < edits.size(); ++k) {
+        for (; at < edits[k].begin; ++at) {
+            const char c = text[at];
+            if (c == '\n' || (c == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n'))) {
                 ++line;
-                lineStart = at + 1;
+                column = 1;
+            } else {
+                column += !utf8 || (static_cast<unsigned char>(c) & 0xC0) != 0x80;
             }
-        size_t column = 1;
-        for (size_t i = lineStart; i < r.offset; ++i)
-            column += !utf8 || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        r.line = line;
-        r.column = column;
+        }
+        replaced[k].line = line;
+        replaced[k].column = column;
     }
 }
 
@@ -891,11 +891,7 @@ Rewritten rewriteScript(std::string_view bytes, Host host)
         out.replaced.push_back(std::move(r));
     }
     out.text.append(body.substr(at * unit));
-    for (Replacement& r : out.replaced)
-        r.offset -= mark; // located in the text, put back below
-    locate(out.replaced, text, !wide && validUtf8(text));
-    for (Replacement& r : out.replaced)
-        r.offset += mark;
+    locate(edits, text, !wide && validUtf8(text), out.replaced);
     return out;
 }
 

@@ -158,12 +158,17 @@ constexpr const char kAfterOptions[] =
     "from 0, empty elements counted) and proposes the inverse: c itself; c + k and\n"
     "c - k; c Xor k (k up to 65535); a * c + b and a * (c + s) for a from 2 to 7;\n"
     "c + a * i + b (a from -3 to 3); c Xor (i Mod 256); c Xor a repeating key of 2\n"
-    "to 16 bytes (with a dozen characters per key byte). Every equation listed was\n"
-    "checked by decoding the whole input with it, and gives codes 9, 10, 13 and 32\n"
-    "to 126 only. When none is found, or the best scores below -5.5, it says so on\n"
-    "standard error; the exit status is still 0. The codes may be decimal, hex\n"
-    "(48 69, 0x48, \\x48, %48, &H48, \\u0048) or octal (\\110, &O110); the equation\n"
-    "then reads them, e.g. CLng(\"&H%CHARCODE%\") with the separator \\x.\n\n"
+    "to 16 bytes (with 8 characters per key byte, any 2-byte key from 16); c plus a\n"
+    "repeating key, wrapping at 256; (c + a) Xor k and (c Xor a) + k; every byte\n"
+    "rotated by 1 to 7 bits, alone or then Xor k. Codes that decode to a known kind\n"
+    "of file (PE, ELF, ZIP, PDF, gzip, 7-Zip, cabinet, OLE) score 0 and are named in\n"
+    "the preview, their key worked out from the file's known bytes. Every equation\n"
+    "listed was checked by decoding the whole input with it, and gives codes 9, 10,\n"
+    "13 and 32 to 126 only, or such a file. When none is found, or the best scores\n"
+    "below -5.5, it says so on standard error; the exit status is still 0. The\n"
+    "codes may be decimal, hex (48 69, 0x48, \\x48, %48, &H48, \\u0048) or octal\n"
+    "(\\110, &O110); the equation then reads them, e.g. CLng(\"&H%CHARCODE%\") with\n"
+    "the separator \\x.\n\n"
     "--extract --find-key looks for the key of every array whose codes do not read\n"
     "as text as they stand, and when the best equation's text reads as text (a score\n"
     "of -5.5 or more), that text is the array's record; other arrays are decoded as\n"
@@ -184,6 +189,16 @@ constexpr const char kAfterOptions[] =
 constexpr int kLongOnly = 256;
 
 ToolExit usage(const std::string& text) { return usageError(kDecodeProgram, text, kDecodeUsage); }
+
+// A number from 1 to `most` written in decimal digits only, or 0.
+size_t countOf(const std::string& text, size_t most)
+{
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const auto n = size_t(std::stoi(text));
+    return n <= most ? n : 0;
+}
 
 // The option getopt_long stopped at.
 std::string offending(char** argv)
@@ -318,18 +333,14 @@ std::variant<DecodeArguments, ToolExit> parseDecodeArguments(const std::vector<s
     if (parsing.candidates) {
         if (!arguments.findKey)
             return usage("--candidates goes with --find-key");
-        const std::string& n = *parsing.candidates;
-        if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(n) < 1)
+        arguments.candidates = countOf(*parsing.candidates, 9999);
+        if (!arguments.candidates)
             return usage("--candidates needs a number from 1 to 9999");
-        arguments.candidates = size_t(std::stoi(n));
     }
     if (parsing.jobs) {
-        const std::string& n = *parsing.jobs;
-        if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(n) < 1 || std::stoi(n) > 1024)
+        arguments.jobs = countOf(*parsing.jobs, 1024);
+        if (!arguments.jobs)
             return usage("--jobs needs a number from 1 to 1024");
-        arguments.jobs = size_t(std::stoi(n));
     }
     if (arguments.followLinks && !arguments.recursive)
         return usage("-L goes with -r");

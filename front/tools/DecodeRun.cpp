@@ -178,12 +178,18 @@ private:
             m_output.put(text);
             return InputResult::Done;
         }
+        return appendRecord(inputName(input), text);
+    }
+
+    // One save of the text: the record of an input, or all the records of its arrays.
+    InputResult appendRecord(const std::string& what, std::u16string_view text)
+    {
         const std::u16string path = codepage::fromUtf8(*m_arguments.append);
         if (!standardStreams().awaitTurn())
             return InputResult::Failed;
         if (auto failure = output::LogData(m_files, path, text)) {
-            printError(
-                std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
+            printError(std::string(kDecodeProgram) + ": " + what + ": " +
+                output::describeFailure(*failure, path));
             return InputResult::Failed;
         }
         return InputResult::Done;
@@ -268,6 +274,8 @@ private:
                 ": no character-code array found");
             return InputResult::Failed;
         }
+        // Appended as one save, so that the file gets all of an input's records or none.
+        std::u16string all;
         for (size_t i = 0; i < found.records.size(); ++i) {
             ExtractedRecord& record = found.records[i];
             std::optional<keyfinder::Candidate> key;
@@ -293,16 +301,17 @@ private:
                     return InputResult::Failed;
                 continue;
             }
-            const std::u16string path = codepage::fromUtf8(*m_arguments.append);
-            if (!standardStreams().awaitTurn())
-                return InputResult::Failed;
-            if (auto failure = output::LogData(m_files, path, record.text)) {
-                printError(
-                    std::string(kDecodeProgram) + ": " + output::describeFailure(*failure, path));
-                return InputResult::Failed;
-            }
+            if (i != 0)
+                all += u"\r\n";
+            all += record.text;
+            std::u16string().swap(record.text);
         }
-        return InputResult::Done;
+        if (!m_arguments.append)
+            return InputResult::Done;
+        const size_t count = found.records.size();
+        return appendRecord(inputName(input) + " (" + std::to_string(count) +
+                (count == 1 ? " record)" : " records)"),
+            all);
     }
 
     const DecodeArguments& m_arguments;

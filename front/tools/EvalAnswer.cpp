@@ -6,6 +6,12 @@
 #include "core/decoder/DecimalSeparator.h"
 #include "front/tools/ControlEscape.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdio.h>
+#include <string_view>
+
 namespace cli {
 
 std::string answerLine(const script::EvalOutcome& outcome)
@@ -30,7 +36,7 @@ std::string answerLine(const script::EvalOutcome& outcome)
     return out;
 }
 
-int runEval(const EvalArguments& arguments, std::istream& input, std::FILE* output)
+int runEval(const EvalArguments& arguments, std::FILE* input, std::FILE* output)
 {
     // Numbers in text are read with the user's decimal separator, as in the window's equations.
     auto made =
@@ -46,24 +52,53 @@ int runEval(const EvalArguments& arguments, std::istream& input, std::FILE* outp
             stderr, "%s: %s\n", kEvalProgram, codepage::toUtf8(error->description).c_str());
         return kEvalNoEngine;
     }
-    const auto answer = [&](const std::string& expression) {
+    // The first failure to write ends the answers: every later one would fail too.
+    int writeError = 0;
+    const auto answer = [&](std::string_view expression) {
         const std::string line = answerLine(engine.eval(codepage::fromUtf8(expression)));
-        std::fwrite(line.data(), 1, line.size(), output);
+        errno = 0;
+        if (std::fwrite(line.data(), 1, line.size(), output) != line.size())
+            writeError = errno != 0 ? errno : EIO;
+        return writeError == 0;
     };
+    int readError = 0;
     if (!arguments.expressions.empty()) {
         for (const std::string& expression : arguments.expressions)
-            answer(expression);
+            if (!answer(expression))
+                break;
     } else {
-        std::string line;
-        while (std::getline(input, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            answer(line);
+        char* buffer = nullptr;
+        size_t capacity = 0;
+        for (;;) {
+            errno = 0;
+            const ssize_t got = ::getline(&buffer, &capacity, input);
+            if (got < 0) {
+                if (std::ferror(input))
+                    readError = errno != 0 ? errno : EIO;
+                break;
+            }
+            std::string_view line(buffer, size_t(got));
+            if (line.ends_with('\n'))
+                line.remove_suffix(1);
+            if (line.ends_with('\r'))
+                line.remove_suffix(1);
+            if (!answer(line))
+                break;
         }
-        if (input.bad())
-            return kEvalFailure;
+        std::free(buffer);
     }
-    return std::fflush(output) == 0 ? kEvalDone : kEvalFailure;
+    // A full buffer may have failed to go out before the end, and left the stream's error set.
+    if (std::fflush(output) != 0 && writeError == 0)
+        writeError = errno != 0 ? errno : EIO;
+    if (writeError == 0 && std::ferror(output))
+        writeError = EIO;
+    if (readError != 0)
+        std::fprintf(stderr, "%s: reading standard input failed: %s\n", kEvalProgram,
+            std::strerror(readError));
+    if (writeError != 0)
+        std::fprintf(
+            stderr, "%s: writing the output failed: %s\n", kEvalProgram, std::strerror(writeError));
+    return readError != 0 || writeError != 0 ? kEvalFailure : kEvalDone;
 }
 
 } // namespace cli

@@ -5,7 +5,6 @@
 #include "front/tools/EvalArguments.h"
 
 #include <cstdio>
-#include <istream>
 #include <string>
 
 namespace cli {
@@ -15,7 +14,8 @@ namespace cli {
 std::string answerLine(const script::EvalOutcome& outcome);
 
 // Evaluates the arguments' expressions, or each line of `input` (a CR before the LF dropped),
-// in one engine, printing the answers to `output`; answers the exit status.
-int runEval(const EvalArguments& arguments, std::istream& input, std::FILE* output);
+// in one engine, printing the answers to `output`; answers the exit status, a failure to read
+// the input or to write an answer included (told on standard error).
+int runEval(const EvalArguments& arguments, std::FILE* input, std::FILE* output);
 
 } // namespace cli

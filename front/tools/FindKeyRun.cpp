@@ -73,7 +73,7 @@ std::string findKeyLines(const std::vector<keyfinder::Candidate>& candidates)
     std::string out;
     for (const keyfinder::Candidate& c : candidates) {
         out += keyfinder::formatScore(c.score) + '\t' + codepage::toUtf8(c.equation.text()) + '\t' +
-            keyfinder::previewOf(c.text) + '\t' +
+            keyfinder::previewOf(c) + '\t' +
             codepage::toUtf8(keyfinder::separatorOption(c.separator)) + '\n';
     }
     return out;

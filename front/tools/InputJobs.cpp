@@ -1,13 +1,16 @@
 // tessolin-decode's inputs: the folders walked, the inputs shared out to the jobs, the exit status.
 #include "front/tools/InputJobs.h"
 
+#include "front/tools/DecodeReport.h"
 #include "front/tools/FileWalk.h"
 #include "front/tools/OrderedJobs.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace cli {
@@ -56,9 +59,17 @@ int eachInput(const DecodeArguments& arguments, const std::function<InputWorker(
     std::vector<InputWorker> workers(options.jobs);
     std::vector<InputVerdict> verdicts(inputs.size());
     const size_t counted = runInOrder(inputs.size(), options, [&](size_t index, size_t worker) {
-        if (!workers[worker])
-            workers[worker] = makeWorker();
-        verdicts[index] = workers[worker](inputs[index]);
+        // Memory that runs out fails that input alone: a record is built before its file is
+        // touched, and the next input may well fit.
+        try {
+            if (!workers[worker])
+                workers[worker] = makeWorker();
+            verdicts[index] = workers[worker](inputs[index]);
+        } catch (const std::bad_alloc&) {
+            standardStreams().err(std::string(kDecodeProgram) + ": " + inputName(inputs[index]) +
+                ": " + std::strerror(ENOMEM) + "\n");
+            verdicts[index] = {kDecodeFailure};
+        }
         return verdicts[index].stop;
     });
 

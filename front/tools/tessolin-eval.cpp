@@ -3,7 +3,6 @@
 #include "front/tools/EvalArguments.h"
 
 #include <cstdio>
-#include <iostream>
 #include <variant>
 
 int main(int argc, char** argv)
@@ -11,5 +10,5 @@ int main(int argc, char** argv)
     auto parsed = cli::parseEvalArguments(std::vector<std::string>(argv + (argc > 0), argv + argc));
     if (const auto* exit = std::get_if<cli::ToolExit>(&parsed))
         return cli::finish(*exit, cli::kEvalFailure);
-    return cli::runEval(std::get<cli::EvalArguments>(parsed), std::cin, stdout);
+    return cli::runEval(std::get<cli::EvalArguments>(parsed), stdin, stdout);
 }

@@ -1,5 +1,6 @@
 // Conversions from the component's UTF-16 texts to bytes.
 #include "core/output/textfile/Encoding.h"
+#include "core/output/textfile/FileSystem.h"
 
 #include "base/codepage/Windows1252.h"
 
@@ -10,12 +11,8 @@ namespace {
 bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
-} // namespace
-
-std::string toWindows1252(std::u16string_view text)
+void appendWindows1252(std::u16string_view text, std::string& out)
 {
-    std::string out;
-    out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (std::optional<uint8_t> byte = codepage::unicodeToWindows1252(text[i])) {
             out.push_back(char(*byte));
@@ -25,6 +22,30 @@ std::string toWindows1252(std::u16string_view text)
             ++i;
         out.push_back('?');
     }
+}
+
+} // namespace
+
+std::string toWindows1252(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    appendWindows1252(text, out);
     return out;
 }
+
+std::string lineRecord(std::u16string_view text)
+{
+    std::string record;
+    record.reserve(text.size() + 2);
+    appendWindows1252(text, record);
+    record += "\r\n";
+    return record;
+}
+
+WriteResult TextStream::WriteLine(std::u16string_view text)
+{
+    return WriteRecord(lineRecord(text));
+}
+
 } // namespace textfile

@@ -43,10 +43,12 @@ class TextStream {
 public:
     virtual ~TextStream() = default;
 
-    // Appends the text in Windows-1252 ('?' for a character without a byte) and CR LF, as one
-    // record under an exclusive lock, and flushes it to the disk. The record is there in full or
-    // not at all: a failed or short write is cut back, and termination signals wait for the end.
-    [[nodiscard]] virtual WriteResult WriteLine(std::u16string_view text) = 0;
+    // Appends the bytes as one record under an exclusive lock, and flushes it to the disk. The
+    // record is there in full or not at all: a failed or short write is cut back, and termination
+    // signals wait for the end.
+    [[nodiscard]] virtual WriteResult WriteRecord(std::string_view record) = 0;
+    // The text in Windows-1252 ('?' for a character without a byte) and CR LF, as one record.
+    [[nodiscard]] WriteResult WriteLine(std::u16string_view text);
     [[nodiscard]] virtual Errno Close() = 0;
 };
 

@@ -137,10 +137,8 @@ public:
             close(m_fd);
     }
 
-    WriteResult WriteLine(std::u16string_view text) override
+    WriteResult WriteRecord(std::string_view record) override
     {
-        std::string record = toWindows1252(text);
-        record += "\r\n";
         if (Errno error = lockWithin(m_fd, m_options))
             return {error == ETIMEDOUT ? WriteOutcome::LockTimedOut : WriteOutcome::Failed, error};
         WriteResult result = writeLocked(record);
@@ -157,7 +155,7 @@ public:
     }
 
 private:
-    WriteResult writeLocked(const std::string& record)
+    WriteResult writeLocked(std::string_view record)
     {
         struct stat held {
         }, named{};
@@ -226,6 +224,7 @@ CreatedFile PosixFileSystem::CreateTextFile(std::u16string_view path)
         created.error = errno;
     if (created.error == 0)
         created.error = syncFolderOf(name);
+    pauseAt(m_options, Pause::Created);
     return created;
 }
 

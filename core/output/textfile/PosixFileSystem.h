@@ -13,6 +13,7 @@ class PosixFileSystem : public FileSystem {
 public:
     // Points where a test can stop a save, in the saving thread.
     enum class Pause {
+        Created,          // the file was created, before it is opened
         LockBusy,         // each time the lock was found taken, before waiting on
         MidRecord,        // half of the record written (the write is split in two then)
         LockedForRemoval, // holding the lock on a created file, before looking at its size

@@ -51,6 +51,12 @@ TEST(FindEquations, FirstEquationDecodesEveryFamilyExactly)
         {Family::PositionShift, 3, -20, {}},
         {Family::PositionXor, 1, 0, {}},
         {Family::RepeatingXor, 1, 0, {200, 1, 77}},
+        {Family::RepeatingAdd, 1, 0, {200, 1, 77, 5}},
+        {Family::RepeatingAdd, 0, 0, {2, 9}},
+        {Family::AddXor, 200, 13},
+        {Family::XorAdd, 1, 255},
+        {Family::Rotate, 1, 0},
+        {Family::Rotate, 7, 128},
     };
     const script::EngineFactory engines = script::defaultEngineFactory();
     for (const Equation& key : keys) {

@@ -59,6 +59,15 @@ TEST(KeySearch, FindsEveryFamilyFirst)
             "%CHARCODE% Xor Array(9, 200)(%INDEX% Mod 2)"},
         {"repeating key of one byte", {Family::RepeatingXor, 1, 0, {33, 33, 33}},
             "%CHARCODE% Xor 33"},
+        {"added repeating key that wraps", {Family::RepeatingAdd, 1, 0, {200, 17, 90}},
+            "(%CHARCODE% - Array(200, 17, 90)(%INDEX% Mod 3) + 256) Mod 256"},
+        {"added repeating key without a wrap", {Family::RepeatingAdd, 0, 0, {3, 40}},
+            "%CHARCODE% - Array(3, 40)(%INDEX% Mod 2)"},
+        {"shift then xor", {Family::AddXor, 9, 77}, "(%CHARCODE% Xor 77) - 9"},
+        {"xor then shift", {Family::XorAdd, 33, 100}, "(%CHARCODE% - 100) Xor 33"},
+        {"rotation", {Family::Rotate, 3, 0}, "((%CHARCODE% \\ 8) Or ((%CHARCODE% * 32) Mod 256))"},
+        {"rotation then xor", {Family::Rotate, 5, 99},
+            "(((%CHARCODE% Xor 99) \\ 32) Or (((%CHARCODE% Xor 99) * 8) Mod 256))"},
     };
     for (const FamilyRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -84,6 +93,28 @@ TEST(KeySearch, ShortTextAndSkippedElements)
     ASSERT_FALSE(result.candidates.empty());
     EXPECT_EQ(result.candidates.front().text, "Hello, World! Hi");
     EXPECT_EQ(narrow(result.candidates.front().equation.text()), "%CHARCODE% - 2 * %INDEX% - 5");
+}
+
+TEST(KeySearch, TwoByteKeysOnShortTexts)
+{
+    // Too short for the key search by columns: every 2-byte key is tried.
+    const struct {
+        std::string_view text;
+        Equation key;
+        const char* equation;
+    } rows[] = {
+        {"Invoke-Expression $payload", {Family::RepeatingXor, 1, 0, {90, 195}},
+            "%CHARCODE% Xor Array(90, 195)(%INDEX% Mod 2)"},
+        {"the quick brown fox jumps", {Family::RepeatingAdd, 1, 0, {250, 7}},
+            "(%CHARCODE% - Array(250, 7)(%INDEX% Mod 2) + 256) Mod 256"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto result = keyfinder::searchKeys(encoded(row.text, row.key));
+        ASSERT_FALSE(result.candidates.empty());
+        EXPECT_EQ(result.candidates.front().text, row.text);
+        EXPECT_EQ(narrow(result.candidates.front().equation.text()), row.equation);
+    }
 }
 
 TEST(KeySearch, FewDistinctCharactersEndTheRepeatingKeySearch)
@@ -146,7 +177,8 @@ TEST(KeySearch, VerifierAndCancel)
     const auto checked = keyfinder::searchKeys(elements, options);
     ASSERT_EQ(checked.candidates.size(), 2u);
     EXPECT_EQ(asked.front(), "%CHARCODE% Xor 7");
-    EXPECT_NE(checked.candidates.front().text, kText);
+    for (const keyfinder::Candidate& c : checked.candidates)
+        EXPECT_NE(c.equation.family, Family::Xor);
 
     options.verify = nullptr;
     size_t calls = 0;

@@ -370,6 +370,7 @@ public:
         Errno error = EIO;
         std::optional<Step> before = std::nullopt; // `other` runs just before that step, once
         bool everyTime = false;                    // `other` runs before every such step
+        Steps outOfMemory = {};                    // these steps throw std::bad_alloc
     };
     explicit FaultyFileSystem(Faults faults, std::function<void()> other = {},
         textfile::PosixFileSystem::Options options = {}) :
@@ -417,12 +418,12 @@ private:
             real(std::move(real)), files(files)
         {
         }
-        textfile::WriteResult WriteLine(std::u16string_view text) override
+        textfile::WriteResult WriteRecord(std::string_view record) override
         {
             files.arrive(Step::Write);
             if (files.failing(Step::Write))
                 return {textfile::WriteOutcome::Failed, files.m_faults.error};
-            return real->WriteLine(text);
+            return real->WriteRecord(record);
         }
         Errno Close() override
         {
@@ -440,6 +441,8 @@ private:
             m_otherRan = true;
             m_other();
         }
+        if (m_faults.outOfMemory.has(step))
+            throw std::bad_alloc();
     }
     bool failing(Step step) { return m_faults.fails.has(step); }
 
@@ -519,6 +522,13 @@ FaultyFileSystem::Faults before(Step step, FaultyFileSystem::Steps fails = {})
     return {fails, EIO, step};
 }
 
+FaultyFileSystem::Faults outOfMemoryAt(FaultyFileSystem::Steps steps)
+{
+    FaultyFileSystem::Faults faults;
+    faults.outOfMemory = steps;
+    return faults;
+}
+
 INSTANTIATE_TEST_SUITE_P(Failing, FailingOrRacingStep,
     testing::Values(StepRow{"CreateFails", std::nullopt, failsAt(Step::Create), {},
                         SaveStep::Create, FileFate::CreatedRemoved, std::nullopt},
@@ -535,7 +545,16 @@ INSTANTIATE_TEST_SUITE_P(Failing, FailingOrRacingStep,
         StepRow{"RemovingTheCreatedFileFails", std::nullopt, {{Step::Write, Step::Delete}}, {},
             SaveStep::Write, FileFate::CreatedNotRemoved, ""},
         StepRow{"OpenNeverFindsTheFile", std::nullopt, failsAt(Step::Open, ENOENT), {},
-            SaveStep::Open, FileFate::CreatedRemoved, std::nullopt}),
+            SaveStep::Open, FileFate::CreatedRemoved, std::nullopt},
+        StepRow{"OutOfMemoryOpeningTheNewFile", std::nullopt, outOfMemoryAt({Step::Open}), {},
+            SaveStep::Open, FileFate::CreatedRemoved, std::nullopt},
+        StepRow{"OutOfMemoryWritingToTheNewFile", std::nullopt, outOfMemoryAt({Step::Write}), {},
+            SaveStep::Write, FileFate::CreatedRemoved, std::nullopt},
+        StepRow{"OutOfMemoryRemovingTheNewFileToo", std::nullopt,
+            outOfMemoryAt({Step::Write, Step::Delete}), {}, SaveStep::Write,
+            FileFate::CreatedNotRemoved, ""},
+        StepRow{"OutOfMemoryWritingToAnExistingFile", "old\r\n", outOfMemoryAt({Step::Write}), {},
+            SaveStep::Write, FileFate::Unchanged, "old\r\n"}),
     [](const testing::TestParamInfo<StepRow>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Racing, FailingOrRacingStep,
@@ -658,6 +677,10 @@ TEST(DescribeFailure, SaysWhatFailedWhyAndWhatBecameOfTheFile)
     };
     const std::string head = "The output was not saved to\n/home/u/\xC3\xA9.txt\n\n";
     for (const Row& row : {
+             Row{"prepare", {SaveStep::Prepare, ENOMEM, {}, FileFate::NotTouched},
+                 head +
+                     "Preparing the line failed: Cannot allocate memory. The file was not "
+                     "touched."},
              Row{"create", {SaveStep::Create, EACCES, {}, FileFate::NoneCreated},
                  head + "The file could not be created: Permission denied. No file was created."},
              Row{"open", {SaveStep::Open, EMFILE, {}, FileFate::CreatedRemoved},

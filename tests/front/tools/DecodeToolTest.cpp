@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -39,7 +40,8 @@ enum class Input { File, Pipe };
 
 // Runs the program with `input` on standard input; "{dir}" in an argument stands for `dir`.
 Ran run(std::vector<std::string> args, const std::string& input, const TempFolder& dir,
-    const std::string& standardOutput = {}, Input how = Input::File, char** environment = environ)
+    const std::string& standardOutput = {}, Input how = Input::File, char** environment = environ,
+    const char* program = TESSOLIN_DECODE)
 {
     const std::string in = (dir / "stdin").string();
     const std::string out = standardOutput.empty() ? (dir / "stdout").string() : standardOutput;
@@ -49,7 +51,7 @@ Ran run(std::vector<std::string> args, const std::string& input, const TempFolde
         for (size_t at; (at = arg.find("{dir}")) != std::string::npos;)
             arg.replace(at, 5, dir.path().string());
     }
-    args.insert(args.begin(), TESSOLIN_DECODE);
+    args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -66,7 +68,7 @@ Ran run(std::vector<std::string> args, const std::string& input, const TempFolde
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     Ran ran;
-    if (posix_spawn(&pid, TESSOLIN_DECODE, &actions, nullptr, argv.data(), environment) == 0) {
+    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environment) == 0) {
         if (pipeEnds[1] >= 0) {
             close(pipeEnds[0]);
             for (size_t done = 0; done < input.size();) {
@@ -356,6 +358,94 @@ TEST(DecodeTool, ExtractAppendsOneRecordPerArray)
     EXPECT_EQ(ran.status, 1); // standard input held no array
     EXPECT_EQ(ran.out, "");
     EXPECT_EQ(readBytes(dir / "results.txt"), "Hi\r\n\x80\xFF\r\n");
+}
+
+// All the records of one input go to the file in one save, so a failure leaves none of them; the
+// message names the input and its count, and the next input is still appended.
+TEST(DecodeTool, ExtractAppendsEachInputWholeOrNotAtAll)
+{
+    TempFolder dir;
+    const std::string old(4000, 'o');
+    writeBytes(dir / "results.txt", old);
+    std::string codes = "72";
+    for (int i = 0; i < 40; ++i)
+        codes += ",72";
+    std::string big;
+    for (int array = 0; array < 3; ++array)
+        big += "x = String.fromCharCode(" + codes + ");\n";
+    writeBytes(dir / "big.js", big);
+    writeBytes(dir / "small.js", "y = Chr(79) & Chr(75)");
+
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit limited = saved;
+    limited.rlim_cur = old.size() + 96; // room for the small input's record, not for the first
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const Ran ran = run(
+        {"--extract", "--append", "{dir}/results.txt", "{dir}/big.js", "{dir}/small.js"}, "", dir);
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(
+        ran.err.rfind("tessolin-decode: " + (dir / "big.js").string() + " (3 records): ", 0), 0u)
+        << ran.err;
+    EXPECT_NE(ran.err.find("File too large"), std::string::npos) << ran.err;
+    EXPECT_EQ(readBytes(dir / "results.txt"), old + "OK\r\n");
+}
+
+// Memory that runs out while an input is read or its record built fails that input alone, with
+// a message that names it; nothing of it reaches the file, and a new file is not left behind.
+TEST(DecodeTool, OutOfMemoryFailsTheInputAndWritesNothing)
+{
+    TempFolder dir;
+    std::string big;
+    while (big.size() < (size_t(6) << 20))
+        big += "65,";
+    writeBytes(dir / "big.txt", big);
+    writeBytes(dir / "small.txt", "72,105");
+    writeBytes(dir / "small.js", "Chr(72) & Chr(105)");
+    std::vector<std::string> variables;
+    for (char** at = environ; *at; ++at)
+        variables.emplace_back(*at);
+    variables.push_back("TESSOLIN_TEST_NEW_LIMIT=" + std::to_string(size_t(4) << 20));
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+
+    struct Row {
+        const char* name;
+        std::vector<std::string> args; // the inputs are big.txt then `next`
+        const char* next;
+        std::string out;
+        std::string appended; // what the new file holds afterwards; empty: no file
+    };
+    for (const Row& row : {
+             Row{"append", {"-s", ",", "--append", "{dir}/new.txt"}, "small.txt", "", "Hi\r\n"},
+             Row{"append to a file it would create", {"-s", ",", "--append", "{dir}/new.txt"},
+                 nullptr, "", ""},
+             Row{"extract", {"--extract"}, "small.js", "Hi\r\n", ""},
+             Row{"extract and append", {"--extract", "--append", "{dir}/new.txt"}, "small.js", "",
+                 "Hi\r\n"},
+             Row{"find the key", {"--find-key", "-s", ","}, nullptr, "", ""},
+         }) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(dir / "new.txt");
+        std::vector<std::string> args = row.args;
+        args.push_back("{dir}/big.txt");
+        if (row.next)
+            args.push_back("{dir}/" + std::string(row.next));
+        const Ran ran =
+            run(args, "", dir, {}, Input::File, environment.data(), TESSOLIN_DECODE_NEW_LIMIT);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.err,
+            "tessolin-decode: " + (dir / "big.txt").string() + ": Cannot allocate memory\n");
+        EXPECT_EQ(ran.out, row.out);
+        EXPECT_EQ(std::filesystem::exists(dir / "new.txt"), !row.appended.empty());
+        if (!row.appended.empty()) {
+            EXPECT_EQ(readBytes(dir / "new.txt"), row.appended);
+        }
+    }
 }
 
 TEST(DecodeTool, AppendFailureIsReported)

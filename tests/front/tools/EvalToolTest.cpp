@@ -151,3 +151,40 @@ TEST(EvalTool, DecimalSeparatorFollowsTheEnvironment)
     for (size_t i = 0; i < saved.size(); ++i)
         put(names[i], saved[i] ? saved[i]->c_str() : nullptr);
 }
+
+// An answer that cannot be written, or an input that cannot be read, is status 1 with a message,
+// however the output is buffered.
+TEST(EvalTool, FailingInputOrOutputIsStatusOne)
+{
+    struct Row {
+        const char* name;
+        std::string around; // the shell text around the program, {} standing for it
+        int status;
+        const char* message;
+    };
+    const std::string eval = shellQuote(TESSOLIN_EVAL);
+    for (const Row& row : {
+             Row{"input lines to a full device", "echo 1+1 | {} > /dev/full", 1,
+                 "writing the output failed: No space left on device"},
+             Row{"arguments to a full device", "{} 1+1 > /dev/full", 1,
+                 "writing the output failed: No space left on device"},
+             Row{"a folder as input", "{} < / > /dev/null", 1,
+                 "reading standard input failed: Is a directory"},
+             Row{"standard input closed", "{} <&- > /dev/null", 1,
+                 "reading standard input failed: Bad file descriptor"},
+             Row{"a readable input and a writable output", "echo 1+1 | {} > /dev/null", 0, ""},
+         }) {
+        const auto errors = std::filesystem::temp_directory_path() /
+            ("eval-tool-err-" + std::to_string(::getpid()));
+        std::string cmd = row.around;
+        cmd.replace(cmd.find("{}"), 2, eval);
+        const int status = std::system((cmd + " 2> " + shellQuote(errors.string())).c_str());
+        std::ifstream err(errors, std::ios::binary);
+        std::stringstream text;
+        text << err.rdbuf();
+        std::filesystem::remove(errors);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == row.status) << row.name;
+        EXPECT_NE(text.str().find(row.message), std::string::npos)
+            << row.name << ": " << text.str();
+    }
+}

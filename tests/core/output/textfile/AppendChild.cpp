@@ -1,9 +1,10 @@
 // A save in a process of its own, for the signal tests: appends one record of N letters to a file,
 // optionally stopping halfway through the write until told to go on.
-//   tessolin_append_child FILE N [--pause] [--limit BYTES] [--thread]
-// --pause    at half the record, writes 'm' to standard output and waits for a byte on standard
-//            input; --limit sets the file-size limit; --thread starts an idle second thread that
-//            leaves the termination signals unblocked, as a windowing toolkit's threads do.
+//   tessolin_append_child FILE N [--pause mid|created] [--limit BYTES] [--thread]
+// --pause    at half the record (mid) or once the new file is made (created), writes 'm' or 'c'
+//            to standard output and waits for a byte on standard input; --limit sets the
+//            file-size limit; --thread starts an idle second thread that leaves the termination
+//            signals unblocked, as a windowing toolkit's threads do.
 // Exit status: 0 saved, 1 not saved (the message on standard error), 2 wrong use.
 #include "core/output/LogData.h"
 #include "core/output/textfile/PosixFileSystem.h"
@@ -28,11 +29,16 @@ int main(int argc, char** argv)
     textfile::PosixFileSystem::Options options;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--pause") {
-            options.pause = [](textfile::PosixFileSystem::Pause point) {
-                if (point != textfile::PosixFileSystem::Pause::MidRecord)
+        if (option == "--pause" && i + 1 < argc) {
+            using Pause = textfile::PosixFileSystem::Pause;
+            const std::string at = argv[++i];
+            if (at != "mid" && at != "created")
+                return 2;
+            const Pause stop = at == "mid" ? Pause::MidRecord : Pause::Created;
+            options.pause = [stop, mark = at[0]](Pause point) {
+                if (point != stop)
                     return;
-                char byte = 'm';
+                char byte = mark;
                 if (write(STDOUT_FILENO, &byte, 1) != 1 || read(STDIN_FILENO, &byte, 1) != 1)
                     _exit(2);
             };

@@ -71,12 +71,13 @@ Child start(const std::vector<std::string>& arguments)
     return child;
 }
 
-// True once the child has written half its record and waits; false if it ended or took too long.
-bool waitUntilMidRecord(const Child& child)
+// True once the child has reached its pause point ('m' half the record written, 'c' the file
+// created) and waits; false if it ended or took too long.
+bool waitUntilPaused(const Child& child, char mark)
 {
     pollfd ready{child.fromChild, POLLIN, 0};
     char byte = 0;
-    return poll(&ready, 1, 60000) == 1 && read(child.fromChild, &byte, 1) == 1 && byte == 'm';
+    return poll(&ready, 1, 60000) == 1 && read(child.fromChild, &byte, 1) == 1 && byte == mark;
 }
 
 struct Ended {
@@ -103,9 +104,18 @@ struct SignalRow {
     bool limitCutsTheRecord;
 };
 
+std::string signalName(int signal)
+{
+    if (signal == SIGRTMAX)
+        return "RTMAX";
+    if (signal >= SIGRTMIN)
+        return "RTMIN_plus_" + std::to_string(signal - SIGRTMIN);
+    return sigabbrev_np(signal);
+}
+
 std::string rowName(const testing::TestParamInfo<SignalRow>& info)
 {
-    std::string name = sigabbrev_np(info.param.signal);
+    std::string name = signalName(info.param.signal);
     name += info.param.secondThread ? "_TwoThreads" : "_OneThread";
     name += info.param.limitCutsTheRecord ? "_RecordCutBack" : "_RecordWhole";
     return name;
@@ -119,7 +129,7 @@ TEST_P(SignalDuringTheWrite, WaitsForTheRecordThenEndsTheProcess)
     TempFolder folder;
     writeBytes(folder / "log.txt", kOld);
     std::vector<std::string> arguments{
-        (folder / "log.txt").string(), std::to_string(kRecordLetters), "--pause"};
+        (folder / "log.txt").string(), std::to_string(kRecordLetters), "--pause", "mid"};
     if (row.secondThread)
         arguments.push_back("--thread");
     if (row.limitCutsTheRecord) {
@@ -128,7 +138,7 @@ TEST_P(SignalDuringTheWrite, WaitsForTheRecordThenEndsTheProcess)
     }
     Child child = start(arguments);
 
-    ASSERT_TRUE(waitUntilMidRecord(child)) << finish(child).errors;
+    ASSERT_TRUE(waitUntilPaused(child, 'm')) << finish(child).errors;
     ASSERT_EQ(kill(child.pid, row.signal), 0);
     const char go = 'g';
     ASSERT_EQ(write(child.toChild, &go, 1), 1);
@@ -144,10 +154,18 @@ TEST_P(SignalDuringTheWrite, WaitsForTheRecordThenEndsTheProcess)
     EXPECT_TRUE(bytes == expected);
 }
 
+// Every asynchronous signal whose default action ends the process; of the real-time ones, the
+// first and the last.
+std::vector<int> terminatingSignals()
+{
+    return {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGVTALRM,
+        SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+}
+
 std::vector<SignalRow> signalRows()
 {
     std::vector<SignalRow> rows;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+    for (int signal : terminatingSignals())
         for (bool secondThread : {false, true})
             for (bool cut : {false, true})
                 rows.push_back({signal, secondThread, cut});
@@ -155,6 +173,62 @@ std::vector<SignalRow> signalRows()
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignalDuringTheWrite, testing::ValuesIn(signalRows()), rowName);
+
+class SignalAfterTheCreate : public testing::TestWithParam<SignalRow> {};
+
+// A signal between the creation of the file and the write never leaves an empty file behind: it
+// waits for the record.
+TEST_P(SignalAfterTheCreate, WaitsForTheRecordThenEndsTheProcess)
+{
+    const SignalRow& row = GetParam();
+    TempFolder folder;
+    std::vector<std::string> arguments{
+        (folder / "log.txt").string(), std::to_string(kRecordLetters), "--pause", "created"};
+    if (row.secondThread)
+        arguments.push_back("--thread");
+    Child child = start(arguments);
+
+    ASSERT_TRUE(waitUntilPaused(child, 'c')) << finish(child).errors;
+    ASSERT_EQ(kill(child.pid, row.signal), 0);
+    const char go = 'g';
+    ASSERT_EQ(write(child.toChild, &go, 1), 1);
+    Ended ended = finish(child);
+
+    EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == row.signal)
+        << "status " << ended.status << ": " << ended.errors;
+    ASSERT_TRUE(std::filesystem::exists(folder / "log.txt"));
+    EXPECT_EQ(std::filesystem::file_size(folder / "log.txt"), kRecordLetters + 2);
+}
+
+std::vector<SignalRow> createRows()
+{
+    std::vector<SignalRow> rows;
+    for (int signal : {SIGTERM, SIGALRM, SIGRTMIN})
+        for (bool secondThread : {false, true})
+            rows.push_back({signal, secondThread, false});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignalAfterTheCreate, testing::ValuesIn(createRows()), rowName);
+
+// The signals that report a fault of the saving thread itself are neither blocked nor caught
+// during a hold, so that such a fault still ends the process at once.
+TEST(SignalHold, LeavesTheSynchronousSignalsAlone)
+{
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
+        struct sigaction before {
+        }, during{};
+        sigset_t mask;
+        sigaction(signal, nullptr, &before);
+        {
+            textfile::SignalHold hold;
+            pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+            sigaction(signal, nullptr, &during);
+        }
+        EXPECT_FALSE(sigismember(&mask, signal)) << sigabbrev_np(signal);
+        EXPECT_EQ(during.sa_handler, before.sa_handler) << sigabbrev_np(signal);
+    }
+}
 
 // Without a signal, the file-size limit is a failed save (SIGXFSZ does not end the process) that
 // leaves an existing file as it was and removes a new one.

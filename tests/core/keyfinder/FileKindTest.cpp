@@ -1,0 +1,164 @@
+// Payloads that are files: each kind named from its header, and its key found from the known
+// bytes under XOR, a shift and a repeating XOR key, ranked above any text.
+#include "core/keyfinder/FileKind.h"
+#include "core/keyfinder/KeyFinder.h"
+
+#include "core/decoder/Decode.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using keyfinder::Equation;
+using keyfinder::Family;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put16(Bytes& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+
+void put32(Bytes& b, size_t at, uint32_t v)
+{
+    put16(b, at, v & 0xFFFF);
+    put16(b, at + 2, v >> 16);
+}
+
+// `header` at the start of 800 bytes that are half zeros, as in most files' headers and tables.
+Bytes file(std::initializer_list<uint8_t> header)
+{
+    std::mt19937 random(3);
+    Bytes b(800);
+    for (uint8_t& x : b)
+        x = random() % 2 ? uint8_t(random()) : 0;
+    std::copy(header.begin(), header.end(), b.begin());
+    return b;
+}
+
+Bytes windowsExecutable()
+{
+    Bytes b = file({'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF});
+    std::fill(b.begin() + 14, b.begin() + 0x100, 0);
+    put32(b, 0x3C, 0x80);
+    b[0x80] = 'P';
+    b[0x81] = 'E';
+    put16(b, 0x84, 0x8664);
+    put16(b, 0x86, 3);
+    put16(b, 0x96, 0x22);
+    put16(b, 0x98, 0x20B);
+    put16(b, 0x98 + 68, 3);
+    return b;
+}
+
+Bytes elfExecutable()
+{
+    Bytes b = file({0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0x3E, 0});
+    return b;
+}
+
+Bytes zipArchive()
+{
+    Bytes b = file({'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0});
+    const size_t end = b.size() - 22;
+    std::fill(b.begin() + std::ptrdiff_t(end), b.end(), 0);
+    b[end] = 'P';
+    b[end + 1] = 'K';
+    b[end + 2] = 5;
+    b[end + 3] = 6;
+    put16(b, end + 10, 2);
+    return b;
+}
+
+Bytes cabinet()
+{
+    Bytes b = file({'M', 'S', 'C', 'F', 0, 0, 0, 0});
+    b[24] = 3;
+    b[25] = 1;
+    put16(b, 28, 4);
+    return b;
+}
+
+Bytes compoundFile()
+{
+    Bytes b = file({0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0x3E, 0, 3, 0, 0xFE, 0xFF});
+    return b;
+}
+
+struct KindRow {
+    const char* name;
+    Bytes bytes;
+    const char* kind;
+};
+
+std::vector<KindRow> kinds()
+{
+    return {
+        {"PE", windowsExecutable(), "a Windows executable (PE32+, 3 sections)"},
+        {"ELF", elfExecutable(), "an ELF 64-bit shared object (x86-64)"},
+        {"ZIP", zipArchive(), "a ZIP archive (2 entries)"},
+        {"PDF", file({'%', 'P', 'D', 'F', '-', '1', '.', '7', '\n'}),
+            "a PDF document (version 1.7)"},
+        {"gzip", file({0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 2, 3}), "gzip-compressed data"},
+        {"7-Zip", file({'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0, 4}), "a 7-Zip archive"},
+        {"cabinet", cabinet(), "a Windows cabinet (4 files)"},
+        {"OLE", compoundFile(), "an OLE compound file (version 3)"},
+    };
+}
+
+TEST(FileKind, NamesEachKindFromItsHeader)
+{
+    for (const KindRow& row : kinds()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(keyfinder::describeFile(row.bytes), row.kind);
+    }
+    // A signature alone is not enough where the header says more.
+    Bytes noPeHeader = windowsExecutable();
+    noPeHeader[0x80] = 'X';
+    EXPECT_EQ(keyfinder::describeFile(noPeHeader), std::nullopt);
+    Bytes badElf = elfExecutable();
+    badElf[6] = 7;
+    EXPECT_EQ(keyfinder::describeFile(badElf), std::nullopt);
+    EXPECT_EQ(keyfinder::describeFile(Bytes{'M', 'Z'}), std::nullopt);
+}
+
+TEST(FileKind, KeyFromTheKnownBytesAndTheKindInThePreview)
+{
+    const Equation keys[] = {
+        {},
+        {Family::Xor, 1, 0x5A},
+        {Family::Shift, 1, 300},
+        {Family::RepeatingXor, 1, 0, {17, 250, 3}},
+    };
+    const script::EngineFactory engines = script::defaultEngineFactory();
+    for (const KindRow& row : kinds()) {
+        for (const Equation& key : keys) {
+            const std::u16string equation = key.text();
+            SCOPED_TRACE(
+                std::string(row.name) + " under " + std::string(equation.begin(), equation.end()));
+            std::string codes;
+            for (size_t p = 0; p < row.bytes.size(); ++p)
+                codes += (p ? "," : "") +
+                    std::to_string(keyfinder::encode(key, row.bytes[p], int64_t(p)));
+            const std::u16string encoded(codes.begin(), codes.end());
+            const auto result = keyfinder::findEquations(encoded, u",", engines);
+            ASSERT_FALSE(result.candidates.empty());
+            const keyfinder::Candidate& first = result.candidates.front();
+            EXPECT_EQ(keyfinder::previewOf(first), row.kind);
+            EXPECT_EQ(first.equation.text(), key.text());
+            EXPECT_EQ(keyfinder::formatScore(first.score), "0.000");
+            const decoder::DecodeResult decoded =
+                decoder::decode(encoded, u",", first.equation.text(), engines);
+            ASSERT_TRUE(decoded.caption.has_value());
+            EXPECT_EQ(decoded.caption->size(), row.bytes.size());
+        }
+    }
+}
+
+} // namespace
