@@ -199,6 +199,18 @@ TEST(Rewrite, ReportsWhereAndWhat)
     EXPECT_EQ(r.original, "Chr(72) & Chr(105)");
     EXPECT_EQ(r.literal, "\"Hi\"");
     EXPECT_EQ(r.language, rewrite::Language::VBScript);
+
+    using namespace std::string_literals;
+    const rewrite::Rewritten wide = rewrite::rewriteScript("\xFF\xFE\xE9\0\n\0 \0C\0h\0r\0(\0"
+                                                           "6\0"
+                                                           "5\0)\0"s,
+        Host::VBScript);
+    ASSERT_EQ(wide.replaced.size(), 1u);
+    EXPECT_EQ(wide.replaced[0].line, 2u);
+    EXPECT_EQ(wide.replaced[0].column, 2u);
+    EXPECT_EQ(wide.replaced[0].offset, 8u);
+    EXPECT_EQ(wide.replaced[0].length, 14u);
+    EXPECT_EQ(wide.replaced[0].original, "Chr(65)");
 }
 
 TEST(Rewrite, HostFromTheText)
