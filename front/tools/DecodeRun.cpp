@@ -281,11 +281,11 @@ private:
             std::optional<keyfinder::Candidate> key;
             if (m_arguments.findKey &&
                 (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
-                record.text.assign(key->text.begin(), key->text.end());
+                record.text = keyedText(*key);
             if (m_arguments.report)
                 printError(decodeReport(inputName(input) + ", array " + std::to_string(i + 1) +
                         " at line " + std::to_string(record.line),
-                    record.summary, range()));
+                    record.summary, range(), true));
             if (m_arguments.json)
                 m_output.putBytes(arrayJson(inputName(input), record.array,
                     key ? decoder::StreamSummary{} : record.summary, record.text,
