@@ -104,6 +104,14 @@ class Lexer {
 public:
     Lexer(std::string_view text, Host host) : m_text(text), m_host(host), m_syntax(syntaxOf(host))
     {
+        for (const CommentRule& rule : m_syntax.comments) {
+            m_opens[static_cast<unsigned char>(rule.open[0])] = true;
+            if (rule.word)
+                m_opens[static_cast<unsigned char>(rule.open[0] - 32)] = true; // REM
+        }
+        for (const StringRule& rule : m_syntax.strings)
+            m_opens[static_cast<unsigned char>(rule.open[0])] = true;
+        m_opens['/'] = m_opens['/'] || m_syntax.regexLiterals;
     }
 
     std::vector<HostString> run()
@@ -120,6 +128,10 @@ private:
     void code(size_t i, size_t end)
     {
         while (i < end) {
+            while (i < end && !m_opens[static_cast<unsigned char>(m_text[i])])
+                ++i;
+            if (i == end)
+                return;
             const size_t next = token(i, end);
             i = next > i ? next : i + 1;
         }
@@ -273,6 +285,7 @@ private:
     std::string_view m_text;
     Host m_host;
     Syntax m_syntax;
+    bool m_opens[256] = {}; // the first bytes of the comments and strings
     std::vector<HostString> m_found;
 };
 

@@ -625,6 +625,9 @@ private:
         std::vector<Chain> chains;
         size_t done = 0;
         for (const extract::CodeArray& array : extract::findCodeArrays(m_text)) {
+            // Lists of numbers are arrays, no text: never replaced.
+            if (array.kind == extract::Kind::Literal || array.kind == extract::Kind::BareList)
+                continue;
             for (size_t i = std::max(done, array.begin); i < array.end;) {
                 const size_t start = std::max(done, m_parser.itemStart(i));
                 std::optional<Chain> chain = m_parser.chainAt(start);
