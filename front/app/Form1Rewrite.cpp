@@ -4,18 +4,7 @@
 
 #include "core/rewrite/Rewrite.h"
 
-#include <QMenu>
-
 #include <string>
-
-void Form1::setUpDecodeInPlace()
-{
-    connect(m_Text1, &ExactTextEdit::aboutToShowContextMenu, this, [this](QMenu* menu) {
-        QAction* action = menu->addAction(QStringLiteral("Decode in place"));
-        action->setObjectName(QStringLiteral("decodeInPlace"));
-        connect(action, &QAction::triggered, this, &Form1::decodeInPlace);
-    });
-}
 
 void Form1::decodeInPlace()
 {
