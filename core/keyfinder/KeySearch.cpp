@@ -32,6 +32,8 @@ constexpr size_t kPairCandidates = 12;
 // The 2-byte repeating keys tried with the full model, the best on the first codes.
 constexpr size_t kShortKeyCandidates = 4;
 constexpr size_t kShortKeyPrefix = 96;
+// Known header bytes a repeating key must give beyond those that may have set it.
+constexpr size_t kConfirmingBytes = 3;
 // The fewest bytes of a file whose repeating key is worked out.
 constexpr size_t kShortestKeyedFile = 256;
 
@@ -597,9 +599,11 @@ void Search::payloads()
             : equation.family == Family::RepeatingXor               ? equation.key.size()
                                                                     : 1;
         nats += double(keyBytes) * std::log(256.0);
+        // A single byte that gives the whole signature beats any repeating key.
+        const uint64_t single = equation.family == Family::RepeatingXor ? uint64_t(1) << 48 : 0;
         const uint64_t complexity = equation.complexity();
-        m_found.push_back(
-            {0, uint64_t(nats * kCostScale), complexity, std::move(equation), std::move(*kind)});
+        m_found.push_back({0, single + uint64_t(nats * kCostScale), complexity, std::move(equation),
+            std::move(*kind)});
         return true;
     };
     recognise(Equation{});
@@ -636,39 +640,47 @@ void Search::payloads()
             std::vector<int> likely(length, -1);
             for (size_t p = 0; p < std::min(n, signature.likely.size()); ++p) {
                 int& k = likely[size_t(m_elements[p].index % int64_t(length))];
-                if (k < 0)
+                if (k < 0 && signature.likely[p] != kAnyByte)
                     k = int(m_elements[p].code ^ signature.likely[p]);
             }
-            std::vector<uint8_t> bytesKey(length);
-            for (size_t j = 0; j < length; ++j) {
-                const auto& h = histogram[j];
-                const size_t mode = size_t(std::max_element(h.begin(), h.end()) - h.begin());
-                const uint32_t column = std::accumulate(h.begin(), h.end(), 0u);
-                // A clear favourite stands for 0; without one, the likely header byte.
-                const bool clear = h[mode] >= column / 16 + 2;
-                bytesKey[j] = uint8_t(key[j] >= 0  ? key[j]
-                        : (clear || likely[j] < 0) ? int(mode)
-                                                   : likely[j]);
+            // A key byte the signature leaves open: the byte most frequent in its column, which
+            // in executables and tables is 0, or the header byte most files have there; both
+            // are tried.
+            for (const bool headerFirst : {false, true}) {
+                std::vector<uint8_t> bytesKey(length);
+                for (size_t j = 0; j < length; ++j) {
+                    const auto& h = histogram[j];
+                    const int mode = int(std::max_element(h.begin(), h.end()) - h.begin());
+                    bytesKey[j] = uint8_t(key[j] >= 0         ? key[j]
+                            : (headerFirst && likely[j] >= 0) ? likely[j]
+                                                              : mode);
+                }
+                // The signature sets some key bytes whatever the codes are: believe the key
+                // only when more speaks for it, header bytes beyond those that set it, or bytes
+                // far less random than the codes (a wrong key leaves them as random as before).
+                size_t confirmed = 0;
+                std::vector<bool> used(length);
+                for (size_t p = 0; p < std::min(n, signature.likely.size()); ++p) {
+                    const size_t j = size_t(m_elements[p].index % int64_t(length));
+                    if (signature.likely[p] == kAnyByte)
+                        continue;
+                    // The first known byte of a column may have set its key byte.
+                    if (used[j])
+                        confirmed += (m_elements[p].code ^ bytesKey[j]) == signature.likely[p];
+                    used[j] = true;
+                }
+                if (confirmed < kConfirmingBytes) {
+                    std::vector<uint8_t> plain(n);
+                    for (size_t p = 0; p < n; ++p)
+                        plain[p] = uint8_t(m_elements[p].code ^
+                            bytesKey[size_t(m_elements[p].index % int64_t(length))]);
+                    if (entropy(plain) > codesEntropy - 0.5)
+                        continue;
+                }
+                std::vector<uint8_t> reduced = shortestPeriod(bytesKey);
+                if (reduced.size() > 1)
+                    recognise(Equation{Family::RepeatingXor, 1, 0, std::move(reduced)});
             }
-            // The signature sets some key bytes whatever the codes are: believe the key only
-            // when more speaks for it, header bytes beyond those that set it, or bytes far
-            // less random than the codes (a wrong key leaves them as random as before).
-            size_t matches = 0;
-            for (size_t p = 0; p < std::min(n, signature.likely.size()); ++p) {
-                const size_t j = size_t(m_elements[p].index % int64_t(length));
-                matches += (m_elements[p].code ^ bytesKey[j]) == signature.likely[p];
-            }
-            if (matches < length + 2) {
-                std::vector<uint8_t> plain(n);
-                for (size_t p = 0; p < n; ++p)
-                    plain[p] = uint8_t(m_elements[p].code ^
-                        bytesKey[size_t(m_elements[p].index % int64_t(length))]);
-                if (entropy(plain) > codesEntropy - 0.5)
-                    continue;
-            }
-            std::vector<uint8_t> reduced = shortestPeriod(bytesKey);
-            if (reduced.size() > 1)
-                recognise(Equation{Family::RepeatingXor, 1, 0, std::move(reduced)});
         }
     }
 }

@@ -181,8 +181,8 @@ std::u16string Layout::code() const
     return u"CLng(\"" + std::u16string(mark) + u"\" & " + mid + u")";
 }
 
-std::vector<Element> readElements(
-    std::u16string_view text, const Layout& layout, char16_t decimalSeparator, size_t limit)
+std::vector<Element> readElements(std::u16string_view text, const Layout& layout,
+    char16_t decimalSeparator, size_t limit, size_t pieces)
 {
     std::vector<Element> elements;
     if (layout.separator.empty())
@@ -193,7 +193,7 @@ std::vector<Element> readElements(
     std::u16string_view element;
     int64_t index = 0;
     std::u16string unwrapped;
-    while (elements.size() < limit && split.next(element)) {
+    while (elements.size() < limit && size_t(index) < pieces && split.next(element)) {
         // As evaluation reads it, so that the candidates' checks decode the same numbers.
         element = decoder::withoutOuterLineBreaks(element, unwrapped);
         if (layout.radix == Radix::Decimal && layout.prefix.empty()) {
@@ -299,7 +299,7 @@ std::vector<Layout> proposeLayouts(
     std::vector<size_t> counts;
     size_t most = 0;
     for (const Layout& layout : layouts) {
-        counts.push_back(readElements(start, layout, decimalSeparator, 4096).size());
+        counts.push_back(readElements(start, layout, decimalSeparator, SIZE_MAX, 4096).size());
         most = std::max(most, counts.back());
     }
     std::vector<Layout> kept;
