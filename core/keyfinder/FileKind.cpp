@@ -145,7 +145,9 @@ std::optional<std::string> pdf(Bytes b)
 
 std::optional<std::string> gzip(Bytes b)
 {
-    if (b.size() >= 4 && (b[3] & 0xE0) != 0)
+    // No reserved flag, and the compression level and system as gzip writes them.
+    if ((b.size() >= 4 && (b[3] & 0xE0) != 0) ||
+        (b.size() >= 10 && ((b[8] != 0 && b[8] != 2 && b[8] != 4) || (b[9] > 13 && b[9] != 255))))
         return std::nullopt;
     std::string out = "gzip-compressed data";
     // The original name, when the header keeps one.
@@ -161,14 +163,17 @@ std::optional<std::string> gzip(Bytes b)
 
 std::optional<std::string> sevenZip(Bytes b)
 {
-    if (b.size() >= 8 && b[7] > 9)
+    if (b.size() >= 8 && b[7] > 4)
         return std::nullopt;
     return std::string("a 7-Zip archive");
 }
 
 std::optional<std::string> cabinet(Bytes b)
 {
-    if (b.size() >= 30 && b[25] != 1)
+    // Version 1.3, at least one folder and file, each file's entry 16 bytes or more.
+    if (b.size() >= 30 &&
+        (b[24] != 3 || b[25] != 1 || le16(b, 26) == 0 || le16(b, 28) == 0 ||
+            le32(b, 8) < 36 + 16 * le16(b, 28) || le32(b, 16) >= le32(b, 8)))
         return std::nullopt;
     if (b.size() < 30)
         return std::string("a Windows cabinet");
@@ -178,7 +183,10 @@ std::optional<std::string> cabinet(Bytes b)
 std::optional<std::string> compoundFile(Bytes b)
 {
     const uint32_t major = le16(b, 26);
-    if (b.size() >= 30 && ((major != 3 && major != 4) || le16(b, 28) != 0xFFFE))
+    // The byte order mark, and sectors of 512 bytes (version 3) or 4096 (version 4).
+    if (b.size() >= 34 &&
+        ((major != 3 && major != 4) || le16(b, 28) != 0xFFFE ||
+            le16(b, 30) != (major == 3 ? 9u : 12u) || le16(b, 32) != 6))
         return std::nullopt;
     return std::string("an OLE compound file") +
         (b.size() >= 30 ? " (version " + std::to_string(major) + ")" : "");

@@ -16,7 +16,9 @@ namespace keyfinder {
 namespace {
 
 constexpr int64_t kLowestPrintable = 9;
-constexpr int64_t kHighestPrintable = 126;
+constexpr int64_t kHighestPrintable = 255;
+// Shifts per family scored with the full model, the best by single-character cost.
+constexpr size_t kShiftCandidates = 40;
 constexpr int kMaxFactor = 7;
 constexpr int kMaxStep = 3;
 // Key bytes per column tried with the full model, the best by single-character cost.
@@ -108,16 +110,17 @@ public:
 
     void singleXor()
     {
+        // Plain codes are bytes: the key's bits above the lowest 8 are the codes' own.
         int64_t high = -1;
-        std::array<bool, 128> seen{};
+        std::array<bool, 256> seen{};
         for (const Element& e : m_elements) {
-            if (e.code < 0 || (high >= 0 && e.code >> 7 != high))
+            if (e.code < 0 || (high >= 0 && e.code >> 8 != high))
                 return;
-            high = e.code >> 7;
-            seen[size_t(e.code & 127)] = true;
+            high = e.code >> 8;
+            seen[size_t(e.code & 255)] = true;
         }
-        for (int64_t low = 0; low < 128; ++low) {
-            const int64_t key = high << 7 | low;
+        for (int64_t low = 0; low < 256; ++low) {
+            const int64_t key = high << 8 | low;
             if (key == 0 || !allPrintable(seen, low))
                 continue;
             for (size_t p = 0; p < m_elements.size(); ++p)
@@ -207,9 +210,9 @@ public:
     std::vector<Scored>& found() { return m_found; }
 
 private:
-    static bool allPrintable(const std::array<bool, 128>& seen, int64_t low)
+    static bool allPrintable(const std::array<bool, 256>& seen, int64_t low)
     {
-        for (size_t v = 0; v < 128; ++v) {
+        for (size_t v = 0; v < 256; ++v) {
             if (seen[v] && symbolOf(int64_t(v) ^ low) == kNotPrintable)
                 return false;
         }
@@ -225,14 +228,35 @@ private:
         const int64_t last = *lo - kLowestPrintable;
         if (first > last)
             return;
-        // Below 32 only 9, 10 and 13 are printable: check the distinct values before the text.
-        std::vector<int64_t> distinct(y);
-        std::sort(distinct.begin(), distinct.end());
-        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        // Not every code in the range is printable: check the distinct values, and score
+        // them one character at a time, before the text.
+        std::vector<int64_t> sorted(y);
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<std::pair<int64_t, uint32_t>> distinct;
+        for (const int64_t v : sorted) {
+            if (distinct.empty() || distinct.back().first != v)
+                distinct.emplace_back(v, 0);
+            ++distinct.back().second;
+        }
+        std::vector<std::pair<uint64_t, int64_t>> best;
         for (int64_t t = first; t <= last; ++t) {
-            if (!std::all_of(distinct.begin(), distinct.end(),
-                    [t](int64_t v) { return symbolOf(v - t) != kNotPrintable; }))
-                continue;
+            uint64_t cost = 0;
+            bool printable = true;
+            for (const auto& [v, count] : distinct) {
+                const uint8_t symbol = symbolOf(v - t);
+                if (symbol == kNotPrintable) {
+                    printable = false;
+                    break;
+                }
+                cost += uint64_t(count) * m_model.cost(symbol);
+            }
+            if (printable)
+                best.emplace_back(cost, t);
+        }
+        std::sort(best.begin(), best.end());
+        if (best.size() > kShiftCandidates)
+            best.resize(kShiftCandidates);
+        for (const auto& [unused, t] : best) {
             for (size_t p = 0; p < y.size(); ++p)
                 m_symbols[p] = symbolOf(y[p] - t);
             add(m_model.cost(m_symbols), make(t));
@@ -251,7 +275,6 @@ private:
     template <class Plain, class Make>
     void keyPairs(int aFirst, int aLast, int kFirst, int kLast, Plain plain, Make make)
     {
-        const uint8_t* unigram = m_model.row(kNoContext, kNoContext);
         std::vector<std::tuple<uint64_t, int, int>> best;
         for (int a = aFirst; a <= aLast; ++a) {
             for (int k = kFirst; k <= kLast; ++k) {
@@ -263,7 +286,7 @@ private:
                         printable = false;
                         break;
                     }
-                    cost += uint64_t(count) * unigram[symbol];
+                    cost += uint64_t(count) * m_model.cost(symbol);
                 }
                 if (!printable)
                     continue;
@@ -391,8 +414,6 @@ void Search::repeatingKey()
     const size_t n = m_elements.size();
     if (!m_bytes)
         return;
-    const uint8_t* unigram = m_model.row(kNoContext, kNoContext);
-
     struct Column {
         std::vector<uint8_t> keys; // candidate key bytes, best single-character cost first
         uint64_t best = 0;
@@ -424,7 +445,7 @@ void Search::repeatingKey()
                     const uint8_t s = symbolOf(Op::plain(unsigned(v), unsigned(key)));
                     printable = s != kNotPrintable;
                     if (printable)
-                        cost += uint64_t(h[size_t(v)]) * unigram[s];
+                        cost += uint64_t(h[size_t(v)]) * m_model.cost(s);
                 }
                 if (printable)
                     costs.emplace_back(cost, uint8_t(key));
@@ -662,7 +683,9 @@ void Search::payloads()
                 std::vector<bool> used(length);
                 for (size_t p = 0; p < std::min(n, signature.likely.size()); ++p) {
                     const size_t j = size_t(m_elements[p].index % int64_t(length));
-                    if (signature.likely[p] == kAnyByte)
+                    // A column keyed by its most frequent byte makes that byte 0 by itself.
+                    const bool fromHeader = key[j] >= 0 || (headerFirst && likely[j] >= 0);
+                    if (signature.likely[p] == kAnyByte || !fromHeader)
                         continue;
                     // The first known byte of a column may have set its key byte.
                     if (used[j])
@@ -713,6 +736,17 @@ SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& 
     }
 
     std::vector<Scored>& found = search.found();
+    // Codes that read as text under one key are no file under a key that its few known bytes
+    // forced.
+    const bool readable = std::any_of(found.begin(), found.end(), [&](const Scored& s) {
+        return s.kind.empty() &&
+            -double(s.rank) / kCostScale / double(elements.size()) >= kReadableScore;
+    });
+    if (readable) {
+        std::erase_if(found, [](const Scored& s) {
+            return !s.kind.empty() && s.equation.family == Family::RepeatingXor;
+        });
+    }
     std::sort(found.begin(), found.end(), [](const Scored& a, const Scored& b) {
         // A known file kind ranks above every text.
         if (a.kind.empty() != b.kind.empty())

@@ -157,7 +157,7 @@ void FindEquationDialog::finished()
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(0, QString::fromStdString(keyfinder::formatScore(c.score)));
         item->setText(1, QString::fromStdU16String(c.equation.text()));
-        item->setText(2, QString::fromLatin1(keyfinder::previewOf(c)));
+        item->setText(2, QString::fromStdString(keyfinder::previewOf(c)));
         item->setText(3, QString::fromStdU16String(keyfinder::separatorOption(c.separator)));
         item->setData(3, Qt::UserRole, QString::fromStdU16String(c.separator));
     }
