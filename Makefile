@@ -3,7 +3,7 @@ JOBS   ?= $(shell nproc)
 CMAKE  ?= cmake
 GEN    := -G Ninja
 
-.PHONY: setup configure build run test quick format format-check bench fuzz package package-check clean
+.PHONY: setup configure build run test quick model-check format format-check bench fuzz package package-check clean
 
 setup:
 	@scripts/setup
@@ -37,6 +37,11 @@ quick:
 	  $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache) >/dev/null
 	@$(CMAKE) --build build/quick -j $(JOBS)
 	cd build/quick && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) $(if $(TESTS),-R '$(TESTS)')
+
+# The committed key-finder model against a rebuild from its input texts; skipped, successfully,
+# where those texts are not installed.
+model-check:
+	scripts/build-keyfinder-model --check
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h')
 

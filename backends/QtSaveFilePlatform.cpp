@@ -14,20 +14,10 @@ namespace platform {
 
 namespace {
 
-QString toQString(std::u16string_view text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
-}
-
-std::u16string fromQString(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
-}
-
 // The NUL-separated description/pattern pairs as Qt name filters; patterns are ';'-separated.
 QStringList nameFilters(const dialogs::NullableText& list)
 {
-    QStringList parts = toQString(dialogs::textOrEmpty(list)).split(QChar(u'\0'));
+    QStringList parts = QString::fromStdU16String(dialogs::textOrEmpty(list)).split(QChar(u'\0'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size() && !parts[i].isEmpty(); i += 2) {
         QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
@@ -40,7 +30,7 @@ std::optional<std::u16string> intoBuffer(const QString& text, int32_t size)
 {
     if (text.size() >= size) // the closing NUL must fit too
         return std::nullopt;
-    std::u16string buffer = fromQString(text);
+    std::u16string buffer = text.toStdU16String();
     buffer.resize(size_t(size), u'\0');
     return buffer;
 }
@@ -94,11 +84,11 @@ int32_t QtSaveFilePlatform::runDialog(dialogs::OPENFILENAME& record, QFileDialog
         QFileDialog::DontConfirmOverwrite, !(record.Flags & dialogs::OFN_OVERWRITEPROMPT));
     dialog->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     if (record.lpstrTitle)
-        dialog->setWindowTitle(toQString(*record.lpstrTitle));
+        dialog->setWindowTitle(QString::fromStdU16String(*record.lpstrTitle));
     if (record.lpstrInitialDir && !record.lpstrInitialDir->empty())
-        dialog->setDirectory(toQString(*record.lpstrInitialDir));
+        dialog->setDirectory(QString::fromStdU16String(*record.lpstrInitialDir));
     if (record.lpstrDefExt)
-        dialog->setDefaultSuffix(toQString(*record.lpstrDefExt));
+        dialog->setDefaultSuffix(QString::fromStdU16String(*record.lpstrDefExt));
 
     QStringList filters = nameFilters(record.lpstrFilter);
     if (!filters.isEmpty()) {
@@ -110,7 +100,7 @@ int32_t QtSaveFilePlatform::runDialog(dialogs::OPENFILENAME& record, QFileDialog
             : 1;
         dialog->selectNameFilter(filters[index - 1]);
     }
-    QString initialName = toQString(dialogs::textOrEmpty(record.lpstrFile));
+    QString initialName = QString::fromStdU16String(dialogs::textOrEmpty(record.lpstrFile));
     initialName.truncate(initialName.indexOf(QChar(u'\0')));
     if (!initialName.isEmpty())
         dialog->selectFile(initialName);

@@ -1,9 +1,11 @@
-// Finding code arrays: a large pasted array, a script of mixed shapes, and a log with no array.
+// Finding code arrays: a large pasted array, a script of mixed shapes, and the hostile shapes, each
+// through the stream as tessolin-decode --extract feeds it.
 #include "core/extract/CodeArrays.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -63,5 +65,107 @@ void mixedScriptOfFourMegabytes(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size() * 2));
 }
 BENCHMARK(mixedScriptOfFourMegabytes)->Unit(benchmark::kMillisecond);
+
+constexpr size_t kShapeBytes = size_t(8) << 20;
+
+std::string repeated(std::string_view unit, size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes + unit.size());
+    while (text.size() < bytes)
+        text += unit;
+    return text;
+}
+
+std::string mixedBytes(size_t bytes)
+{
+    size_t arrays = 0;
+    const std::u16string text = mixedScript(bytes, arrays);
+    return std::string(text.begin(), text.end());
+}
+
+// The stream fed in 64 KiB pieces, as the tool reads a file.
+size_t streamed(std::string_view text)
+{
+    extract::ArrayStream stream;
+    std::vector<extract::CodeArray> found;
+    size_t arrays = 0;
+    for (size_t at = 0; at < text.size(); at += 65536) {
+        stream.feed(text.substr(at, 65536), found);
+        arrays += found.size();
+        found.clear();
+    }
+    stream.finish(found);
+    return arrays + found.size();
+}
+
+// Each shape is timed against what the whole-text scan finds, so the stream is checked too.
+void shape(benchmark::State& state, const std::string& text)
+{
+    if (streamed(text) != extract::findCodeArrays(text).size()) {
+        state.SkipWithError("wrong answer");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(streamed(text));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void streamMixedScript(benchmark::State& state) { shape(state, mixedBytes(kShapeBytes)); }
+BENCHMARK(streamMixedScript)->Unit(benchmark::kMillisecond);
+
+// The mixed script on one line, with no line break at all.
+void streamOneLine(benchmark::State& state)
+{
+    std::string text = mixedBytes(kShapeBytes);
+    for (char& c : text)
+        c = c == '\n' ? ' ' : c;
+    shape(state, text);
+}
+BENCHMARK(streamOneLine)->Unit(benchmark::kMillisecond);
+
+void streamOpeningParentheses(benchmark::State& state) { shape(state, repeated("(", kShapeBytes)); }
+BENCHMARK(streamOpeningParentheses)->Unit(benchmark::kMillisecond);
+
+void streamSpacedParentheses(benchmark::State& state)
+{
+    shape(state, repeated("( -", kShapeBytes));
+}
+BENCHMARK(streamSpacedParentheses)->Unit(benchmark::kMillisecond);
+
+// Nesting that never closes, one level every three bytes.
+void streamUnclosedNesting(benchmark::State& state) { shape(state, repeated("(1+", kShapeBytes)); }
+BENCHMARK(streamUnclosedNesting)->Unit(benchmark::kMillisecond);
+
+// Closed nesting 60 deep, just within what makes a code.
+void streamDeepNesting(benchmark::State& state)
+{
+    shape(state, repeated(std::string(60, '(') + "1" + std::string(60, ')') + ",", kShapeBytes));
+}
+BENCHMARK(streamDeepNesting)->Unit(benchmark::kMillisecond);
+
+void streamUnclosedCall(benchmark::State& state)
+{
+    shape(state, "String.fromCharCode(" + repeated("72, 1+", kShapeBytes));
+}
+BENCHMARK(streamUnclosedCall)->Unit(benchmark::kMillisecond);
+
+void streamUnclosedCalls(benchmark::State& state) { shape(state, repeated("Chr(", kShapeBytes)); }
+BENCHMARK(streamUnclosedCalls)->Unit(benchmark::kMillisecond);
+
+void streamDigitRun(benchmark::State& state) { shape(state, repeated("1", kShapeBytes)); }
+BENCHMARK(streamDigitRun)->Unit(benchmark::kMillisecond);
+
+void streamZeroRun(benchmark::State& state) { shape(state, repeated("0", kShapeBytes)); }
+BENCHMARK(streamZeroRun)->Unit(benchmark::kMillisecond);
+
+void streamLongChain(benchmark::State& state) { shape(state, repeated("Chr(1)&", kShapeBytes)); }
+BENCHMARK(streamLongChain)->Unit(benchmark::kMillisecond);
+
+void streamChrRepeated(benchmark::State& state) { shape(state, repeated("Chr(1)", kShapeBytes)); }
+BENCHMARK(streamChrRepeated)->Unit(benchmark::kMillisecond);
+
+void streamBareList(benchmark::State& state) { shape(state, repeated("72,", kShapeBytes)); }
+BENCHMARK(streamBareList)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,8 @@
 // UTF-8 and our UTF-16 texts.
 #include "base/codepage/Utf8.h"
 
+#include "base/codepage/Surrogates.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -45,9 +47,6 @@ size_t appendAscii(std::string_view bytes, size_t from, std::u16string& out)
     return end;
 }
 
-bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
-
 } // namespace
 
 void Utf8Decoder::append(char32_t c, std::u16string& out)
@@ -55,9 +54,8 @@ void Utf8Decoder::append(char32_t c, std::u16string& out)
     if (c < 0x10000) {
         out.push_back(char16_t(c));
     } else {
-        c -= 0x10000;
-        out.push_back(char16_t(0xD800 + (c >> 10)));
-        out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+        out.push_back(highSurrogateOf(c));
+        out.push_back(lowSurrogateOf(c));
     }
 }
 
@@ -136,10 +134,10 @@ std::string toUtf8(std::u16string_view text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
-        if (isHigh(text[i]) && i + 1 < text.size() && isLow(text[i + 1])) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        if (isPairAt(text, i)) {
+            cp = fromPair(text[i], text[i + 1]);
             ++i;
-        } else if (isHigh(text[i]) || isLow(text[i])) {
+        } else if (isSurrogate(cp)) {
             cp = 0xFFFD;
         }
         if (cp < 0x80) {

@@ -3,6 +3,7 @@
 
 #include "base/engine/CaseMapping.h"
 #include "base/engine/Dates.h"
+#include "base/engine/Digits.h"
 #include "base/engine/Error.h"
 
 #include <charconv>
@@ -23,38 +24,12 @@ bool isBlank(char16_t c)
 // two's complement, so &HFFFF is -1.
 std::optional<double> parseRadix(std::u16string_view digits, int radix)
 {
-    if (digits.empty())
+    const DigitRun run = scanRadix(digits, 0, radix);
+    if (digits.empty() || run.end != digits.size())
         return std::nullopt;
-    double big = 0;
-    for (char16_t c : digits) {
-        int d;
-        if (c >= u'0' && c <= u'9')
-            d = c - u'0';
-        else if (radix == 16 && asciiLower(c) >= u'a' && asciiLower(c) <= u'f')
-            d = asciiLower(c) - u'a' + 10;
-        else
-            return std::nullopt;
-        if (d >= radix)
-            return std::nullopt;
-        big = big * radix + d;
-    }
-    if (big <= 0xFFFF)
-        return double(int16_t(uint16_t(big)));
-    if (big <= 0xFFFFFFFFu)
-        return double(int32_t(uint32_t(big)));
-    return big;
-}
-
-// Half to even on a currency amount, to whole units of one.
-int64_t roundCurrencyUnits(int64_t units)
-{
-    int64_t q = units / 10000;
-    int64_t r = units % 10000;
-    if (r > 5000 || (r == 5000 && (q & 1)))
-        ++q;
-    else if (r < -5000 || (r == -5000 && (q & 1)))
-        --q;
-    return q;
+    if (run.value <= kLargestRadixPattern)
+        return double(radixPattern(run.value));
+    return double(run.value);
 }
 
 // Mantissa digits and decimal exponent of x rounded to `digits` significant digits.
@@ -202,6 +177,16 @@ std::optional<double> parseNumber(std::u16string_view text, char16_t decimalSepa
     return value;
 }
 
+__int128 divideHalfEven(__int128 n, int64_t divisor)
+{
+    __int128 q = n / divisor;
+    const __int128 r = n % divisor;
+    const __int128 twice = 2 * (r < 0 ? -r : r);
+    if (twice > divisor || (twice == divisor && (q & 1) != 0))
+        q += n < 0 ? -1 : 1;
+    return q;
+}
+
 double roundHalfEven(double x)
 {
     // Whole numbers, the usual case, without the library's rounding calls.
@@ -263,7 +248,7 @@ Result<int32_t> toLong(const Context& ctx, const Value& v)
     case Type::Long: return v.asLong();
     case Type::Boolean: return v.asBoolean() ? -1 : 0;
     case Type::Currency: {
-        int64_t q = roundCurrencyUnits(v.asCurrencyUnits());
+        int64_t q = int64_t(divideHalfEven(v.asCurrencyUnits(), 10000));
         if (q < std::numeric_limits<int32_t>::min() || q > std::numeric_limits<int32_t>::max())
             return raise(ErrorCode::Overflow);
         return int32_t(q);

@@ -18,6 +18,8 @@ std::optional<double> parseNumber(std::u16string_view text, char16_t decimalSepa
 
 // Half to even, as the language rounds.
 double roundHalfEven(double x);
+// n / divisor (above 0) rounded half to even: currency amounts to fewer decimals.
+__int128 divideHalfEven(__int128 n, int64_t divisor);
 
 Result<double> toDouble(const Context& ctx, const Value& v);         // CDbl
 Result<int32_t> toLong(const Context& ctx, const Value& v);          // CLng

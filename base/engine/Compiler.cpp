@@ -4,8 +4,6 @@
 #include "base/engine/Dates.h"
 #include "base/engine/Lexer.h"
 #include "base/engine/Operators.h"
-#include "base/engine/builtins/BuiltinRegistry.h"
-#include "base/engine/builtins/Constants.h"
 
 #include <array>
 #include <limits>
@@ -52,8 +50,10 @@ struct OperatorRule {
 
 class Compiler {
 public:
-    Compiler(std::u16string_view text, Program& program, std::span<const uint32_t> slots = {}) :
-        m_lexer(text), m_program(program), m_slots(slots)
+    Compiler(std::u16string_view text, const NameTable& names, Program& program,
+        std::span<const uint32_t> slots = {}) :
+        m_lexer(text),
+        m_names(names), m_program(program), m_slots(slots)
     {
     }
 
@@ -215,7 +215,7 @@ private:
         const std::u16string_view text = m_lexer.slice(t);
         if (Status s = advance(); !s)
             return s;
-        if (const Builtin* b = findBuiltin(text)) {
+        if (const Builtin* b = m_names.function(text)) {
             uint32_t argc = 0;
             if (m_token.kind == TokenKind::LParen)
                 if (Status s = arguments(argc); !s)
@@ -224,7 +224,7 @@ private:
             emit({OpCode::Call, 0, index, argc}, 1 - int(argc));
             return postfix();
         }
-        if (const Value* c = findConstant(text)) {
+        if (const Value* c = m_names.constant(text)) {
             pushConstant(Value(*c), true);
             if (m_token.kind == TokenKind::LParen || m_token.kind == TokenKind::Dot)
                 return postfix();
@@ -327,6 +327,7 @@ private:
     }
 
     Lexer m_lexer;
+    const NameTable& m_names;
     Program& m_program;
     std::span<const uint32_t> m_slots;
     size_t m_slotsSeen = 0;
@@ -461,15 +462,16 @@ Status Compiler::logicalNot(const OperatorRule& rule, size_t)
 
 } // namespace
 
-Status compileExpression(std::u16string_view text, Program& program)
+Status compileExpression(std::u16string_view text, const NameTable& names, Program& program)
 {
-    Compiler compiler(text, program);
+    Compiler compiler(text, names, program);
     return compiler.run();
 }
 
-bool compileWithSlots(std::u16string_view text, std::span<const uint32_t> slots, Program& program)
+bool compileWithSlots(std::u16string_view text, std::span<const uint32_t> slots,
+    const NameTable& names, Program& program)
 {
-    Compiler compiler(text, program, slots);
+    Compiler compiler(text, names, program, slots);
     return compiler.run() && compiler.slotsFilled();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/engine/Error.h"
+#include "base/engine/NameTable.h"
 #include "base/engine/Program.h"
 
 #include <cstdint>
@@ -16,11 +17,12 @@ inline constexpr int kMaxNesting = 256;
 inline constexpr uint32_t kMaxTokens = 1u << 20;
 
 // Fills `program` (cleared first); an error when the text is no valid expression.
-Status compileExpression(std::u16string_view text, Program& program);
+Status compileExpression(std::u16string_view text, const NameTable& names, Program& program);
 
 // As compileExpression, where each number token starting at one of `slots` (ascending positions)
 // compiles to PushSlot instead of its value. False unless every position held such a token, one
 // character long, that the compiled code uses.
-bool compileWithSlots(std::u16string_view text, std::span<const uint32_t> slots, Program& program);
+bool compileWithSlots(std::u16string_view text, std::span<const uint32_t> slots,
+    const NameTable& names, Program& program);
 
 } // namespace script

@@ -4,6 +4,7 @@
 #include "base/engine/CaseMapping.h"
 #include "base/engine/Compiler.h"
 #include "base/engine/Context.h"
+#include "base/engine/Digits.h"
 #include "base/engine/Error.h"
 #include "base/engine/Evaluator.h"
 #include "base/engine/Lexer.h"
@@ -42,7 +43,10 @@ struct SlotProgram final : PreparedExpression {
 
 class ScriptEngine final : public Engine, public Context {
 public:
-    explicit ScriptEngine(EngineSettings settings) : m_settings(settings) {}
+    ScriptEngine(const NameTable& names, EngineSettings settings) :
+        m_names(names), m_settings(settings)
+    {
+    }
 
     std::optional<Error> setLanguage(std::u16string_view language) override
     {
@@ -59,6 +63,7 @@ public:
         m_nesting = 0;
         EvalOutcome outcome{guarded([&] { return evaluateTop(expression); }), true};
         outcome.deterministic = m_deterministic;
+        outcome.outOfWork = !outcome.result && m_spent > kWorkBudget;
         return outcome;
     }
 
@@ -88,7 +93,7 @@ public:
                 }
             }
             auto prepared = std::make_unique<SlotProgram>();
-            if (!compileWithSlots(text, slots, prepared->program))
+            if (!compileWithSlots(text, slots, m_names, prepared->program))
                 return nullptr;
             return prepared;
         } catch (const std::bad_alloc&) {
@@ -109,7 +114,8 @@ public:
                 return raise(ErrorCode::EngineNotInitialized);
             return execute(program, *this, m_stack, &literal);
         });
-        return EvalOutcome{std::move(result), m_deterministic};
+        const bool outOfWork = !result && m_spent > kWorkBudget;
+        return EvalOutcome{std::move(result), m_deterministic, outOfWork};
     }
 
     const EngineSettings& settings() const override { return m_settings; }
@@ -181,7 +187,7 @@ private:
         // Decode evaluates many texts that repeat; the compiled form of the last one is kept.
         if (!m_cacheValid || expression != m_cachedText) {
             m_cacheValid = false;
-            if (Status compiled = compileExpression(expression, m_program); !compiled)
+            if (Status compiled = compileExpression(expression, m_names, m_program); !compiled)
                 return compiled.error();
             m_cachedText.assign(expression);
             m_cacheValid = true;
@@ -192,11 +198,12 @@ private:
     Result<Value> compileAndRun(
         std::u16string_view expression, Program& program, std::vector<Value>& stack)
     {
-        if (Status compiled = compileExpression(expression, program); !compiled)
+        if (Status compiled = compileExpression(expression, m_names, program); !compiled)
             return compiled.error();
         return execute(program, *this, stack);
     }
 
+    const NameTable& m_names;
     EngineSettings m_settings;
     bool m_languageSet = false;
     bool m_deterministic = true;
@@ -221,19 +228,16 @@ std::optional<Value> plainNumericLiteral(std::u16string_view text)
     const std::u16string_view literal = text.substr(begin, end - begin);
     if (literal.empty())
         return std::nullopt;
-    int points = 0;
-    for (char16_t c : literal)
-        if (c == u'.')
-            ++points;
-        else if (c < u'0' || c > u'9')
-            return std::nullopt;
-    if (points > 1 || literal.back() == u'.')
+    // Digits with at most one point inside them or before them.
+    const DigitRun whole = scanDecimal(literal, 0, literal.size());
+    if (whole.end == literal.size()) {
+        if (literal.size() <= 9) {
+            const auto n = int32_t(whole.value);
+            return n <= 32767 ? Value::integer(int16_t(n)) : Value::longValue(n);
+        }
+    } else if (literal[whole.end] != u'.' || whole.end + 1 == literal.size() ||
+        scanDecimal(literal, whole.end + 1, literal.size()).end != literal.size()) {
         return std::nullopt;
-    if (points == 0 && literal.size() <= 9) {
-        int32_t n = 0;
-        for (char16_t c : literal)
-            n = n * 10 + (c - u'0');
-        return n <= 32767 ? Value::integer(int16_t(n)) : Value::longValue(n);
     }
     Lexer lexer(literal);
     const Token t = lexer.next();
@@ -246,11 +250,11 @@ std::optional<Value> plainNumericLiteral(std::u16string_view text)
     return Value::doubleValue(t.number);
 }
 
-EngineFactory defaultEngineFactory(EngineSettings settings)
+EngineFactory engineFactory(const NameTable& names, EngineSettings settings)
 {
-    return [settings]() -> Result<std::unique_ptr<Engine>> {
+    return [&names, settings]() -> Result<std::unique_ptr<Engine>> {
         try {
-            return std::unique_ptr<Engine>(std::make_unique<ScriptEngine>(settings));
+            return std::unique_ptr<Engine>(std::make_unique<ScriptEngine>(names, settings));
         } catch (const std::bad_alloc&) {
             return raiseWithoutMemory(ErrorCode::OutOfMemory);
         }

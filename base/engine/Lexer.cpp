@@ -2,6 +2,7 @@
 #include "base/engine/Lexer.h"
 
 #include "base/engine/CaseMapping.h"
+#include "base/engine/Digits.h"
 
 #include <charconv>
 #include <cmath>
@@ -258,10 +259,9 @@ Token Lexer::number(uint32_t start)
     const uint32_t n = uint32_t(m_text.size());
     // Plain integers, the common case, need no floating-point parse.
     {
-        uint64_t v = 0;
-        uint32_t p = m_pos;
-        while (p < n && isDigit(m_text[p]) && p - start < 18)
-            v = v * 10 + (m_text[p++] - u'0');
+        const DigitRun run = scanDecimal(m_text, m_pos, 18);
+        const uint64_t v = run.value;
+        const uint32_t p = uint32_t(run.end);
         if (p == n || (!isDigit(m_text[p]) && m_text[p] != u'.' && asciiLower(m_text[p]) != u'e')) {
             m_pos = p;
             Token t = make(TokenKind::Number, start);
@@ -321,24 +321,12 @@ Token Lexer::radixNumber(uint32_t start)
     const uint32_t n = uint32_t(m_text.size());
     const int radix = asciiLower(m_text[m_pos]) == u'h' ? 16 : 8;
     ++m_pos;
-    double big = 0;
-    uint32_t digits = 0;
-    for (; m_pos < n; ++m_pos) {
-        char16_t c = asciiLower(m_text[m_pos]);
-        int d;
-        if (isDigit(c))
-            d = c - u'0';
-        else if (radix == 16 && c >= u'a' && c <= u'f')
-            d = c - u'a' + 10;
-        else
-            break;
-        if (d >= radix)
-            break;
-        big = big * radix + d;
-        ++digits;
-    }
-    if (digits == 0 || big > 4294967295.0)
-        return fail(digits == 0 ? ErrorCode::SyntaxError : ErrorCode::InvalidNumber, start);
+    const DigitRun run = scanRadix(m_text, m_pos, radix);
+    const bool digits = run.end > m_pos;
+    const uint64_t big = run.value;
+    m_pos = uint32_t(run.end);
+    if (!digits || big > kLargestRadixPattern)
+        return fail(!digits ? ErrorCode::SyntaxError : ErrorCode::InvalidNumber, start);
     // Without the & suffix a pattern of up to 16 bits is read as 16 bits (&HFFFF is -1); with it,
     // always as 32 bits, and then typed by the value it gives (&HFFFFFFFF& is Integer -1).
     const bool suffix = m_pos < n && m_text[m_pos] == u'&';
@@ -347,7 +335,7 @@ Token Lexer::radixNumber(uint32_t start)
     Token t = make(TokenKind::Number, start);
     if (!suffix && big <= 0xFFFF) {
         t.numberType = Type::Integer;
-        t.number = double(int16_t(uint16_t(big)));
+        t.number = double(radixPattern(big));
         return t;
     }
     const int32_t value = int32_t(uint32_t(big));

@@ -220,12 +220,7 @@ Status arithmetic(BinaryOp op, Context& ctx, Value& a, const Value& b)
             }
             __int128 p = __int128(x.i) * __int128(y.i);
             if (x.kind == Kind::Currency && y.kind == Kind::Currency) {
-                __int128 q = p / 10000, rem = p % 10000;
-                if (rem > 5000 || (rem == 5000 && (q & 1)))
-                    ++q;
-                else if (rem < -5000 || (rem == -5000 && (q & 1)))
-                    --q;
-                p = q;
+                p = divideHalfEven(p, 10000);
             }
             if (p > std::numeric_limits<int64_t>::max() || p < std::numeric_limits<int64_t>::min())
                 return raise(ErrorCode::Overflow);

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "base/engine/Error.h"
+#include "base/engine/NameTable.h"
 #include "base/engine/Value.h"
-#include "base/engine/builtins/Builtins.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 // The script engine's public face: create an instance, choose the language, evaluate expressions.
 #pragma once
 
+#include "base/engine/Digits.h"
 #include "base/engine/Error.h"
 #include "base/engine/Value.h"
 
@@ -18,6 +19,9 @@ struct EvalOutcome {
     // False when the result may differ for the same text (Rnd, Now, Timer ...), so callers
     // must not reuse it for an identical expression.
     bool deterministic = true;
+    // The evaluation failed because it spent its whole work budget; the error is the one the
+    // language gives at its own limits (14 or 7), so a caller says why in its own words.
+    bool outOfWork = false;
 };
 
 struct EngineSettings {
@@ -41,12 +45,10 @@ inline std::optional<Value> plainNumericLiteralQuick(std::u16string_view text)
 {
     if (text.empty() || text.size() > 9)
         return plainNumericLiteral(text);
-    int32_t n = 0;
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9')
-            return plainNumericLiteral(text);
-        n = n * 10 + (c - u'0');
-    }
+    const DigitRun run = scanDecimal(text, 0, 9);
+    if (run.end != text.size())
+        return plainNumericLiteral(text);
+    const auto n = int32_t(run.value);
     return n <= 32767 ? Value::integer(int16_t(n)) : Value::longValue(n);
 }
 
@@ -83,6 +85,12 @@ public:
 // Creates one engine instance, or fails as a missing component would.
 using EngineFactory = std::function<Result<std::unique_ptr<Engine>>()>;
 
+class NameTable;
+
+// Engines that look names up in `names`, which must outlive them.
+EngineFactory engineFactory(const NameTable& names, EngineSettings settings = {});
+// Engines with the language's built-in functions and constants. Made by base/engine/builtins
+// (the library tessolin_builtins), which registers them in the table its engines read.
 EngineFactory defaultEngineFactory(EngineSettings settings = {});
 
 } // namespace script

@@ -1,6 +1,7 @@
 // A code to the one character it stands for: ASCII, then the ANSI code page.
 #pragma once
 
+#include "base/codepage/Surrogates.h"
 #include "base/codepage/Windows1252.h"
 
 #include <cstdint>
@@ -27,12 +28,12 @@ struct Utf16Units {
 
 constexpr std::optional<Utf16Units> codeToUnicode(int32_t code)
 {
-    if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    if (code < 0 || code > 0x10FFFF || codepage::isSurrogate(char32_t(code)))
         return std::nullopt;
     if (code < 0x10000)
         return Utf16Units{char16_t(code), 0};
-    const int32_t v = code - 0x10000;
-    return Utf16Units{char16_t(0xD800 + (v >> 10)), char16_t(0xDC00 + (v & 0x3FF))};
+    return Utf16Units{
+        codepage::highSurrogateOf(char32_t(code)), codepage::lowSurrogateOf(char32_t(code))};
 }
 
 } // namespace decoder

@@ -149,7 +149,7 @@ ElementOutcome Decoder::substituted(std::u16string_view element)
 Decoder::Cached Decoder::remember(const ElementOutcome& outcome)
 {
     Cached entry{outcome.status, true, outcome.character, outcome.low, outcome.errorNumber, 0};
-    if (outcome.status == ElementStatus::EngineError)
+    if (outcome.status == ElementStatus::EngineError || outcome.status == ElementStatus::OutOfWork)
         entry.description = keepDescription(m_lastDescription);
     return entry;
 }
@@ -158,7 +158,7 @@ ElementOutcome Decoder::recall(const Cached& entry) const
 {
     ElementOutcome outcome{entry.status, entry.character, entry.errorNumber};
     outcome.low = entry.low;
-    if (entry.status == ElementStatus::EngineError)
+    if (entry.status == ElementStatus::EngineError || entry.status == ElementStatus::OutOfWork)
         outcome.errorDescription = m_descriptions[entry.description];
     return outcome;
 }
@@ -180,8 +180,12 @@ ElementOutcome Decoder::evaluateBound(const script::Value& literal)
 
 ElementOutcome Decoder::outcomeOf(const script::EvalOutcome& evaluated)
 {
-    if (!evaluated.result)
-        return failed(evaluated.result.error());
+    if (!evaluated.result) {
+        ElementOutcome outcome = failed(evaluated.result.error());
+        if (evaluated.outOfWork)
+            outcome.status = ElementStatus::OutOfWork;
+        return outcome;
+    }
     return toCharacter(valueToCode(evaluated.result.value(), m_decimalSeparator), false);
 }
 

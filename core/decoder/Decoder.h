@@ -47,6 +47,7 @@ enum class ElementStatus : uint8_t {
     NotANumber,  // the text or the value is no number
     OutOfRange,  // a code outside 0 to 255, or no Unicode scalar value (or outside 32 bits)
     EngineError, // the evaluation failed
+    OutOfWork,   // the evaluation spent its whole work budget (errorNumber is the engine's)
     TooLong,     // the substituted equation would be too large to build
     Stop,        // the equation lacks the token
 };

@@ -34,12 +34,7 @@ namespace {
 // Currency is exact: round its units without going through a double.
 CodeResult currencyToCode(int64_t units)
 {
-    int64_t whole = units / 10000;
-    const int64_t rest = units % 10000;
-    if (rest > 5000 || (rest == 5000 && (whole & 1)))
-        ++whole;
-    else if (rest < -5000 || (rest == -5000 && (whole & 1)))
-        --whole;
+    const auto whole = int64_t(script::divideHalfEven(units, 10000));
     if (whole < INT32_MIN || whole > INT32_MAX)
         return {CodeStatus::OutOfRange, 0};
     return {CodeStatus::Ok, int32_t(whole)};

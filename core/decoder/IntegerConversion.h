@@ -1,6 +1,7 @@
 // A value or an element's text to a signed 32-bit code.
 #pragma once
 
+#include "base/engine/Digits.h"
 #include "base/engine/Value.h"
 
 #include <cstdint>
@@ -37,16 +38,11 @@ inline std::optional<CodeResult> plainTextToCode(std::u16string_view text)
         negative = text[i] == u'-';
         ++i;
     }
-    const size_t digitsStart = i;
-    int64_t value = 0;
-    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-        if (i - digitsStart == 18)
-            return std::nullopt;
-        value = value * 10 + (text[i] - u'0');
-        ++i;
-    }
-    if (i == digitsStart)
+    const script::DigitRun digits = script::scanDecimal(text, i, 18);
+    if (digits.end == i || (digits.end < n && script::isDecimalDigit(text[digits.end])))
         return std::nullopt;
+    i = digits.end;
+    auto value = int64_t(digits.value);
     while (i < n && isPadding(text[i]))
         ++i;
     if (i != n)

@@ -29,6 +29,8 @@ std::u16string skipReason(const SkippedElement& skipped, CodeRange range)
             text += u": " + skipped.errorDescription;
         return text;
     }
+    case ElementStatus::OutOfWork:
+        return u"error " + number(skipped.errorNumber) + u": the work budget ran out";
     case ElementStatus::TooLong: return u"too long (" + number(skipped.length) + u" characters)";
     default: return u"not decoded";
     }

@@ -1,6 +1,8 @@
 // Text made readable on one line: control characters written as escapes, long text shortened.
 #include "core/decoder/VisibleText.h"
 
+#include "base/codepage/Surrogates.h"
+
 #include <algorithm>
 
 namespace decoder {
@@ -14,9 +16,6 @@ void appendHex(std::u16string& out, char16_t c)
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
         out.push_back(kDigits[(c >> shift) & 0xF]);
 }
-
-bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 } // namespace
 
@@ -35,11 +34,11 @@ std::u16string escapeControls(std::u16string_view text, bool quotes)
         }
         if (c == u'"' && quotes) {
             out += u"\\\"";
-        } else if (isHigh(c) && i + 1 < text.size() && isLow(text[i + 1])) {
+        } else if (codepage::isPairAt(text, i)) {
             out.push_back(c);
             out.push_back(text[++i]);
-        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029 || isHigh(c) ||
-            isLow(c)) {
+        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029 ||
+            codepage::isSurrogate(c)) {
             appendHex(out, c);
         } else {
             out.push_back(c);
@@ -51,7 +50,7 @@ std::u16string escapeControls(std::u16string_view text, bool quotes)
 std::u16string visibleText(std::u16string_view start, size_t wholeLength, size_t limit)
 {
     size_t shown = std::min(start.size(), limit);
-    if (shown > 0 && shown < start.size() && isHigh(start[shown - 1]) && isLow(start[shown]))
+    if (shown > 0 && shown < start.size() && codepage::isPairAt(start, shown - 1))
         ++shown; // a pair is not cut in two
     std::u16string out = u"\"" + escapeControls(start.substr(0, shown), true) + u"\"";
     if (std::max(wholeLength, start.size()) > shown)

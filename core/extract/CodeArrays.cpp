@@ -1,9 +1,11 @@
 // Finds the character-code arrays in script or log text: calls, chains of calls, literals, bare lists.
 #include "core/extract/CodeArrays.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 
 namespace extract {
 namespace {
@@ -87,7 +89,15 @@ constexpr size_t kMaxWord = 256;     // a longer word is no name; it is passed o
 constexpr size_t kMaxDigits = 256;   // a longer literal is no code
 constexpr size_t kMaxGap = 65536;    // more spacing than this between two parts ends an expression
 
-enum : uint8_t { kWord = 1, kDigit = 2, kBlank = 4, kBreak = 8, kSpace = 16 };
+enum : uint8_t {
+    kWord = 1,
+    kDigit = 2,
+    kBlank = 4,
+    kBreak = 8,
+    kSpace = 16,
+    kInert = 32,     // starts nothing: a step there only moves on
+    kNameStart = 64, // a letter a word name starts with, in either case
+};
 
 constexpr std::array<uint8_t, 128> kAscii = [] {
     std::array<uint8_t, 128> table{};
@@ -105,7 +115,16 @@ constexpr std::array<uint8_t, 128> kAscii = [] {
             flags |= kBreak | kSpace;
         if (c == '\f' || c == '\v')
             flags |= kSpace;
+        if (!(flags & kWord) && std::string_view("[{(@&").find(char(c)) == std::string_view::npos)
+            flags |= kInert;
         table[size_t(c)] = flags;
+    }
+    for (const Pattern& p : kPatterns) {
+        const char first = p.name.front();
+        if (first >= 'a' && first <= 'z') {
+            table[size_t(first)] |= kNameStart;
+            table[size_t(first - 32)] |= kNameStart;
+        }
     }
     return table;
 }();
@@ -131,8 +150,16 @@ public:
     // `text` holds the units from `base` on; counts those before `to`.
     void advance(std::basic_string_view<Unit> text, size_t base, size_t to)
     {
-        for (; m_at < to; ++m_at)
-            take(uint32_t(std::make_unsigned_t<Unit>(text[m_at - base])));
+        for (; m_at < to; ++m_at) {
+            const uint32_t c = uint32_t(std::make_unsigned_t<Unit>(text[m_at - base]));
+            if (c >= 0x20 && c < 0x80 && m_expect == 0) {
+                ++m_column;
+                m_afterReturn = false;
+                m_afterHigh = false;
+            } else {
+                take(c);
+            }
+        }
     }
 
 private:
@@ -205,6 +232,26 @@ struct Codes {
     size_t end = 0;
 };
 
+// Where the depth limit stopped a parse: a group `(` or a sign, and the depth it was reached at.
+struct DepthFailure {
+    size_t at = 0; // in the text
+    bool group = false;
+    int depth = 0;
+};
+
+// What a parenthesised group gives wherever it is met. A group's value does not depend on its
+// context, only whether it fits under the depth limit does; remembering both makes a run of `(`
+// or of unclosed nesting cost one pass, not one pass per parenthesis.
+struct Group {
+    enum class State : uint8_t { Fits, Never, TooDeep } state = State::Never;
+    int64_t value = 0;
+    bool hex = false;
+    size_t end = 0;       // in the text
+    int need = 0;         // Fits: it fits at depths up to kMaxDepth - need
+    int triedDepth = 0;   // TooDeep: it does not fit at this depth or deeper, and failed first at
+    DepthFailure failure; // `failure`, whose depth counts from the group's
+};
+
 // The recogniser over a window of the text: `text` holds the units from `base` on, and unless
 // `final`, more may follow. A decision that needs a unit past the window marks the scanner
 // starved, and the step that made it is taken again once more text has come.
@@ -227,15 +274,37 @@ public:
         m_found = &found;
         starved = false;
         while (i < m_text.size()) {
+            // Most text starts nothing: passed over here without a step.
+            const uint32_t c = uint32_t(std::make_unsigned_t<Unit>(m_text[i]));
+            if (c < 0x80) {
+                const uint8_t flags = kAscii[c];
+                if (flags & kInert) {
+                    ++i;
+                    continue;
+                }
+                if ((flags & (kWord | kDigit | kNameStart)) == kWord) {
+                    m_starved = false;
+                    const size_t end = wordEnd(i);
+                    if (m_starved) {
+                        starved = true;
+                        return i;
+                    }
+                    i = end;
+                    continue;
+                }
+            }
             const size_t mark = found.size();
             m_starved = false;
             const size_t next = step(i);
             if (m_starved) {
                 found.resize(mark);
                 starved = true;
+                m_groups.clear(); // what a starved step remembered may rest on the missing text
                 return i;
             }
             i = next;
+            if (m_groups.size() > m_groupsBound)
+                forgetGroupsBefore(i);
         }
         return i;
     }
@@ -243,6 +312,14 @@ public:
     TextPositions<Unit>& positions() { return m_positions; }
 
 private:
+    // No step looks back at a group before where it starts.
+    void forgetGroupsBefore(size_t i)
+    {
+        for (auto it = m_groups.begin(); it != m_groups.end();)
+            it = it->first < m_base + i ? m_groups.erase(it) : std::next(it);
+        m_groupsBound = std::max<size_t>(4096, 2 * m_groups.size());
+    }
+
     uint32_t at(size_t i) const
     {
         if (i < m_text.size())
@@ -272,10 +349,14 @@ private:
 
     bool word(size_t i) const
     {
-        const uint32_t c = at(i);
-        if (c < 0x80)
-            return kAscii[c] & kWord;
-        return !noBreakSpace(i, c);
+        if (i < m_text.size()) [[likely]] {
+            const uint32_t c = uint32_t(std::make_unsigned_t<Unit>(m_text[i]));
+            if (c < 0x80) [[likely]]
+                return kAscii[c] & kWord;
+            return !noBreakSpace(i, c);
+        }
+        at(i);
+        return false;
     }
     bool digit(size_t i) const { return at(i) - '0' < 10; }
     bool blank(size_t i) const
@@ -784,8 +865,11 @@ private:
         const uint32_t sign = at(i);
         if (sign != '+' && sign != '-')
             return primary(i, depth);
-        if (depth >= kMaxDepth)
+        m_deepest = std::max(m_deepest, depth);
+        if (depth >= kMaxDepth) {
+            m_depthFailure = DepthFailure{m_base + i, false, depth};
             return std::nullopt;
+        }
         std::optional<Number> operand = unary(skipSpace(i + 1), depth + 1);
         if (!operand)
             return std::nullopt;
@@ -798,15 +882,77 @@ private:
     {
         if (at(i) != '(')
             return number(i);
-        if (depth >= kMaxDepth)
+        const auto known = m_groups.find(m_base + i);
+        if (known == m_groups.end())
+            return group(i, depth);
+        Group& g = known->second;
+        switch (g.state) {
+        case Group::State::Never: m_depthFailure.reset(); return std::nullopt;
+        case Group::State::Fits:
+            if (depth + g.need > kMaxDepth)
+                break;
+            m_deepest = std::max(m_deepest, depth + g.need - 1);
+            return Number{g.value, g.hex, g.end - m_base};
+        case Group::State::TooDeep: {
+            if (depth >= g.triedDepth)
+                break;
+            // The parse goes as it went up to where it failed; it goes on from there.
+            const DepthFailure from = g.failure;
+            const size_t at = from.at - m_base;
+            const int fromDepth = depth + from.depth;
+            const bool goesOn =
+                (from.group ? primary(at, fromDepth) : unary(at, fromDepth)).has_value();
+            Group& again = m_groups.find(m_base + i)->second;
+            if (goesOn)
+                return group(i, depth);
+            if (!m_depthFailure) {
+                again.state = Group::State::Never;
+                return std::nullopt;
+            }
+            again.triedDepth = depth;
+            again.failure = *m_depthFailure;
+            again.failure.depth -= depth;
             return std::nullopt;
+        }
+        }
+        m_depthFailure = DepthFailure{m_base + i, true, depth};
+        return std::nullopt;
+    }
+
+    // A group met for the first time: parsed, and what it gives remembered.
+    std::optional<Number> group(size_t i, int depth) const
+    {
+        const int outerDeepest = m_deepest;
+        m_deepest = depth;
+        if (depth >= kMaxDepth) {
+            m_deepest = std::max(outerDeepest, depth);
+            m_depthFailure = DepthFailure{m_base + i, true, depth};
+            return std::nullopt;
+        }
+        m_depthFailure.reset();
         std::optional<Number> inner = expression(skipSpace(i + 1), depth + 1);
-        if (!inner)
-            return std::nullopt;
-        const size_t close = skipSpace(inner->end);
-        if (at(close) != ')')
-            return std::nullopt;
-        inner->end = close + 1;
+        if (inner) {
+            const size_t close = skipSpace(inner->end);
+            if (at(close) == ')')
+                inner->end = close + 1;
+            else
+                inner.reset();
+        }
+        Group g;
+        if (inner) {
+            g.state = Group::State::Fits;
+            g.value = inner->value;
+            g.hex = inner->hex;
+            g.end = m_base + inner->end;
+            g.need = m_deepest - depth + 1;
+        } else if (m_depthFailure) {
+            g.state = Group::State::TooDeep;
+            g.triedDepth = depth;
+            g.failure = *m_depthFailure;
+            g.failure.depth -= depth;
+        }
+        m_groups[m_base + i] = g;
+        m_deepest = std::max(outerDeepest, m_deepest);
         return inner;
     }
 
@@ -816,6 +962,10 @@ private:
     mutable bool m_starved = false;
     std::vector<CodeArray>* m_found = nullptr;
     TextPositions<Unit> m_positions;
+    mutable std::unordered_map<size_t, Group> m_groups; // by where they open in the text
+    size_t m_groupsBound = 4096;
+    mutable std::optional<DepthFailure> m_depthFailure; // of the parse that failed last
+    mutable int m_deepest = 0;                          // depth reached by the group being parsed
 };
 
 template <class Unit>

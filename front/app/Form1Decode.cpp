@@ -2,6 +2,8 @@
 // painting but takes no command; then focus, message and caption in that order.
 #include "front/app/Form1.h"
 
+#include "backends/QtText.h"
+
 #include "core/decoder/DecimalSeparator.h"
 #include "core/decoder/Decode.h"
 #include "front/app/ExactTextEdit.h"
@@ -21,10 +23,7 @@
 
 namespace {
 
-std::u16string_view view(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())};
-}
+using qttext::view;
 
 // Swallows the user's input to the window (not to its progress dialog) while a decode runs: a
 // second Decode or a Save Output would act on a preview that is about to change.
@@ -69,7 +68,6 @@ private:
     std::function<void()> m_onBlocked;
 };
 
-constexpr int ProgressDelayMs = 500;
 constexpr int ProgressEveryMs = 30;
 constexpr int ProgressSteps = 1000;
 // The skipped elements the window's list can show; more are counted, not kept.
@@ -186,7 +184,7 @@ void Form1::Command1_Click()
         const size_t total = run->total;
         dialog->setValue(total ? int(double(run->done) / double(total) * ProgressSteps) : 0);
     });
-    progressTimer.start(ProgressDelayMs);
+    progressTimer.start(m_services.progressDelay);
 
     // The loop also ends when the application quits, as it does once the window is closed.
     if (!run->finished)

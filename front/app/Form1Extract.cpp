@@ -1,5 +1,7 @@
 // Text1's "Extract codes": the code arrays of a pasted script, one of them put in as decimal codes.
 #include "core/decoder/DecimalSeparator.h"
+
+#include "backends/QtText.h"
 #include "front/app/ArrayPicker.h"
 #include "front/app/ExactTextEdit.h"
 #include "front/app/Form1.h"
@@ -16,10 +18,7 @@
 
 namespace {
 
-std::u16string_view view(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())};
-}
+using qttext::view;
 
 QString qs(const std::u16string& text) { return QString::fromStdU16String(text); }
 

@@ -1,6 +1,8 @@
 // The preview's context menu: the output text to the clipboard, whole or as hex, and the list of
 // the elements the last Decode skipped.
 #include "front/app/Form1.h"
+
+#include "backends/QtText.h"
 #include "front/app/PreviewLabel.h"
 
 #include "core/decoder/SkipReason.h"
@@ -12,14 +14,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 
-namespace {
-
-std::u16string_view view(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())};
-}
-
-} // namespace
+using qttext::view;
 
 // The menu lives on the preview and on no control of its own; the shortcut works from every
 // control of the window, because the action belongs to the window's preview.

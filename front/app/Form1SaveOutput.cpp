@@ -9,16 +9,6 @@
 
 namespace {
 
-std::u16string toU16(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
-}
-
-QString toQString(const std::u16string& text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
-}
-
 QString dialogFailureMessage(const dialogs::Error& error)
 {
     if (error.number == (int32_t(dialogs::FNERR_BUFFERTOOSMALL) | dialogs::CommonDialogBase))
@@ -26,7 +16,7 @@ QString dialogFailureMessage(const dialogs::Error& error)
                               "characters.\n\nNothing was saved.");
     QString text = QStringLiteral("The save-file dialog failed (error %1").arg(error.number);
     if (!error.description.empty())
-        text += QStringLiteral(": ") + toQString(error.description);
+        text += QStringLiteral(": ") + QString::fromStdU16String(error.description);
     return text + QStringLiteral(").\n\nNothing was saved.");
 }
 
@@ -45,7 +35,7 @@ void Form1::Command2_Click()
     // Read only now: the preview may have changed while the dialog was open.
     QString text = m_lblOutput->caption();
     if (std::optional<output::SaveFailure> failure = LogData(fileName, text))
-        showMessage(QString::fromUtf8(output::describeFailure(*failure, toU16(fileName))),
+        showMessage(QString::fromUtf8(output::describeFailure(*failure, fileName.toStdU16String())),
             QMessageBox::Warning);
 }
 
@@ -53,7 +43,7 @@ dialogs::Result<QString> Form1::MyDialogSaveCode()
 {
     auto dialog = std::make_unique<dialogs::cCommonDialog>(m_services.saveFilePlatform);
     std::optional<dialogs::Error> error = dialog->ShowSave();
-    QString fileName = toQString(dialogs::textOrEmpty(dialog->Filename()));
+    QString fileName = QString::fromStdU16String(dialogs::textOrEmpty(dialog->Filename()));
     dialog.reset();
     if (error)
         return *error;
@@ -64,5 +54,5 @@ std::optional<output::SaveFailure> Form1::LogData(
     const QString& TextFileName, const QString& TextToWrite)
 {
     textfile::PosixFileSystem files;
-    return output::LogData(files, toU16(TextFileName), toU16(TextToWrite));
+    return output::LogData(files, TextFileName.toStdU16String(), TextToWrite.toStdU16String());
 }

@@ -3,6 +3,7 @@
 
 #include "base/engine/ScriptEngine.h"
 
+#include <chrono>
 #include <memory>
 
 namespace platform {
@@ -16,4 +17,6 @@ struct Form1Services {
     std::shared_ptr<platform::UrlOpener> urlOpener;
     script::EngineFactory engineFactory;
     std::shared_ptr<dialogs::SaveFilePlatform> saveFilePlatform;
+    // How long a decode runs before its progress box shows; tests shorten it.
+    std::chrono::milliseconds progressDelay{500};
 };

@@ -1,6 +1,7 @@
 // tessolin-decode --extract --find-key: the key of an array whose codes do not read as text.
 #include "front/tools/ArrayKey.h"
 
+#include "core/decoder/CharacterConversion.h"
 #include "core/extract/CodeArrays.h"
 #include "core/keyfinder/KeyFinder.h"
 #include "core/keyfinder/LanguageModel.h"
@@ -37,9 +38,21 @@ std::optional<keyfinder::Candidate> keyForArray(
     const std::vector<int64_t> all(codes.begin(), codes.end());
     keyfinder::FindResult found =
         keyfinder::findEquations(extract::joinCodes(all, u","), u",", engines, options);
-    if (found.candidates.empty() || found.candidates.front().score < keyfinder::kReadableScore)
+    if (found.candidates.empty())
         return std::nullopt;
-    return std::move(found.candidates.front());
+    keyfinder::Candidate& best = found.candidates.front();
+    if (best.score < keyfinder::kReadableScore && best.kind.empty())
+        return std::nullopt;
+    return std::move(best);
+}
+
+std::u16string keyedText(const keyfinder::Candidate& candidate)
+{
+    std::u16string text;
+    text.reserve(candidate.text.size());
+    for (const char c : candidate.text)
+        text.push_back(decoder::codeToCharacter(static_cast<unsigned char>(c)).value_or(u'?'));
+    return text;
 }
 
 } // namespace cli

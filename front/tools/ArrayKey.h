@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace cli {
 
@@ -14,9 +15,13 @@ namespace cli {
 // their score at least its threshold.
 bool readsAsText(std::span<const int64_t> codes);
 
-// The key finder's best equation for codes that do not read as text, when what it gives does;
-// nullopt for codes that already read as text, and when nothing does.
+// The key finder's best equation for codes that do not read as text, when what it gives reads as
+// text or is a file of a kind it knows; nullopt for codes that already read as text, and when
+// nothing does.
 std::optional<keyfinder::Candidate> keyForArray(std::span<const int64_t> codes,
     const script::EngineFactory& engines, char16_t decimalSeparator);
+
+// The candidate's codes as Decode makes them characters.
+std::u16string keyedText(const keyfinder::Candidate& candidate);
 
 } // namespace cli

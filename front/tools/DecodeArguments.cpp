@@ -143,8 +143,8 @@ constexpr const char kAfterOptions[] =
     "the separator \\x.\n\n"
     "--extract --find-key looks for the key of every array whose codes do not read\n"
     "as text as they stand, and when the best equation's text reads as text (a score\n"
-    "of -5.5 or more), that text is the array's record; other arrays are decoded as\n"
-    "they are.\n\n"
+    "of -5.5 or more) or is a file of a known kind, that text is the array's record;\n"
+    "other arrays are decoded as they are.\n\n"
     "Exit status: 0 done; 1 an input or the output failed, or --extract found no\n"
     "array; 2 wrong usage or no separator; 3 the equation lacks %CHARCODE%; 4 the\n"
     "script engine is unavailable.\n";

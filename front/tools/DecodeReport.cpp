@@ -11,11 +11,11 @@ std::string inputName(std::string_view input)
     return input == "-" ? std::string("(standard input)") : std::string(input);
 }
 
-std::string decodeReport(
-    std::string_view input, const decoder::StreamSummary& summary, decoder::CodeRange range)
+std::string decodeReport(std::string_view input, const decoder::StreamSummary& summary,
+    decoder::CodeRange range, bool separatorOptional)
 {
     std::string text = inputName(input) + ": ";
-    if (!summary.separatorFound)
+    if (!summary.separatorFound && !separatorOptional)
         return text + "separator not found, nothing decoded";
     text += std::to_string(summary.elements) + " elements, " + std::to_string(summary.characters) +
         " characters, " + std::to_string(summary.skipped) + " skipped, " +

@@ -13,8 +13,10 @@ namespace cli {
 std::string inputName(std::string_view input);
 
 // The summary line, then one line per skipped element kept ("  element 1 "300": outside 0 to
-// 255"), and "  ..." when more were skipped than kept. No line break after the last line.
+// 255"), and "  ..." when more were skipped than kept. No line break after the last line. A text
+// whose separator is optional (an extracted array, one code included) is never "separator not
+// found".
 std::string decodeReport(std::string_view input, const decoder::StreamSummary& summary,
-    decoder::CodeRange range = decoder::CodeRange::Windows1252);
+    decoder::CodeRange range = decoder::CodeRange::Windows1252, bool separatorOptional = false);
 
 } // namespace cli

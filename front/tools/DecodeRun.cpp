@@ -247,13 +247,35 @@ private:
         std::unique_ptr<decoder::Decoder> click = clickFor();
         if (!click)
             return InputResult::NoEngine;
-        std::string script;
+        decoder::StreamOptions options;
+        options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
+        // Each array is decoded and written as soon as it is found, so that only the window of
+        // the recogniser is held, however long the input.
+        extract::ArrayStream stream;
+        std::vector<extract::CodeArray> arrays;
+        size_t count = 0;
+        std::u16string all; // appended as one save: the file gets all the records or none
+        InputResult result = InputResult::Done;
+        const auto deliver = [&]() {
+            ExtractedRecords found = extractRecords(*click, std::move(arrays), options);
+            arrays.clear();
+            if (found.stopped) {
+                result = InputResult::Stopped;
+                return false;
+            }
+            for (ExtractedRecord& record : found.records)
+                if (!deliverRecord(input, record, ++count, all)) {
+                    result = InputResult::Failed;
+                    return false;
+                }
+            return true;
+        };
         TextOnly textOnly(m_arguments.textOnly);
         const bool read = readFrom(input, [&](std::string_view bytes) {
             if (!textOnly.text(bytes))
                 return false;
-            script += bytes;
-            return true;
+            stream.feed(bytes, arrays);
+            return !textOnly.decided() || deliver(); // nothing of a binary input is written
         });
         if (!read)
             return InputResult::Failed;
@@ -261,12 +283,12 @@ private:
             verdict.found = false;
             return InputResult::Done;
         }
-        decoder::StreamOptions options;
-        options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
-        ExtractedRecords found = extractRecords(*click, script, options);
-        if (found.stopped)
-            return InputResult::Stopped;
-        if (found.records.empty()) {
+        if (result != InputResult::Done)
+            return result;
+        stream.finish(arrays);
+        if (!deliver())
+            return result;
+        if (count == 0) {
             verdict.found = false;
             if (m_arguments.recursive)
                 return InputResult::Done; // said once for the whole walk
@@ -274,44 +296,43 @@ private:
                 ": no character-code array found");
             return InputResult::Failed;
         }
-        // Appended as one save, so that the file gets all of an input's records or none.
-        std::u16string all;
-        for (size_t i = 0; i < found.records.size(); ++i) {
-            ExtractedRecord& record = found.records[i];
-            std::optional<keyfinder::Candidate> key;
-            if (m_arguments.findKey &&
-                (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
-                record.text.assign(key->text.begin(), key->text.end());
-            if (m_arguments.report)
-                printError(decodeReport(inputName(input) + ", array " + std::to_string(i + 1) +
-                        " at line " + std::to_string(record.line),
-                    record.summary, range()));
-            if (m_arguments.json)
-                m_output.putBytes(arrayJson(inputName(input), record.array,
-                    key ? decoder::StreamSummary{} : record.summary, record.text,
-                    key ? key->equation.text() : m_arguments.equation, m_arguments.unicode,
-                    key ? &key->score : nullptr));
-            if (m_arguments.json && !m_arguments.append)
-                continue;
-            if (!m_arguments.append) {
-                if (m_arguments.withFilename)
-                    m_output.putBytes(inputName(input) + '\t');
-                record.text += u"\r\n";
-                if (!m_output.put(record.text))
-                    return InputResult::Failed;
-                continue;
-            }
-            if (i != 0)
-                all += u"\r\n";
-            all += record.text;
-            std::u16string().swap(record.text);
-        }
         if (!m_arguments.append)
             return InputResult::Done;
-        const size_t count = found.records.size();
         return appendRecord(inputName(input) + " (" + std::to_string(count) +
                 (count == 1 ? " record)" : " records)"),
             all);
+    }
+
+    // The `number`th array of the input: its report and its record, written or added to `all`;
+    // false when writing failed.
+    bool deliverRecord(
+        const std::string& input, ExtractedRecord& record, size_t number, std::u16string& all)
+    {
+        std::optional<keyfinder::Candidate> key;
+        if (m_arguments.findKey &&
+            (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
+            record.text = keyedText(*key);
+        if (m_arguments.report)
+            printError(decodeReport(inputName(input) + ", array " + std::to_string(number) +
+                    " at line " + std::to_string(record.line),
+                record.summary, range(), true));
+        if (m_arguments.json)
+            m_output.putBytes(arrayJson(inputName(input), record.array,
+                key ? decoder::StreamSummary{} : record.summary, record.text,
+                key ? key->equation.text() : m_arguments.equation, m_arguments.unicode,
+                key ? &key->score : nullptr));
+        if (m_arguments.json && !m_arguments.append)
+            return true;
+        if (!m_arguments.append) {
+            if (m_arguments.withFilename)
+                m_output.putBytes(inputName(input) + '\t');
+            record.text += u"\r\n";
+            return m_output.put(record.text);
+        }
+        if (number != 1)
+            all += u"\r\n";
+        all += record.text;
+        return true;
     }
 
     const DecodeArguments& m_arguments;

@@ -5,11 +5,11 @@
 
 namespace cli {
 
-ExtractedRecords extractRecords(
-    decoder::Decoder& decoder, std::string_view script, const decoder::StreamOptions& options)
+ExtractedRecords extractRecords(decoder::Decoder& decoder, std::vector<extract::CodeArray> arrays,
+    const decoder::StreamOptions& options)
 {
     ExtractedRecords out;
-    for (extract::CodeArray& array : extract::findCodeArrays(script)) {
+    for (extract::CodeArray& array : arrays) {
         decoder::StreamOptions arrayOptions = options;
         arrayOptions.separatorOptional = true; // one code is an array too
         decoder::StreamDecoder stream(decoder, u",", arrayOptions);

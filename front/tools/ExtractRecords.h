@@ -25,8 +25,7 @@ struct ExtractedRecords {
 
 // Each array's codes go through `decoder` as the elements of one decode, so an equation applies
 // to every code and element numbers count from 0 in each array.
-// The script is scanned as bytes: NUL and bytes that are not UTF-8 are scanned as they stand.
-ExtractedRecords extractRecords(
-    decoder::Decoder& decoder, std::string_view script, const decoder::StreamOptions& options);
+ExtractedRecords extractRecords(decoder::Decoder& decoder, std::vector<extract::CodeArray> arrays,
+    const decoder::StreamOptions& options);
 
 } // namespace cli

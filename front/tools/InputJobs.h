@@ -28,6 +28,7 @@ public:
         return !m_binary;
     }
     bool binary() const { return m_binary; }
+    bool decided() const { return m_binary || m_looked == kLook; }
 
 private:
     static constexpr size_t kLook = size_t(32) << 10;

@@ -1,97 +1,56 @@
-// One index over every family's table of built-ins.
-#include "base/engine/builtins/BuiltinRegistry.h"
+// The one registration of every family of built-ins, and the engines that look names up in it.
+#include "base/engine/ScriptEngine.h"
+#include "base/engine/builtins/Builtins.h"
 
 #include "base/engine/Coerce.h"
-#include "base/engine/builtins/NameIndex.h"
 
 namespace script {
 
 namespace {
 
-NameIndex<const Builtin*> buildIndex()
+template <class T>
+Status accepted(const Result<T>& converted)
 {
-    NameIndex<const Builtin*> index;
-    for (auto family : {conversionBuiltins(), mathBuiltins(), stringBuiltins(),
-             inspectionBuiltins(), dateBuiltins(), formatBuiltins(), engineBuiltins()})
-        for (const Builtin& b : family)
-            index.add(b.name, &b);
-    // A name listed twice keeps its first family's entry.
-    index.seal();
-    return index;
-}
-
-// A number kind's range; false when the value lies outside it.
-bool inRange(ArgKind kind, int32_t n)
-{
-    switch (kind) {
-    case ArgKind::Start: return n >= 1;
-    case ArgKind::StartOrLast: return n == -1 || n >= 1;
-    case ArgKind::Length: return n >= 0;
-    case ArgKind::Count: return n >= -1;
-    case ArgKind::Compare: return n == 0 || n == 1;
-    case ArgKind::DayOfWeek: return n >= 0 && n <= 7;
-    case ArgKind::WeekOfYear: return n >= 0 && n <= 3;
-    default: return true;
-    }
-}
-
-// Runs b's argument checks: an error, or ok with `nullResult` telling whether the call's result is
-// Null without running the body.
-Status checkArguments(
-    const Builtin& b, const Context& ctx, std::span<const Value> args, bool& nullResult)
-{
-    nullResult = false;
-    for (const ArgCheck& check : b.checks) {
-        if (check.kind == ArgKind::End)
-            break;
-        if (args.size() < check.fromCount || args.size() > check.toCount)
-            continue;
-        if (check.arg >= args.size() || args[check.arg].is(Type::Error))
-            continue;
-        const Value& v = args[check.arg];
-        if (v.is(Type::Null)) {
-            switch (check.kind) {
-            case ArgKind::NullIsNull: nullResult = true; return {};
-            case ArgKind::NullMismatch: return raise(ErrorCode::TypeMismatch);
-            default: return raise(ErrorCode::InvalidUseOfNull);
-            }
-        }
-        if (check.kind == ArgKind::NullIsNull || check.kind == ArgKind::NotNull ||
-            check.kind == ArgKind::NullMismatch)
-            continue;
-        if (check.kind == ArgKind::Accepted) {
-            if (Status s = check.accepts(ctx, v); !s)
-                return s;
-            continue;
-        }
-        auto n = toLong(ctx, v);
-        if (!n)
-            return n.error();
-        if (!inRange(check.kind, n.value()))
-            return raise(ErrorCode::InvalidCall);
-    }
+    if (!converted)
+        return converted.error();
     return {};
 }
 
 } // namespace
 
-Result<Value> callBuiltin(const Builtin& b, Context& ctx, std::span<const Value> args)
+Status acceptsArray(const Context&, const Value& v)
 {
-    if (b.checks[0].kind != ArgKind::End) {
-        bool nullResult;
-        if (Status s = checkArguments(b, ctx, args, nullResult); !s)
-            return s.error();
-        if (nullResult)
-            return Value::null();
-    }
-    return b.fn(ctx, args);
+    if (!v.is(Type::Array))
+        return raise(ErrorCode::TypeMismatch);
+    return {};
 }
 
-const Builtin* findBuiltin(std::u16string_view name)
+Status acceptsBoolean(const Context& ctx, const Value& v) { return accepted(toBoolean(ctx, v)); }
+Status acceptsDate(const Context& ctx, const Value& v) { return accepted(toDateSerial(ctx, v)); }
+Status acceptsInteger(const Context& ctx, const Value& v) { return accepted(toInteger(ctx, v)); }
+
+Status acceptsText(const Context& ctx, const Value& v)
 {
-    static const NameIndex<const Builtin*> index = buildIndex();
-    const Builtin* const* found = index.find(name);
-    return found ? *found : nullptr;
+    return v.is(Type::String) ? Status() : accepted(toText(ctx, v));
+}
+
+void registerBuiltins(NameTable& names)
+{
+    for (auto family : {conversionBuiltins(), mathBuiltins(), stringBuiltins(),
+             inspectionBuiltins(), dateBuiltins(), formatBuiltins(), engineBuiltins()})
+        names.addFunctions(family);
+    registerConstants(names);
+    names.seal();
+}
+
+EngineFactory defaultEngineFactory(EngineSettings settings)
+{
+    static const NameTable names = [] {
+        NameTable table;
+        registerBuiltins(table);
+        return table;
+    }();
+    return engineFactory(names, settings);
 }
 
 } // namespace script

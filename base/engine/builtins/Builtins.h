@@ -1,69 +1,14 @@
-// The table form of built-in functions; each family of built-ins lists its own.
+// The families of built-in functions, each a table of rows in the form base/engine/NameTable.h
+// gives, and the one call that fills an engine's name table with them.
 #pragma once
 
-#include "base/engine/Context.h"
-#include "base/engine/Error.h"
-#include "base/engine/Value.h"
+#include "base/engine/NameTable.h"
 
-#include <array>
-#include <cstdint>
+#include <cassert>
 #include <span>
-#include <string_view>
+#include <utility>
 
 namespace script {
-
-// args holds exactly the arguments given (an omitted one as Value::missing()); the caller has
-// checked their count against minArgs and maxArgs (error 450 otherwise).
-using BuiltinFn = Result<Value> (*)(Context& ctx, std::span<const Value> args);
-
-// A maxArgs of kUnlimitedArgs admits any number of arguments.
-inline constexpr uint8_t kUnlimitedArgs = 255;
-
-// What a built-in asks of one argument before its body runs. Each kind says what Null does (the
-// result is Null, or error 94 or 13); the number kinds also convert and range-check the value
-// (13 or 6 when it is no number, 5 out of range). An omitted argument passes every check.
-enum class ArgKind : uint8_t {
-    End,          // ends a table
-    NullIsNull,   // Null makes the result Null
-    NotNull,      // Null is Invalid use of Null (94)
-    NullMismatch, // Null is a Type mismatch (13)
-    Whole,        // a whole number; Null is 94
-    Start,        // a whole number from 1
-    StartOrLast,  // -1 (from the end) or a whole number from 1
-    Length,       // a whole number from 0
-    Count,        // -1 (every one) or a whole number from 0
-    Compare,      // 0 (binary) or 1 (text)
-    DayOfWeek,    // 0 (the system's) or 1 (Sunday) to 7
-    WeekOfYear,   // 0 (the system's) to 3
-    Accepted,     // a value that the check's own `accepts` takes; Null is 94
-};
-
-struct ArgCheck {
-    uint8_t arg;
-    ArgKind kind;
-    // The check applies only when the call writes from `fromCount` to `toCount` arguments, for
-    // functions whose arguments shift (InStr's optional start) or whose rules change with one.
-    uint8_t fromCount = 0;
-    uint8_t toCount = 255;
-    // For Accepted: the family's own test of the value (an interval name ...).
-    Status (*accepts)(const Context& ctx, const Value& v) = nullptr;
-};
-
-inline constexpr size_t kMaxArgChecks = 6;
-using ArgChecks = std::array<ArgCheck, kMaxArgChecks>;
-
-struct Builtin {
-    std::u16string_view name; // as documented; looked up without regard to letter case
-    uint8_t minArgs;
-    uint8_t maxArgs;
-    BuiltinFn fn;
-    // The checks in the order the function makes them, before its body; the first that decides
-    // (a Null result or an error) is the answer. The body sees no argument these have ruled out.
-    ArgChecks checks{};
-};
-
-// Calls b: its argument checks in order, then its body. The caller has checked the count.
-Result<Value> callBuiltin(const Builtin& b, Context& ctx, std::span<const Value> args);
 
 std::span<const Builtin> conversionBuiltins();
 std::span<const Builtin> mathBuiltins();
@@ -72,5 +17,26 @@ std::span<const Builtin> inspectionBuiltins();
 std::span<const Builtin> dateBuiltins();
 std::span<const Builtin> formatBuiltins();
 std::span<const Builtin> engineBuiltins(); // Eval, ScriptEngine..., RGB, and the refused ones
+
+// Accepted checks that several families make: the value is an array (13 otherwise), or converts
+// as CBool, CDate, CInt or CStr do.
+Status acceptsArray(const Context& ctx, const Value& v);
+Status acceptsBoolean(const Context& ctx, const Value& v);
+Status acceptsDate(const Context& ctx, const Value& v);
+Status acceptsInteger(const Context& ctx, const Value& v);
+Status acceptsText(const Context& ctx, const Value& v);
+
+// The value of a conversion that the row's checks have already let through.
+template <class T>
+T checked(Result<T> converted)
+{
+    assert(converted && "a conversion that its row's check has not passed");
+    return std::move(converted).value();
+}
+
+// The language's named constants (vbCrLf, vbTextCompare, vbRed ...).
+void registerConstants(NameTable& names);
+// Every family and the constants, sealed: what defaultEngineFactory's engines look names up in.
+void registerBuiltins(NameTable& names);
 
 } // namespace script

@@ -1,15 +1,11 @@
-// The named constants, looked up without regard to letter case.
-#include "base/engine/builtins/Constants.h"
-
-#include "base/engine/builtins/NameIndex.h"
+// The language's named constants, registered in the engine's name table.
+#include "base/engine/builtins/Builtins.h"
 
 #include <string>
 
 namespace script {
 
-namespace {
-
-NameIndex<Value> buildTable()
+void registerConstants(NameTable& names)
 {
     struct Text {
         std::u16string_view name;
@@ -108,24 +104,12 @@ NameIndex<Value> buildTable()
         {u"vbMsgBoxRight", 524288, true},
         {u"vbMsgBoxRtlReading", 1048576, true},
     };
-    NameIndex<Value> table;
     for (const auto& t : texts)
-        table.add(t.name, Value::string(std::u16string(t.text)));
-    table.add(u"vbNullChar", Value::string(std::u16string(1, u'\0')));
+        names.addConstant(t.name, Value::string(std::u16string(t.text)));
+    names.addConstant(u"vbNullChar", Value::string(std::u16string(1, u'\0')));
     for (const auto& n : numbers)
-        table.add(n.name, n.isLong ? Value::longValue(n.value) : Value::integer(int16_t(n.value)));
-    table.seal();
-    return table;
-}
-
-} // namespace
-
-const Value* findConstant(std::u16string_view name)
-{
-    if (name.size() < 4 || name.size() > 24 || (name[0] != u'v' && name[0] != u'V'))
-        return nullptr;
-    static const NameIndex<Value> table = buildTable();
-    return table.find(name);
+        names.addConstant(
+            n.name, n.isLong ? Value::longValue(n.value) : Value::integer(int16_t(n.value)));
 }
 
 } // namespace script

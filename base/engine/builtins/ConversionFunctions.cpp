@@ -63,15 +63,15 @@ Result<Value> cStr(Context& ctx, std::span<const Value> a)
 }
 
 constexpr Builtin kTable[] = {
-    {u"CBool", 1, 1, cBool},
-    {u"CByte", 1, 1, cByte},
-    {u"CCur", 1, 1, cCur},
-    {u"CDate", 1, 1, cDate},
-    {u"CDbl", 1, 1, cDbl},
-    {u"CInt", 1, 1, cInt},
-    {u"CLng", 1, 1, cLng},
-    {u"CSng", 1, 1, cSng},
-    {u"CStr", 1, 1, cStr},
+    {u"CBool", 1, 1, cBool, {{{0, ArgKind::NotNull}}}},
+    {u"CByte", 1, 1, cByte, {{{0, ArgKind::NotNull}}}},
+    {u"CCur", 1, 1, cCur, {{{0, ArgKind::NotNull}}}},
+    {u"CDate", 1, 1, cDate, {{{0, ArgKind::NotNull}}}},
+    {u"CDbl", 1, 1, cDbl, {{{0, ArgKind::NotNull}}}},
+    {u"CInt", 1, 1, cInt, {{{0, ArgKind::NotNull}}}},
+    {u"CLng", 1, 1, cLng, {{{0, ArgKind::NotNull}}}},
+    {u"CSng", 1, 1, cSng, {{{0, ArgKind::NotNull}}}},
+    {u"CStr", 1, 1, cStr, {{{0, ArgKind::NotNull}}}},
 };
 
 } // namespace

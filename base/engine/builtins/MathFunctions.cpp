@@ -42,13 +42,8 @@ Result<Value> numericOperand(const Context& ctx, const Value& v)
     }
 }
 
-// The argument of the functions that take a Double and give one; Null is an error for them.
-Result<double> realArgument(const Context& ctx, const Value& v)
-{
-    if (v.is(Type::Null))
-        return raise(ErrorCode::InvalidUseOfNull);
-    return toDouble(ctx, v);
-}
+// The argument of the functions that take a Double and give one; their rows refuse Null.
+Result<double> realArgument(const Context& ctx, const Value& v) { return toDouble(ctx, v); }
 
 Result<Value> absFn(Context& ctx, Args args)
 {
@@ -184,13 +179,7 @@ Result<Value> roundFn(Context& ctx, Args args)
     // Rounding leaves a Boolean as it is, and a Boolean.
     if (args[0].is(Type::Boolean))
         return args[0];
-    int32_t digits = 0;
-    if (given(args, 1)) {
-        auto d = toLong(ctx, args[1]);
-        if (!d)
-            return d.error();
-        digits = d.value();
-    }
+    const int32_t digits = checkedWhole(ctx, args, 1, 0);
     auto operand = numericOperand(ctx, args[0]);
     if (!operand)
         return operand;
@@ -206,11 +195,7 @@ Result<Value> roundFn(Context& ctx, Args args)
         for (int32_t i = digits; i < 4; ++i)
             unit *= 10;
         const int64_t units = v.asCurrencyUnits();
-        int64_t q = units / unit;
-        const int64_t r = units % unit;
-        const int64_t twice = 2 * (r < 0 ? -r : r);
-        if (twice > unit || (twice == unit && q % 2 != 0))
-            q += units < 0 ? -1 : 1;
+        const int64_t q = int64_t(divideHalfEven(units, unit));
         int64_t result;
         if (__builtin_mul_overflow(q, unit, &result))
             return raise(ErrorCode::Overflow);
@@ -281,20 +266,20 @@ using enum ArgKind;
 
 constexpr Builtin kMathBuiltins[] = {
     {u"Abs", 1, 1, absFn, {{{0, NullIsNull}}}},
-    {u"Atn", 1, 1, realFn<atanOf>},
-    {u"Cos", 1, 1, realFn<cosOf>},
-    {u"Exp", 1, 1, expFn},
+    {u"Atn", 1, 1, realFn<atanOf>, {{{0, NotNull}}}},
+    {u"Cos", 1, 1, realFn<cosOf>, {{{0, NotNull}}}},
+    {u"Exp", 1, 1, expFn, {{{0, NotNull}}}},
     {u"Fix", 1, 1, wholePart<false>, {{{0, NullIsNull}}}},
     {u"Hex", 1, 1, hexFn, {{{0, NullIsNull}}}},
     {u"Int", 1, 1, wholePart<true>, {{{0, NullIsNull}}}},
-    {u"Log", 1, 1, logFn},
+    {u"Log", 1, 1, logFn, {{{0, NotNull}}}},
     {u"Oct", 1, 1, octFn, {{{0, NullIsNull}}}},
-    {u"Rnd", 0, 1, rndFn},
+    {u"Rnd", 0, 1, rndFn, {{{0, NotNull}}}},
     {u"Round", 1, 2, roundFn, {{{1, Length}, {0, NullIsNull}}}},
-    {u"Sgn", 1, 1, sgnFn},
-    {u"Sin", 1, 1, realFn<sinOf>},
-    {u"Sqr", 1, 1, sqrFn},
-    {u"Tan", 1, 1, realFn<tanOf>},
+    {u"Sgn", 1, 1, sgnFn, {{{0, NotNull}}}},
+    {u"Sin", 1, 1, realFn<sinOf>, {{{0, NotNull}}}},
+    {u"Sqr", 1, 1, sqrFn, {{{0, NotNull}}}},
+    {u"Tan", 1, 1, realFn<tanOf>, {{{0, NotNull}}}},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "base/engine/Error.h"
 #include "base/engine/builtins/Builtins.h"
 
+#include "base/codepage/Surrogates.h"
 #include "base/codepage/Windows1252.h"
 
 #include <algorithm>
@@ -26,14 +27,6 @@ constexpr size_t npos = Text::npos;
 
 bool given(Args args, size_t i) { return i < args.size() && !args[i].is(Type::Error); }
 
-// A number argument (position, length, count, code): Null is an error.
-Result<int32_t> wholeArgument(const Context& ctx, const Value& v)
-{
-    if (v.is(Type::Null))
-        return raise(ErrorCode::InvalidUseOfNull);
-    return toLong(ctx, v);
-}
-
 // The text of an argument: a String is read in place, anything else converted into `storage`.
 Result<TextView> textOf(const Context& ctx, const Value& v, Text& storage)
 {
@@ -44,53 +37,6 @@ Result<TextView> textOf(const Context& ctx, const Value& v, Text& storage)
         return t.error();
     storage = std::move(t.value());
     return TextView(storage);
-}
-
-// A text argument that may not be Null.
-Result<TextView> textArgument(const Context& ctx, const Value& v, Text& storage)
-{
-    if (v.is(Type::Null))
-        return raise(ErrorCode::InvalidUseOfNull);
-    return textOf(ctx, v, storage);
-}
-
-// The compare argument at `i`: false for vbBinaryCompare (the default), true for vbTextCompare.
-Result<bool> textCompareArgument(const Context& ctx, Args args, size_t i)
-{
-    if (!given(args, i))
-        return false;
-    auto mode = wholeArgument(ctx, args[i]);
-    if (!mode)
-        return mode.error();
-    if (mode.value() == 0 || mode.value() == 1)
-        return mode.value() == 1;
-    return raise(ErrorCode::InvalidCall);
-}
-
-// The count argument at `i` of Replace and Split: -1 (every match, the default) or more.
-Result<int64_t> countArgument(const Context& ctx, Args args, size_t i)
-{
-    if (!given(args, i))
-        return int64_t(-1);
-    auto count = wholeArgument(ctx, args[i]);
-    if (!count)
-        return count.error();
-    if (count.value() < -1)
-        return raise(ErrorCode::InvalidCall);
-    return int64_t(count.value());
-}
-
-// The start argument at `i` of InStr and Replace: 1 (the default) or more.
-Result<int64_t> startArgument(const Context& ctx, Args args, size_t i)
-{
-    if (!given(args, i))
-        return int64_t(1);
-    auto start = wholeArgument(ctx, args[i]);
-    if (!start)
-        return start.error();
-    if (start.value() < 1)
-        return raise(ErrorCode::InvalidCall);
-    return int64_t(start.value());
 }
 
 // Asks the evaluation's budget for a string of `length` characters before it is built.
@@ -142,7 +88,7 @@ Text inCase(TextView text, LetterCase to, Pacer& pacer)
     out.reserve(text.size());
     for (size_t from = 0; from < text.size() && !pacer.stopped();) {
         size_t end = std::min(text.size(), from + size_t(Pacer::kStride));
-        if (end < text.size() && (text[end - 1] & 0xFC00) == 0xD800)
+        if (end < text.size() && codepage::isHighSurrogate(text[end - 1]))
             ++end;
         appendInCase(out, text.substr(from, end - from), to);
         pacer.advance(end - from);
@@ -320,11 +266,11 @@ Text byteRange(TextView s, size_t first, size_t count, Pacer& pacer)
 
 Value longValue(size_t n) { return Value::longValue(int32_t(n)); }
 
-// The first character of a non-empty text; Null is an error.
+// The first character of a non-empty text; the rows refuse Null.
 Result<char16_t> firstCharacter(const Context& ctx, const Value& v)
 {
     Text storage;
-    auto s = textArgument(ctx, v, storage);
+    auto s = textOf(ctx, v, storage);
     if (!s)
         return s.error();
     if (s.value().empty())
@@ -357,23 +303,22 @@ Result<Value> ascWFn(Context& ctx, Args args)
     return Value::integer(int16_t(c.value()));
 }
 
-Result<Value> characterOf(Context& ctx, const Value& v, int32_t low, int32_t high, bool ansi)
+// The code's row has checked that it is a whole number.
+Result<Value> characterOf(Context& ctx, Args args, int32_t low, int32_t high, bool ansi)
 {
-    auto code = wholeArgument(ctx, v);
-    if (!code)
-        return code.error();
-    if (code.value() < low || code.value() > high)
+    const int32_t code = checkedWhole(ctx, args, 0, 0);
+    if (code < low || code > high)
         return raise(ErrorCode::InvalidCall);
-    const char16_t c = ansi ? codepage::windows1252ToUnicode(uint8_t(code.value()))
-                            : char16_t(uint16_t(code.value()));
+    const char16_t c =
+        ansi ? codepage::windows1252ToUnicode(uint8_t(code)) : char16_t(uint16_t(code));
     return Value::string(Text(1, c));
 }
 
-Result<Value> chrFn(Context& ctx, Args args) { return characterOf(ctx, args[0], 0, 255, true); }
-Result<Value> chrBFn(Context& ctx, Args args) { return characterOf(ctx, args[0], 0, 255, false); }
+Result<Value> chrFn(Context& ctx, Args args) { return characterOf(ctx, args, 0, 255, true); }
+Result<Value> chrBFn(Context& ctx, Args args) { return characterOf(ctx, args, 0, 255, false); }
 Result<Value> chrWFn(Context& ctx, Args args)
 {
-    return characterOf(ctx, args[0], -32768, 65535, false);
+    return characterOf(ctx, args, -32768, 65535, false);
 }
 
 template <size_t UnitsPerCharacter>
@@ -391,18 +336,14 @@ enum class Side { Left, Right };
 template <Side side, bool Bytes>
 Result<Value> endPart(Context& ctx, Args args)
 {
-    auto n = wholeArgument(ctx, args[1]);
-    if (!n)
-        return n.error();
-    if (n.value() < 0)
-        return raise(ErrorCode::InvalidCall);
+    const auto n = size_t(checkedWhole(ctx, args, 1, 0));
     Text storage;
     auto s = textOf(ctx, args[0], storage);
     if (!s)
         return s.error();
     const TextView text = s.value();
     const size_t units = Bytes ? text.size() * 2 : text.size();
-    const size_t keep = std::min(units, size_t(n.value()));
+    const size_t keep = std::min(units, n);
     const size_t from = side == Side::Left ? 0 : units - keep;
     Pacer pacer(ctx);
     Text part =
@@ -415,27 +356,16 @@ Result<Value> endPart(Context& ctx, Args args)
 template <bool Bytes>
 Result<Value> midFn(Context& ctx, Args args)
 {
-    auto start = wholeArgument(ctx, args[1]);
-    if (!start)
-        return start.error();
-    if (start.value() < 1)
-        return raise(ErrorCode::InvalidCall);
-    size_t length = npos;
-    if (given(args, 2)) {
-        auto n = wholeArgument(ctx, args[2]);
-        if (!n)
-            return n.error();
-        if (n.value() < 0)
-            return raise(ErrorCode::InvalidCall);
-        length = size_t(n.value());
-    }
+    const auto start = size_t(checkedWhole(ctx, args, 1, 1));
+    const int32_t wanted = checkedWhole(ctx, args, 2, -1);
+    const size_t length = wanted < 0 ? npos : size_t(wanted);
     Text storage;
     auto s = textOf(ctx, args[0], storage);
     if (!s)
         return s.error();
     const TextView text = s.value();
     const size_t units = Bytes ? text.size() * 2 : text.size();
-    const size_t from = size_t(start.value()) - 1;
+    const size_t from = start - 1;
     if (from >= units)
         return Value::string(Text());
     const size_t count = std::min(length, units - from);
@@ -483,13 +413,8 @@ template <bool Bytes>
 Result<Value> inStrFn(Context& ctx, Args args)
 {
     const bool hasStart = args.size() >= 3;
-    auto startGiven = hasStart ? startArgument(ctx, args, 0) : Result<int64_t>(int64_t(1));
-    if (!startGiven)
-        return startGiven.error();
-    const int64_t start = startGiven.value();
-    auto textMode = textCompareArgument(ctx, args, 3);
-    if (!textMode)
-        return textMode.error();
+    const int64_t start = hasStart ? checkedWhole(ctx, args, 0, 1) : 1;
+    const bool textMode = checkedWhole(ctx, args, 3, 0) == 1;
     const Value& first = args[hasStart ? 1 : 0];
     const Value& second = args[hasStart ? 2 : 1];
     Text hayStorage, needleStorage;
@@ -513,7 +438,7 @@ Result<Value> inStrFn(Context& ctx, Args args)
         return Value::longValue(0);
     if (n.empty())
         return Value::longValue(int32_t(start));
-    const Pattern pattern(n, textMode.value(), pacer);
+    const Pattern pattern(n, textMode, pacer);
     Text folded;
     const size_t at = pattern.find(pattern.prepare(h, folded), size_t(start) - 1);
     if (pacer.stopped())
@@ -524,18 +449,8 @@ Result<Value> inStrFn(Context& ctx, Args args)
 // InStrRev(string1, string2[, start[, compare]]): the match must end at or before start.
 Result<Value> inStrRevFn(Context& ctx, Args args)
 {
-    int64_t start = -1;
-    if (given(args, 2)) {
-        auto s = wholeArgument(ctx, args[2]);
-        if (!s)
-            return s.error();
-        if (s.value() == 0 || s.value() < -1)
-            return raise(ErrorCode::InvalidCall);
-        start = s.value();
-    }
-    auto textMode = textCompareArgument(ctx, args, 3);
-    if (!textMode)
-        return textMode.error();
+    int64_t start = checkedWhole(ctx, args, 2, -1);
+    const bool textMode = checkedWhole(ctx, args, 3, 0) == 1;
     Text hayStorage, needleStorage;
     auto hay = textOf(ctx, args[0], hayStorage);
     if (!hay)
@@ -555,7 +470,7 @@ Result<Value> inStrRevFn(Context& ctx, Args args)
         return Value::longValue(0);
     const TextView within = h.substr(0, size_t(start));
     Pacer pacer(ctx);
-    const Pattern pattern(n, textMode.value(), pacer);
+    const Pattern pattern(n, textMode, pacer);
     Text folded;
     const size_t at = pattern.findLast(pattern.prepare(within, folded));
     if (pacer.stopped())
@@ -565,9 +480,7 @@ Result<Value> inStrRevFn(Context& ctx, Args args)
 
 Result<Value> strCompFn(Context& ctx, Args args)
 {
-    auto textMode = textCompareArgument(ctx, args, 2);
-    if (!textMode)
-        return textMode.error();
+    const bool textMode = checkedWhole(ctx, args, 2, 0) == 1;
     Text aStorage, bStorage;
     auto a = textOf(ctx, args[0], aStorage);
     if (!a)
@@ -578,7 +491,7 @@ Result<Value> strCompFn(Context& ctx, Args args)
     Pacer pacer(ctx);
     Text aFolded, bFolded;
     TextView x = a.value(), y = b.value();
-    if (textMode.value()) {
+    if (textMode) {
         aFolded = inCase(x, LetterCase::Folded, pacer);
         bFolded = inCase(y, LetterCase::Folded, pacer);
         x = aFolded;
@@ -610,14 +523,10 @@ Result<Value> repeated(Context& ctx, size_t count, char16_t c)
 
 Result<Value> spaceFn(Context& ctx, Args args)
 {
-    auto n = wholeArgument(ctx, args[0]);
-    if (!n)
-        return n.error();
-    if (n.value() < 0)
-        return raise(ErrorCode::InvalidCall);
-    if (Status reserved = reserveText(ctx, uint64_t(n.value())); !reserved)
+    const auto n = uint64_t(checkedWhole(ctx, args, 0, 0));
+    if (Status reserved = reserveText(ctx, n); !reserved)
         return reserved.error();
-    return repeated(ctx, size_t(n.value()), u' ');
+    return repeated(ctx, size_t(n), u' ');
 }
 
 // String(number, character): a character code is taken modulo 256 and read as Chr reads it.
@@ -647,7 +556,7 @@ Result<Value> stringFn(Context& ctx, Args args)
 Result<Value> strReverseFn(Context& ctx, Args args)
 {
     Text storage;
-    auto s = textArgument(ctx, args[0], storage);
+    auto s = textOf(ctx, args[0], storage);
     if (!s)
         return s.error();
     const TextView text = s.value();
@@ -680,25 +589,17 @@ Result<Value> caseFn(Context& ctx, Args args)
 // Replace(expression, find, replacewith[, start[, count[, compare]]]): the result begins at start.
 Result<Value> replaceFn(Context& ctx, Args args)
 {
-    auto startGiven = startArgument(ctx, args, 3);
-    if (!startGiven)
-        return startGiven.error();
-    const int64_t start = startGiven.value();
-    auto countGiven = countArgument(ctx, args, 4);
-    if (!countGiven)
-        return countGiven.error();
-    const int64_t count = countGiven.value();
-    auto textMode = textCompareArgument(ctx, args, 5);
-    if (!textMode)
-        return textMode.error();
+    const int64_t start = checkedWhole(ctx, args, 3, 1);
+    const int64_t count = checkedWhole(ctx, args, 4, -1);
+    const bool textMode = checkedWhole(ctx, args, 5, 0) == 1;
     Text expressionStorage, findStorage, replacementStorage;
-    auto expression = textArgument(ctx, args[0], expressionStorage);
+    auto expression = textOf(ctx, args[0], expressionStorage);
     if (!expression)
         return expression.error();
-    auto find = textArgument(ctx, args[1], findStorage);
+    auto find = textOf(ctx, args[1], findStorage);
     if (!find)
         return find.error();
-    auto replacement = textArgument(ctx, args[2], replacementStorage);
+    auto replacement = textOf(ctx, args[2], replacementStorage);
     if (!replacement)
         return replacement.error();
 
@@ -716,7 +617,7 @@ Result<Value> replaceFn(Context& ctx, Args args)
         return Value::string(std::move(copy));
     }
 
-    const Pattern pattern(f, textMode.value(), pacer);
+    const Pattern pattern(f, textMode, pacer);
     Text folded;
     const TextView hay = pattern.prepare(rest, folded);
     // Counted first, so that the length is charged before anything is built.
@@ -759,20 +660,15 @@ Result<Value> splitFn(Context& ctx, Args args)
     Text delimiterStorage;
     TextView delimiter = u" ";
     if (given(args, 1)) {
-        auto d = textArgument(ctx, args[1], delimiterStorage);
+        auto d = textOf(ctx, args[1], delimiterStorage);
         if (!d)
             return d.error();
         delimiter = d.value();
     }
-    auto countGiven = countArgument(ctx, args, 2);
-    if (!countGiven)
-        return countGiven.error();
-    const int64_t count = countGiven.value();
-    auto textMode = textCompareArgument(ctx, args, 3);
-    if (!textMode)
-        return textMode.error();
+    const int64_t count = checkedWhole(ctx, args, 2, -1);
+    const bool textMode = checkedWhole(ctx, args, 3, 0) == 1;
     Text expressionStorage;
-    auto expression = textArgument(ctx, args[0], expressionStorage);
+    auto expression = textOf(ctx, args[0], expressionStorage);
     if (!expression)
         return expression.error();
     const TextView whole = expression.value();
@@ -786,7 +682,7 @@ Result<Value> splitFn(Context& ctx, Args args)
         return Value::array({Value::string(std::move(copy))});
     }
 
-    const Pattern pattern(delimiter, textMode.value(), pacer);
+    const Pattern pattern(delimiter, textMode, pacer);
     Text folded;
     const TextView hay = pattern.prepare(whole, folded);
     // The pieces are counted first and charged as array items before any is built.
@@ -824,12 +720,10 @@ Result<Value> splitFn(Context& ctx, Args args)
 
 Result<Value> joinFn(Context& ctx, Args args)
 {
-    if (!args[0].is(Type::Array))
-        return raise(ErrorCode::TypeMismatch);
     Text delimiterStorage;
     TextView delimiter = u" ";
     if (given(args, 1)) {
-        auto d = textArgument(ctx, args[1], delimiterStorage);
+        auto d = textOf(ctx, args[1], delimiterStorage);
         if (!d)
             return d.error();
         delimiter = d.value();
@@ -873,24 +767,14 @@ Result<Value> joinFn(Context& ctx, Args args)
 
 Result<Value> filterFn(Context& ctx, Args args)
 {
-    if (!args[0].is(Type::Array))
-        return raise(ErrorCode::TypeMismatch);
     Text valueStorage;
-    auto value = textArgument(ctx, args[1], valueStorage);
+    auto value = textOf(ctx, args[1], valueStorage);
     if (!value)
         return value.error();
-    bool include = true;
-    if (given(args, 2)) {
-        auto b = toBoolean(ctx, args[2]);
-        if (!b)
-            return b.error();
-        include = b.value();
-    }
-    auto textMode = textCompareArgument(ctx, args, 3);
-    if (!textMode)
-        return textMode.error();
+    const bool include = !given(args, 2) || checked(toBoolean(ctx, args[2]));
+    const bool textMode = checkedWhole(ctx, args, 3, 0) == 1;
     Pacer pacer(ctx);
-    const Pattern pattern(value.value(), textMode.value(), pacer);
+    const Pattern pattern(value.value(), textMode, pacer);
     Array kept;
     for (const Value& item : args[0].asArray()) {
         if (!pacer.advance(1))
@@ -1016,26 +900,31 @@ Result<Value> unescapeFn(Context& ctx, Args args)
 
 using enum ArgKind;
 
+// A text argument: Null is error 94, a value with no text (an array) a type mismatch.
+constexpr ArgCheck kText(uint8_t arg) { return {arg, Accepted, 0, 255, acceptsText}; }
+
 // InStr's start is optional and first: the texts are arguments 1 and 2 with it, 0 and 1 without.
 constexpr ArgChecks kInStrChecks = {{{0, Start, 3}, {3, Compare}, {1, NullIsNull, 3},
     {2, NullIsNull, 3}, {0, NullIsNull, 0, 2}, {1, NullIsNull, 0, 2}}};
 
 // After the checks of each row, the body makes its own, on values the row has let through.
 constexpr Builtin kStringBuiltins[] = {
-    {u"Asc", 1, 1, ascFn},
-    {u"AscB", 1, 1, ascBFn},
-    {u"AscW", 1, 1, ascWFn},
-    {u"Chr", 1, 1, chrFn},
-    {u"ChrB", 1, 1, chrBFn},
-    {u"ChrW", 1, 1, chrWFn},
+    {u"Asc", 1, 1, ascFn, {{{0, NotNull}}}},
+    {u"AscB", 1, 1, ascBFn, {{{0, NotNull}}}},
+    {u"AscW", 1, 1, ascWFn, {{{0, NotNull}}}},
+    {u"Chr", 1, 1, chrFn, {{{0, Whole}}}},
+    {u"ChrB", 1, 1, chrBFn, {{{0, Whole}}}},
+    {u"ChrW", 1, 1, chrWFn, {{{0, Whole}}}},
     {u"Escape", 1, 1, escapeFn, {{{0, NullIsNull}}}},
-    {u"Filter", 2, 4, filterFn, {{{0, NotNull}}}},
+    {u"Filter", 2, 4, filterFn,
+        {{{0, NotNull}, {0, Accepted, 0, 255, acceptsArray}, kText(1),
+            {2, Accepted, 0, 255, acceptsBoolean}, {3, Compare}}}},
     {u"InStr", 2, 4, inStrFn<false>, kInStrChecks},
     {u"InStrB", 2, 4, inStrFn<true>, kInStrChecks},
     {u"InStrRev", 2, 4, inStrRevFn,
         {{{2, StartOrLast}, {3, Compare}, {0, NotNull, 4}, {1, NotNull, 4}, {0, NullIsNull},
             {1, NullIsNull}}}},
-    {u"Join", 1, 2, joinFn, {{{0, NotNull}, {1, NotNull}}}},
+    {u"Join", 1, 2, joinFn, {{{0, NotNull}, {1, NotNull}, {0, Accepted, 0, 255, acceptsArray}}}},
     {u"LCase", 1, 1, caseFn<LetterCase::Lower>, {{{0, NullIsNull}}}},
     {u"Left", 2, 2, endPart<Side::Left, false>, {{{1, Length}, {0, NullIsNull}}}},
     {u"LeftB", 2, 2, endPart<Side::Left, true>, {{{1, Length}, {0, NullIsNull}}}},
@@ -1044,15 +933,16 @@ constexpr Builtin kStringBuiltins[] = {
     {u"LTrim", 1, 1, trimFn<TrimEnds::Leading>, {{{0, NullIsNull}}}},
     {u"Mid", 2, 3, midFn<false>, {{{1, NotNull}, {2, Length}, {1, Start}, {0, NullIsNull}}}},
     {u"MidB", 2, 3, midFn<true>, {{{1, NotNull}, {2, Length}, {1, Start}, {0, NullIsNull}}}},
-    {u"Replace", 3, 6, replaceFn},
+    {u"Replace", 3, 6, replaceFn,
+        {{{3, Start}, {4, Count}, {5, Compare}, kText(0), kText(1), kText(2)}}},
     {u"Right", 2, 2, endPart<Side::Right, false>, {{{1, Length}, {0, NullIsNull}}}},
     {u"RightB", 2, 2, endPart<Side::Right, true>, {{{1, Length}, {0, NullIsNull}}}},
     {u"RTrim", 1, 1, trimFn<TrimEnds::Trailing>, {{{0, NullIsNull}}}},
-    {u"Space", 1, 1, spaceFn},
-    {u"Split", 1, 4, splitFn},
+    {u"Space", 1, 1, spaceFn, {{{0, Length}}}},
+    {u"Split", 1, 4, splitFn, {{kText(1), {2, Count}, {3, Compare}, kText(0)}}},
     {u"StrComp", 2, 3, strCompFn, {{{2, Compare}, {0, NullIsNull}, {1, NullIsNull}}}},
     {u"String", 2, 2, stringFn, {{{0, NullIsNull}, {1, NullIsNull}}}},
-    {u"StrReverse", 1, 1, strReverseFn},
+    {u"StrReverse", 1, 1, strReverseFn, {{{0, NotNull}}}},
     {u"Trim", 1, 1, trimFn<TrimEnds::Both>, {{{0, NullIsNull}}}},
     {u"UCase", 1, 1, caseFn<LetterCase::Upper>, {{{0, NullIsNull}}}},
     {u"Unescape", 1, 1, unescapeFn, {{{0, NullIsNull}}}},

@@ -2,14 +2,12 @@
 #include "core/output/textfile/Encoding.h"
 #include "core/output/textfile/FileSystem.h"
 
+#include "base/codepage/Surrogates.h"
 #include "base/codepage/Windows1252.h"
 
 namespace textfile {
 
 namespace {
-
-bool isHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool isLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
 void appendWindows1252(std::u16string_view text, std::string& out)
 {
@@ -18,7 +16,7 @@ void appendWindows1252(std::u16string_view text, std::string& out)
             out.push_back(char(*byte));
             continue;
         }
-        if (isHigh(text[i]) && i + 1 < text.size() && isLow(text[i + 1]))
+        if (codepage::isPairAt(text, i))
             ++i;
         out.push_back('?');
     }

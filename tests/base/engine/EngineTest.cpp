@@ -145,6 +145,7 @@ TEST(Engine, BoundsNestingLengthAndWork)
         const char* name;
         std::u16string text;
         const char* want;
+        bool outOfWork = false; // the error says the work budget ran out, not a limit of the value
     };
     const Row rows[] = {
         {"a thousand parentheses", repeated(u"(", 1000) + u"1" + repeated(u")", 1000), "Error 28"},
@@ -163,21 +164,25 @@ TEST(Engine, BoundsNestingLengthAndWork)
         {"huge Space", u"Len(Space(100000000))", "Error 14"},
         // Work that builds nothing new is charged too: each call for the texts it reads.
         {"case mapping a large text again and again",
-            nested(u"UCase(", u"Space(4000000)", 60, u")"), "Error 14"},
+            nested(u"UCase(", u"Space(4000000)", 60, u")"), "Error 14", true},
         {"text-compare Replace again and again",
-            nested(u"Replace(", u"Space(8000000)", 30, u", \"a\", \"b\", 1, -1, 1)"), "Error 14"},
+            nested(u"Replace(", u"Space(8000000)", 30, u", \"a\", \"b\", 1, -1, 1)"), "Error 14",
+            true},
         {"StrReverse again and again", nested(u"StrReverse(", u"Space(8000000)", 60, u")"),
-            "Error 14"},
-        {"Mid again and again", nested(u"Mid(", u"Space(8000000)", 80, u", 2)"), "Error 14"},
+            "Error 14", true},
+        {"Mid again and again", nested(u"Mid(", u"Space(8000000)", 80, u", 2)"), "Error 14", true},
         {"searching many large texts", u"0" + repeated(u"+InStr(1, Space(4000000), \"a\", 1)", 35),
-            "Error 14"},
+            "Error 14", true},
         {"comparing many large texts", u"0" + repeated(u"+(Space(4000000) = Space(4000000))", 25),
-            "Error 14"},
+            "Error 14", true},
         {"a large text through a few functions is fine", u"Len(UCase(StrReverse(Space(10000000))))",
             "Long 10000000"},
     };
-    for (const auto& r : rows)
-        EXPECT_EQ(describe(engine->eval(r.text).result), r.want) << r.name;
+    for (const auto& r : rows) {
+        const script::EvalOutcome outcome = engine->eval(r.text);
+        EXPECT_EQ(describe(outcome.result), r.want) << r.name;
+        EXPECT_EQ(outcome.outOfWork, r.outOfWork) << r.name;
+    }
     // The budget belongs to one evaluation: the next one may build large texts again.
     EXPECT_EQ(
         describe(engine->eval(u"Len(String(1000000, \"A\") & String(1000000, \"B\"))").result),
@@ -192,6 +197,7 @@ TEST(Engine, ACancelFlagStopsEvaluations)
     EXPECT_EQ(describe(engine->eval(u"Len(Space(10))").result), "Long 10");
     cancel = true;
     EXPECT_EQ(describe(engine->eval(u"Len(Space(10))").result), "Error 14");
+    EXPECT_FALSE(engine->eval(u"Len(Space(10))").outOfWork) << "a cancel is no spent budget";
     EXPECT_EQ(describe(engine->eval(u"Eval(\"1\")").result), "Error 14");
     cancel = false;
     EXPECT_EQ(describe(engine->eval(u"Len(Space(10))").result), "Long 10");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -316,6 +317,105 @@ TEST(CodeArrays, StreamHoldsAWindow)
     expectSame(found, whole);
     EXPECT_LT(most, size_t(1) << 20);
     EXPECT_EQ(found.back().codes.size(), 300001u);
+}
+
+// The depth rule, worked out plainly: what an item at depth 0 is, or nothing.
+struct PlainItem {
+    std::string_view text;
+    size_t at = 0;
+
+    std::optional<int64_t> expression(int depth)
+    {
+        std::optional<int64_t> left = term(depth);
+        while (left && at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            const char op = text[at++];
+            const std::optional<int64_t> right = term(depth);
+            int64_t value = 0;
+            if (!right ||
+                (op == '+' ? __builtin_add_overflow(*left, *right, &value)
+                           : __builtin_sub_overflow(*left, *right, &value)))
+                return std::nullopt;
+            left = value;
+        }
+        return left;
+    }
+    std::optional<int64_t> term(int depth)
+    {
+        std::optional<int64_t> left = unary(depth);
+        while (left && at < text.size() && text[at] == '*') {
+            ++at;
+            const std::optional<int64_t> right = unary(depth);
+            int64_t value = 0;
+            if (!right || __builtin_mul_overflow(*left, *right, &value))
+                return std::nullopt;
+            left = value;
+        }
+        return left;
+    }
+    std::optional<int64_t> unary(int depth)
+    {
+        if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+            const bool minus = text[at++] == '-';
+            if (depth >= 64)
+                return std::nullopt;
+            const std::optional<int64_t> operand = unary(depth + 1);
+            return operand && minus ? std::optional<int64_t>(-*operand) : operand;
+        }
+        if (at < text.size() && text[at] == '(') {
+            ++at;
+            if (depth >= 64)
+                return std::nullopt;
+            const std::optional<int64_t> inner = expression(depth + 1);
+            if (!inner || at >= text.size() || text[at] != ')')
+                return std::nullopt;
+            ++at;
+            return inner;
+        }
+        if (at < text.size() && text[at] >= '1' && text[at] <= '9')
+            return text[at++] - '0';
+        return std::nullopt;
+    }
+};
+
+std::string nesting(std::mt19937& random, int depth)
+{
+    const unsigned pick = depth > 30 ? 0 : random() % 10;
+    if (pick < 2)
+        return std::string(1, char('1' + random() % 9));
+    if (pick < 5)
+        return "(" + nesting(random, depth + 1) + ")";
+    if (pick < 6)
+        return (random() % 2 ? "-" : "+") + nesting(random, depth + 1);
+    if (pick < 7)
+        return std::string(size_t(random() % 30), '(') + "1";
+    return nesting(random, depth) + "+-*"[random() % 3] + nesting(random, depth);
+}
+
+// Nesting near the depth limit, met first at other depths by the steps before: the list at the
+// last `(` holds the codes the plain rule gives, or is no array when its first item is too deep.
+TEST(CodeArrays, NestingAtTheDepthLimit)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        const size_t around = 40 + random() % 30;
+        const std::string first =
+            std::string(around, '(') + nesting(random, 0) + std::string(around, ')');
+        const size_t opening = random() % 70;
+        const std::string text = std::string(opening + 1, '(') + first + ",1,2,3,4,5,6,7)";
+        PlainItem plain{first};
+        std::optional<int64_t> code = plain.expression(0);
+        if (plain.at != first.size() || (code && (*code < 0 || *code > 0x10FFFF)))
+            code.reset();
+        SCOPED_TRACE(text);
+        bool seen = false;
+        for (const extract::CodeArray& array : extract::findCodeArrays(std::string_view(text)))
+            if (array.begin == opening) {
+                seen = true;
+                ASSERT_TRUE(code);
+                EXPECT_EQ(array.codes, (std::vector<int64_t>{*code, 1, 2, 3, 4, 5, 6, 7}));
+            }
+        EXPECT_EQ(seen, code.has_value());
+    }
 }
 
 TEST(CodeArrays, JoinCodes)

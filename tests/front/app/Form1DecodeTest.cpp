@@ -26,15 +26,13 @@ namespace dt = decoder::testing;
 
 namespace {
 
-QString qs(std::u16string_view text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
-}
+QString qs(std::u16string_view text) { return QStringView(text).toString(); }
 
 Form1Services servicesWith(script::EngineFactory engines)
 {
     Form1Services services;
     services.engineFactory = std::move(engines);
+    services.progressDelay = std::chrono::milliseconds(20);
     return services;
 }
 

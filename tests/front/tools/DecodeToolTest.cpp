@@ -96,6 +96,11 @@ const std::string kMissingSeparator =
 const std::string kMissingToken =
     "Equation must either be empty or contain \"%CHARCODE%\" somewhere in the text box\n";
 
+// 120 million units of work, three times 40 million characters built, in texts well within the
+// longest a value may be.
+const std::string kSpendsTheBudget =
+    "Len(Space(40000000)) + Len(Space(40000000)) + Len(Space(40000000))";
+
 struct Row {
     const char* name;
     std::vector<std::string> args;
@@ -152,6 +157,15 @@ const Row kRows[] = {
     {"report of an engine error", {"-s", ",", "--report", "-e", "720/%CHARCODE%"}, "10,0", "H", 0,
         "(standard input): 2 elements, 1 characters, 1 skipped, 0 empty\n"
         "  element 1 \"0\": error 11: Division by zero\n"},
+    {"report of a spent work budget, bound and substituted",
+        {"-s", ",", "--report", "-e", kSpendsTheBudget + " + %CHARCODE%"}, "72,&H48", "", 0,
+        "(standard input): 2 elements, 0 characters, 2 skipped, 0 empty\n"
+        "  element 0 \"72\": error 14: the work budget ran out\n"
+        "  element 1 \"&H48\": error 14: the work budget ran out\n"},
+    {"a string too long is no spent budget",
+        {"-s", ",", "--report", "-e", "Len(Space(100000000)) + %CHARCODE%"}, "72,", "", 0,
+        "(standard input): 2 elements, 0 characters, 1 skipped, 1 empty\n"
+        "  element 0 \"72\": error 14: Out of string space\n"},
     {"report without a separator", {"-s", ";", "--report"}, "72,105", "", 0,
         "(standard input): separator not found, nothing decoded\n"},
 
@@ -167,6 +181,15 @@ const Row kRows[] = {
         "  element 1 \"8364\": outside 0 to 255\n"
         "(standard input), array 2 at line 2: 2 elements, 1 characters, 1 skipped, 0 empty\n"
         "  element 1 \"-1\": outside 0 to 255\n"},
+    {"extract: a one-code array is reported as decoded, or with why not", {"--extract", "--report"},
+        "x = Chr(72)\ny = Chr(300)", "H\r\n\r\n", 0,
+        "(standard input), array 1 at line 1: 1 elements, 1 characters, 0 skipped, 0 empty\n"
+        "(standard input), array 2 at line 2: 1 elements, 0 characters, 1 skipped, 0 empty\n"
+        "  element 0 \"300\": outside 0 to 255\n"},
+    {"extract: a one-code array through a failing equation",
+        {"--extract", "--report", "-e", "%CHARCODE% +"}, "x = Chr(72)", "\r\n", 0,
+        "(standard input), array 1 at line 1: 1 elements, 0 characters, 1 skipped, 0 empty\n"
+        "  element 0 \"72\": error 1002: Syntax error\n"},
     {"extract: no array", {"--extract", "-", "-"}, "Version 1.2.3 of 2024-01-05, 3 hosts", "", 1,
         "tessolin-decode: (standard input): no character-code array found\n"
         "tessolin-decode: (standard input): no character-code array found\n"},
@@ -685,4 +708,15 @@ TEST(DecodeTool, ExtractFindKeyDecodesEachArrayWithItsKey)
     EXPECT_EQ(ran.out, shell + "\r\n" + plain + "\r\n" + shell + "\r\n");
     EXPECT_EQ(run({"--extract"}, script, dir).out.substr(shell.size() + plain.size() + 4), "\r\n");
     EXPECT_EQ(ran.err, "");
+    // A file's bytes are a payload: kept byte for byte, though they read as no text.
+    const std::vector<int> gzip = {31, 139, 8, 0, 0, 0, 0, 0, 2, 3, 203, 72, 205, 201, 201, 87, 40,
+        207, 47, 202, 73, 209, 81, 200, 192, 193, 1, 0, 7, 78, 106, 43, 37, 0, 0, 0};
+    std::string encoded = "x = [";
+    std::string bytes;
+    for (const int b : gzip) {
+        encoded += std::to_string(b ^ 0x33) + ",";
+        bytes += char(b);
+    }
+    encoded.back() = ']';
+    EXPECT_EQ(run({"--extract", "--find-key"}, encoded, dir).out, bytes + "\r\n");
 }

@@ -115,3 +115,22 @@ TEST(EngineFunctions, EvalVersionsRgbAndTheRestrictedMode)
         "ActiveX component can't create object: 'WScript.Shell'");
     EXPECT_EQ(script::test::narrow(r.error().source), "Microsoft VBScript runtime error");
 }
+
+TEST(ConversionFunctions, CurrencyRoundsHalfToEvenWhereverItLosesDecimals)
+{
+    const EvalRow rows[] = {
+        {"a product's half unit down to even", u"CCur(0.0001) * CCur(0.5)", "Currency 0"},
+        {"a product's half unit up to even", u"CCur(0.0003) * CCur(0.5)", "Currency 0.0002"},
+        {"a negative product's half unit", u"CCur(-0.0003) * CCur(0.5)", "Currency -0.0002"},
+        {"a product above the half", u"CCur(0.0001) * CCur(0.5001)", "Currency 0.0001"},
+        {"CLng of 2.5", u"CLng(CCur(2.5))", "Long 2"},
+        {"CLng of 3.5", u"CLng(CCur(3.5))", "Long 4"},
+        {"CLng of -2.5", u"CLng(CCur(-2.5))", "Long -2"},
+        {"CLng just above the half", u"CLng(CCur(2.5001))", "Long 3"},
+        {"Round to one decimal, down to even", u"Round(CCur(1.25), 1)", "Currency 1.2"},
+        {"Round to one decimal, up to even", u"Round(CCur(1.35), 1)", "Currency 1.4"},
+        {"Round of a negative amount", u"Round(CCur(-1.25), 1)", "Currency -1.2"},
+        {"Round to a whole amount", u"Round(CCur(-0.5))", "Currency 0"},
+    };
+    checkEvaluations(rows);
+}

@@ -4,6 +4,7 @@
 #include "base/engine/CaseMapping.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <string>
 #include <string_view>
@@ -18,15 +19,19 @@ public:
     void add(std::u16string_view name, T item)
     {
         assert(name.size() <= kLongestName);
-        m_entries.push_back({asciiLowered(name), std::move(item)});
+        m_entries.push_back({asciiLowered(name), m_entries.size(), std::move(item)});
         m_longest = std::max(m_longest, name.size());
+        if (!name.empty() && name[0] < 128)
+            m_firstLetters[asciiLower(name[0])] = true;
     }
 
     // Call once after the last add; a name added twice keeps its first item.
     void seal()
     {
-        std::stable_sort(m_entries.begin(), m_entries.end(),
-            [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        // By name, then in the order added; a plain sort, which asks for no temporary buffer.
+        std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+            return a.key != b.key ? a.key < b.key : a.order < b.order;
+        });
         m_entries.erase(std::unique(m_entries.begin(), m_entries.end(),
                             [](const Entry& a, const Entry& b) { return a.key == b.key; }),
             m_entries.end());
@@ -34,7 +39,8 @@ public:
 
     const T* find(std::u16string_view name) const
     {
-        if (name.empty() || name.size() > m_longest)
+        if (name.empty() || name.size() > m_longest || name[0] >= 128 ||
+            !m_firstLetters[asciiLower(name[0])])
             return nullptr;
         char16_t buf[kLongestName];
         for (size_t i = 0; i < name.size(); ++i)
@@ -51,10 +57,12 @@ private:
     static constexpr size_t kLongestName = 32;
     struct Entry {
         std::u16string key; // lower case
+        size_t order;
         T item;
     };
     std::vector<Entry> m_entries;
     size_t m_longest = 0;
+    std::array<bool, 128> m_firstLetters{}; // lower case: most names that are none end here
 };
 
 } // namespace script
