@@ -71,6 +71,12 @@ public:
     // Cost of symbol c with no context.
     uint32_t cost(unsigned c) const { return cost(kNoContext, kNoContext, c); }
 
+    // The stored costs of c after (a, b) for every c, contiguous; no kForeign symbols.
+    const uint8_t* row(unsigned a, unsigned b) const
+    {
+        return m_costs.data() + (a * kContexts + b) * kSymbols;
+    }
+
     // Total cost of a sequence of symbols, none of them kNotPrintable.
     uint64_t cost(std::span<const uint8_t> symbols) const;
 
