@@ -2,7 +2,7 @@
 // regular run taken as the separator, and each element read as the proposed equation reads it.
 #include "core/keyfinder/Layout.h"
 
-#include "core/decoder/IntegerConversion.h"
+#include "core/decoder/Decoding.h"
 #include "core/decoder/Splitter.h"
 #include "core/decoder/WrappedElement.h"
 
@@ -31,6 +31,8 @@ constexpr int kBare = -1;
 
 // Only the start of a long text is looked at to propose the separator.
 constexpr size_t kLookedAt = 1 << 16;
+// The layouts are compared by the codes they read in this many elements.
+constexpr size_t kCountedElements = 4096;
 // A run between two numbers longer than this is no separator.
 constexpr size_t kLongestSeparator = 8;
 
@@ -181,36 +183,35 @@ std::u16string Layout::code() const
     return u"CLng(\"" + std::u16string(mark) + u"\" & " + mid + u")";
 }
 
-std::vector<Element> readElements(std::u16string_view text, const Layout& layout,
-    char16_t decimalSeparator, size_t limit, size_t pieces)
+// Split as Decode splits, the decimal notation read as direct mode reads it.
+std::vector<Element> readElements(
+    std::u16string_view text, const Layout& layout, char16_t decimalSeparator, size_t limit)
 {
-    std::vector<Element> elements;
-    if (layout.separator.empty())
-        return elements;
-    decoder::Splitter split(text, layout.separator);
-    if (!split.hasSeparator())
-        return elements;
-    std::u16string_view element;
-    int64_t index = 0;
+    decoder::DecodeRequest request;
+    request.separator = layout.separator;
+    request.decimalSeparator = decimalSeparator;
+    request.readCodes = true;
+    request.maxCodes = limit;
     std::u16string unwrapped;
-    while (elements.size() < limit && size_t(index) < pieces && split.next(element)) {
-        // As evaluation reads it, so that the candidates' checks decode the same numbers.
-        element = decoder::withoutOuterLineBreaks(element, unwrapped);
-        if (layout.radix == Radix::Decimal && layout.prefix.empty()) {
-            const decoder::CodeResult code = decoder::textToCode(element, decimalSeparator);
-            if (code.ok())
-                elements.push_back({index, code.code});
-        } else if (element.size() > layout.prefix.size() &&
-            element.compare(0, layout.prefix.size(), layout.prefix) == 0) {
+    if (layout.radix != Radix::Decimal || !layout.prefix.empty()) {
+        request.readCode = [&](std::u16string_view element) -> std::optional<int64_t> {
+            // As evaluation reads it, so that the candidates' checks decode the same numbers.
+            element = decoder::withoutOuterLineBreaks(element, unwrapped);
+            if (element.size() <= layout.prefix.size() ||
+                element.compare(0, layout.prefix.size(), layout.prefix) != 0)
+                return std::nullopt;
             const std::u16string_view digits = element.substr(layout.prefix.size());
-            if (std::all_of(digits.begin(), digits.end(),
-                    [&](char16_t c) { return isDigitOf(c, layout.radix); })) {
-                if (const std::optional<int64_t> value = radixValue(digits, layout.radix))
-                    elements.push_back({index, *value});
-            }
-        }
-        ++index;
+            if (!std::all_of(digits.begin(), digits.end(),
+                    [&](char16_t c) { return isDigitOf(c, layout.radix); }))
+                return std::nullopt;
+            return radixValue(digits, layout.radix);
+        };
     }
+    const decoder::DecodeOutcome read = decoder::Decoding::run(std::move(request), text, {});
+    std::vector<Element> elements;
+    elements.reserve(read.codes.size());
+    for (const decoder::ElementCode& code : read.codes)
+        elements.push_back({int64_t(code.index), code.code});
     return elements;
 }
 
@@ -299,7 +300,13 @@ std::vector<Layout> proposeLayouts(
     std::vector<size_t> counts;
     size_t most = 0;
     for (const Layout& layout : layouts) {
-        counts.push_back(readElements(start, layout, decimalSeparator, SIZE_MAX, 4096).size());
+        // The codes among the first few thousand elements.
+        std::u16string_view first = start;
+        decoder::Splitter split(start, layout.separator);
+        std::u16string_view piece;
+        for (size_t p = 0; p < kCountedElements && split.next(piece); ++p)
+            first = start.substr(0, size_t(piece.data() + piece.size() - start.data()));
+        counts.push_back(readElements(first, layout, decimalSeparator).size());
         most = std::max(most, counts.back());
     }
     std::vector<Layout> kept;

@@ -34,10 +34,9 @@ std::vector<Layout> proposeLayouts(
     std::u16string_view text, std::u16string_view separator, char16_t decimalSeparator);
 
 // The elements that hold a code in this layout, each with its number among all elements, as
-// Decode reads them with the layout's separator and code(); at most `limit`, from the first
-// `pieces` elements.
+// Decode reads them with the layout's separator and code(); at most `limit`.
 std::vector<Element> readElements(std::u16string_view text, const Layout& layout,
-    char16_t decimalSeparator, size_t limit = SIZE_MAX, size_t pieces = SIZE_MAX);
+    char16_t decimalSeparator, size_t limit = SIZE_MAX);
 
 // The separator as tessolin-decode's -s takes it: `\` as `\\`, line feed, carriage return and tab
 // as `\n`, `\r`, `\t`.
