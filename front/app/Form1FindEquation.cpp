@@ -1,7 +1,6 @@
 // "Find equation…" from the context menus of Text1 and Text4, or Ctrl+Shift+K: opens the
 // ranked list for the codes in Text1 split at Text2 (proposed too when Text2 is empty); the row
 // chosen fills Text2 and Text4.
-#include "core/decoder/DecimalSeparator.h"
 #include "front/app/Form1.h"
 
 #include "front/app/ExactTextEdit.h"
@@ -18,23 +17,18 @@ void Form1::setUpFindEquation()
     m_findEquation->setShortcutContext(Qt::WindowShortcut);
     addAction(m_findEquation);
     connect(m_findEquation, &QAction::triggered, this, &Form1::findEquation);
-    for (ExactTextEdit* box : {m_Text1, m_Text4}) {
-        connect(box, &ExactTextEdit::aboutToShowContextMenu, this, [this](QMenu* menu) {
-            menu->addSeparator();
-            menu->addAction(m_findEquation);
-        });
-    }
 }
 
 FindEquationDialog* Form1::findEquation()
 {
     auto* dialog = new FindEquationDialog(m_Text1->toPlainText(), m_Text2->text(),
-        m_services.engineFactory, decoder::userDecimalSeparator(), this);
+        m_services.engineFactory, m_decimalSeparator, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &FindEquationDialog::equationChosen, this,
         [this](const QString& equation, const QString& separator) {
             m_Text2->setText(separator);
             m_Text4->setText(equation);
+            m_recentEquations.use(equation);
             m_Text4->setFocus();
         });
     dialog->show();

@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
 // bytes Save Output would write, and the window's messages as errors.
 TEST(DecodeTool, SameAsTheWindowForEveryDecodeCase)
 {
-    using decoder::testing::Message;
+    using decoder::DecodeEnd;
     for (const decoder::testing::DecodeCase& row : decoder::testing::kDecodeCases) {
         // An argument cannot carry a NUL.
         if (row.separator.find(u'\0') != std::u16string_view::npos)
@@ -260,21 +260,21 @@ TEST(DecodeTool, SameAsTheWindowForEveryDecodeCase)
         const Ran ran =
             run({"-s", codepage::toUtf8(row.separator), "-e", codepage::toUtf8(row.equation)},
                 codepage::toUtf8(row.text), dir);
-        switch (row.message) {
-        case Message::None:
-            EXPECT_EQ(ran.status, 0);
-            EXPECT_EQ(ran.err, "");
-            break;
-        case Message::Separator:
+        switch (row.end) {
+        case DecodeEnd::EmptySeparator:
             EXPECT_EQ(ran.status, 2);
             EXPECT_EQ(ran.err, kMissingSeparator);
             break;
-        case Message::Token:
+        case DecodeEnd::NoToken:
             EXPECT_EQ(ran.status, 3);
             EXPECT_EQ(ran.err, kMissingToken);
             break;
+        default:
+            EXPECT_EQ(ran.status, 0);
+            EXPECT_EQ(ran.err, "");
+            break;
         }
-        EXPECT_EQ(ran.out, textfile::toWindows1252(row.caption.value_or(u"")));
+        EXPECT_EQ(ran.out, textfile::toWindows1252(row.decoded));
     }
 }
 
@@ -381,6 +381,26 @@ TEST(DecodeTool, ExtractAppendsOneRecordPerArray)
     EXPECT_EQ(ran.status, 1); // standard input held no array
     EXPECT_EQ(ran.out, "");
     EXPECT_EQ(readBytes(dir / "results.txt"), "Hi\r\n\x80\xFF\r\n");
+}
+
+// Ten elements that each spend the whole work budget are worth a word while the decode goes on:
+// said once, with how long each takes.
+TEST(DecodeTool, ElementsRunningOutOfTheWorkBudgetAreSaidOnce)
+{
+    TempFolder dir;
+    std::string input = "1";
+    for (int code = 2; code <= 12; ++code)
+        input += "," + std::to_string(code);
+    const Ran ran = run({"-s", ",", "-e", kSpendsTheBudget + " + %CHARCODE%"}, input, dir);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "");
+    const std::string said =
+        "tessolin-decode: (standard input): elements are running out of the work budget, about ";
+    const size_t at = ran.err.find(said);
+    ASSERT_NE(at, std::string::npos) << ran.err;
+    EXPECT_EQ(ran.err.find(said, at + 1), std::string::npos) << ran.err;
+    const size_t end = ran.err.find('\n', at);
+    EXPECT_TRUE(ran.err.substr(0, end).ends_with(" ms each")) << ran.err;
 }
 
 // All the records of one input go to the file in one save, so a failure leaves none of them; the
