@@ -520,7 +520,7 @@ private:
     {
         const uint32_t c = at(i);
         if (const auto named = patternAt(i)) {
-            if (auto end = namedArray(i))
+            if (auto end = namedArray(i, *named))
                 return *end;
             return named->nameEnd;
         }
@@ -571,8 +571,9 @@ private:
         return std::nullopt;
     }
 
-    // One named item at i: its codes, or nullopt when it is not an array.
-    std::optional<Codes> namedItem(const Named& named) const
+    // One named item: its codes appended to `out`, or false (and `out` as it was) when it is
+    // not an array.
+    bool namedItem(const Named& named, Codes& out) const
     {
         size_t j = named.nameEnd;
         switch (named.pattern->shape) {
@@ -581,46 +582,41 @@ private:
             if ((at(j) == '\'' || at(j) == '"') && at(j + 1) == ']')
                 j += 2;
             j = skipBlanks(j);
-            if (at(j) != '(')
-                return std::nullopt;
-            return list(j, ')');
+            return at(j) == '(' && list(j, ')', out);
         case Shape::Cast: {
             j = skipBlanks(j);
             const std::optional<Number> code = primary(j, 0);
             if (!code)
-                return std::nullopt;
-            return Codes{{code->value}, code->hex ? size_t(1) : 0, code->end};
+                return false;
+            out.codes.push_back(code->value);
+            out.hexCodes += code->hex ? 1 : 0;
+            out.end = code->end;
+            return true;
         }
         case Shape::CastList:
             j = skipBlanks(j);
             if (at(j) == '@')
                 j = skipBlanks(j + 1);
-            if (at(j) != '(')
-                return std::nullopt;
-            return list(j, ')');
+            return at(j) == '(' && list(j, ')', out);
         }
-        return std::nullopt;
+        return false;
     }
 
     // A named item at i and the chainable items joined to it; the end of the array, or nullopt.
-    std::optional<size_t> namedArray(size_t i)
+    std::optional<size_t> namedArray(size_t i, const Named& named)
     {
-        const std::optional<Named> named = patternAt(i);
-        std::optional<Codes> first = namedItem(*named);
-        if (!first || first->codes.empty())
+        Codes codes;
+        if (!namedItem(named, codes) || codes.codes.empty())
             return std::nullopt;
-        const Pattern& pattern = *named->pattern;
-        std::vector<int64_t> codes = std::move(first->codes);
+        const Pattern& pattern = *named.pattern;
         std::vector<Span> items;
-        size_t end = first->end;
+        size_t end = codes.end;
         Language language = pattern.language;
         if (pattern.chains) {
             while (const std::optional<Join> next = joined(end)) {
-                const std::optional<Named> nextName = patternAt(next->at);
-                if (!nextName->pattern->chains)
-                    break;
-                std::optional<Codes> more = namedItem(*nextName);
-                if (!more || more->codes.empty())
+                const size_t before = codes.codes.size();
+                if (!next->named.pattern->chains || !namedItem(next->named, codes) ||
+                    codes.codes.size() == before)
                     break;
                 if (items.empty()) {
                     items.push_back(Span{m_base + i, m_base + end});
@@ -628,20 +624,20 @@ private:
                         language = joinedLanguage(pattern.family, next->joiner);
                 }
                 if (language == Language::None)
-                    language = nextName->pattern->language;
-                items.push_back(Span{m_base + next->at, m_base + more->end});
-                codes.insert(codes.end(), more->codes.begin(), more->codes.end());
-                end = more->end;
+                    language = next->named.pattern->language;
+                items.push_back(Span{m_base + next->at, m_base + codes.end});
+                end = codes.end;
             }
         }
         const Kind kind = items.empty() ? pattern.kind : Kind::Chain;
-        record(i, end, kind, language, std::move(codes), std::move(items));
+        record(i, end, kind, language, std::move(codes.codes), std::move(items));
         return end;
     }
 
     struct Join {
         size_t at; // where the next name starts
         Joiner joiner;
+        Named named;
     };
 
     // After an item ending at i: where the next name starts when a joiner follows, skipping a
@@ -664,8 +660,8 @@ private:
         }
         i = skipSpace(i);
         for (;;) {
-            if (patternAt(i))
-                return Join{i, joiner};
+            if (const std::optional<Named> named = patternAt(i))
+                return Join{i, joiner, *named};
             if (!word(i) || digit(i))
                 return std::nullopt;
             const size_t end = wordEnd(i);
@@ -678,34 +674,42 @@ private:
         }
     }
 
-    // A list from the bracket at i to its closer; nullopt unless every item is a constant code.
-    std::optional<Codes> list(size_t open, uint32_t close) const
+    // A list from the bracket at i to its closer, its codes appended to `out`; false (and `out`
+    // as it was) unless every item is a constant code.
+    bool list(size_t open, uint32_t close, Codes& out) const
     {
-        Codes out;
+        const size_t before = out.codes.size();
+        const size_t hexBefore = out.hexCodes;
         size_t i = skipSpace(open + 1);
         if (at(i) == close) {
             out.end = i + 1;
-            return out;
+            return true;
         }
         for (;;) {
-            if (deepRunAt(i))
-                return std::nullopt;
-            const std::optional<Number> code = expression(i, 0);
-            if (!code)
-                return std::nullopt;
+            std::optional<Number> code;
+            if (!deepRunAt(i))
+                code = expression(i, 0);
+            if (!code) {
+                out.codes.resize(before);
+                out.hexCodes = hexBefore;
+                return false;
+            }
             out.codes.push_back(code->value);
             out.hexCodes += code->hex ? 1 : 0;
             i = skipSpace(code->end);
             if (at(i) == close) {
                 out.end = i + 1;
-                return out;
+                return true;
             }
-            if (at(i) != ',')
-                return std::nullopt;
+            if (at(i) != ',') {
+                out.codes.resize(before);
+                out.hexCodes = hexBefore;
+                return false;
+            }
             i = skipSpace(i + 1);
             if (at(i) == close) { // a trailing comma
                 out.end = i + 1;
-                return out;
+                return true;
             }
         }
     }
@@ -745,26 +749,22 @@ private:
     // repeat count) is passed over whole when it holds only numbers, so its numbers stay unread.
     size_t bracketed(size_t i, uint32_t close, bool isList)
     {
-        std::optional<Codes> codes = list(i, close);
-        if (!codes)
+        Codes codes;
+        if (!list(i, close, codes))
             return i + 1;
-        if (isList && enough(*codes, kLiteral)) {
-            record(i, codes->end, Kind::Literal, Language::None, std::move(codes->codes));
-            return codes->end;
-        }
-        return codes->end;
+        if (isList && enough(codes, kLiteral))
+            record(i, codes.end, Kind::Literal, Language::None, std::move(codes.codes));
+        return codes.end;
     }
 
     size_t parenthesised(size_t i)
     {
-        std::optional<Codes> codes = list(i, ')');
-        if (!codes)
+        Codes codes;
+        if (!list(i, ')', codes))
             return i + 1;
-        if (enough(*codes, kBare)) {
-            record(i, codes->end, Kind::BareList, Language::None, std::move(codes->codes));
-            return codes->end;
-        }
-        return codes->end;
+        if (enough(codes, kBare))
+            record(i, codes.end, Kind::BareList, Language::None, std::move(codes.codes));
+        return codes.end;
     }
 
     // Brackets straight after a name, a closing bracket or a quote index something.

@@ -257,17 +257,17 @@ private:
         std::u16string all; // appended as one save: the file gets all the records or none
         InputResult result = InputResult::Done;
         const auto deliver = [&]() {
-            ExtractedRecords found = extractRecords(*click, std::move(arrays), options);
-            arrays.clear();
-            if (found.stopped) {
-                result = InputResult::Stopped;
-                return false;
-            }
-            for (ExtractedRecord& record : found.records)
-                if (!deliverRecord(input, record, ++count, all)) {
+            for (extract::CodeArray& array : arrays) {
+                std::optional<ExtractedRecord> record =
+                    extractRecord(*click, std::move(array), options);
+                if (!record)
+                    result = InputResult::Stopped;
+                else if (!deliverRecord(input, *record, ++count, all))
                     result = InputResult::Failed;
+                if (result != InputResult::Done)
                     return false;
-                }
+            }
+            arrays.clear(); // its room is kept for the next arrays
             return true;
         };
         TextOnly textOnly(m_arguments.textOnly);

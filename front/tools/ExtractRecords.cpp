@@ -5,27 +5,20 @@
 
 namespace cli {
 
-ExtractedRecords extractRecords(decoder::Decoder& decoder, std::vector<extract::CodeArray> arrays,
-    const decoder::StreamOptions& options)
+std::optional<ExtractedRecord> extractRecord(
+    decoder::Decoder& decoder, extract::CodeArray array, const decoder::StreamOptions& options)
 {
-    ExtractedRecords out;
-    for (extract::CodeArray& array : arrays) {
-        decoder::StreamOptions arrayOptions = options;
-        arrayOptions.separatorOptional = true; // one code is an array too
-        decoder::StreamDecoder stream(decoder, u",", arrayOptions);
-        ExtractedRecord record;
-        record.line = array.line;
-        stream.finish(extract::joinCodes(array.codes, u","), record.text);
-        record.array = std::move(array);
-        if (stream.stopped()) {
-            out.stopped = true;
-            out.records.clear();
-            return out;
-        }
-        record.summary = stream.summary();
-        out.records.push_back(std::move(record));
-    }
-    return out;
+    decoder::StreamOptions arrayOptions = options;
+    arrayOptions.separatorOptional = true; // one code is an array too
+    decoder::StreamDecoder stream(decoder, u",", arrayOptions);
+    ExtractedRecord record;
+    record.line = array.line;
+    stream.finish(extract::joinCodes(array.codes, u","), record.text);
+    if (stream.stopped())
+        return std::nullopt;
+    record.array = std::move(array);
+    record.summary = stream.summary();
+    return record;
 }
 
 } // namespace cli

@@ -5,6 +5,7 @@
 #include "core/decoder/StreamDecoder.h"
 #include "core/extract/CodeArrays.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,14 +19,10 @@ struct ExtractedRecord {
     decoder::StreamSummary summary;
 };
 
-struct ExtractedRecords {
-    std::vector<ExtractedRecord> records; // in text order; empty when no array was found
-    bool stopped = false;                 // the equation lacks the token
-};
-
-// Each array's codes go through `decoder` as the elements of one decode, so an equation applies
-// to every code and element numbers count from 0 in each array.
-ExtractedRecords extractRecords(decoder::Decoder& decoder, std::vector<extract::CodeArray> arrays,
-    const decoder::StreamOptions& options);
+// One array's codes go through `decoder` as the elements of one decode, so an equation applies
+// to every code and element numbers count from 0 in each array; nullopt when the equation lacks
+// the token.
+std::optional<ExtractedRecord> extractRecord(
+    decoder::Decoder& decoder, extract::CodeArray array, const decoder::StreamOptions& options);
 
 } // namespace cli
