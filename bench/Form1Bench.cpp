@@ -1,4 +1,4 @@
-// Text1 at payload size: paste to drawn, a keystroke to repainted at the end, middle and start of a
+// Text1 at payload size: paste to drawn, a 100 MB file opened to drawn, a keystroke to repainted at the end, middle and start of a
 // long one-line list, the CPU an idle blinking caret takes, and the memory a paste adds; and
 // Decode clicked with an equation over a million codes. The window runs on the offscreen platform
 // unless QT_QPA_PLATFORM names another (xcb on an X server).
@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <fstream>
@@ -168,6 +169,58 @@ void BM_Text1PastePeakMemory(benchmark::State& state)
     state.counters["peak_growth_MiB"] = double(growth) / 1024;
 }
 
+// Open file to drawn: the first argument is the file's size in MiB, the second its encoding (0
+// UTF-8, 1 UTF-16 LE with its mark). longest_stall_ms is the longest the window's event loop
+// went unanswered during the load, measured by a 5 ms timer.
+void BM_Text1OpenFileToDrawn(benchmark::State& state)
+{
+    Window w;
+    const std::string unit = "72,101,108,108,111,33,\r\n";
+    const size_t size = size_t(state.range(0)) << 20;
+    std::string bytes;
+    if (state.range(1) == 1) {
+        bytes = "\xFF\xFE";
+        while (bytes.size() < size)
+            for (const char c : unit)
+                bytes += {c, '\0'};
+    } else {
+        while (bytes.size() < size)
+            bytes += unit;
+    }
+    char path[] = "/tmp/bench-form1-open-XXXXXX";
+    const int fd = mkstemp(path);
+    std::ofstream(path, std::ios::binary) << bytes;
+    const qsizetype want =
+        state.range(1) == 1 ? qsizetype(bytes.size() - 2) / 2 : qsizetype(bytes.size());
+    double stall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.form.Text1()->setPlainText(QString());
+        drawPending();
+        QEventLoop loop;
+        QObject::connect(&w.form, &Form1::fileLoaded, &loop, &QEventLoop::quit);
+        QElapsedTimer sinceTick;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            stall = std::max(stall, double(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        state.ResumeTiming();
+        sinceTick.start();
+        ticks.start(5);
+        w.form.loadFile(QString::fromLocal8Bit(path));
+        loop.exec();
+        drawPending();
+        ticks.stop();
+    }
+    if (w.form.Text1()->toPlainText().size() != want)
+        state.SkipWithError("Text1 does not hold the file's text");
+    state.counters["longest_stall_ms"] = stall;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    ::close(fd);
+    ::unlink(path);
+}
+
 // Decode clicked with an equation over the argument's count of codes; 0: %CHARCODE%-1, which
 // repeats, 1: %CHARCODE%-1+Int(Rnd), evaluated every time.
 void BM_Command1WithEquation(benchmark::State& state)
@@ -204,6 +257,7 @@ void BM_Command1WithEquation(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Command1WithEquation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Text1OpenFileToDrawn)->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text1PasteToDrawn)->Arg(16)->Arg(10 << 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text1KeystrokeToRepainted)
     ->Args({16, 100})

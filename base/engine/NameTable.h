@@ -52,7 +52,7 @@ struct ArgCheck {
     Status (*accepts)(const Context& ctx, const Value& v) = nullptr;
 };
 
-inline constexpr size_t kMaxArgChecks = 6;
+inline constexpr size_t kMaxArgChecks = 8;
 using ArgChecks = std::array<ArgCheck, kMaxArgChecks>;
 
 struct Builtin {

@@ -182,8 +182,10 @@ ElementOutcome Decoder::outcomeOf(const script::EvalOutcome& evaluated)
 {
     if (!evaluated.result) {
         ElementOutcome outcome = failed(evaluated.result.error());
-        if (evaluated.outOfWork)
+        if (evaluated.outOfWork) {
             outcome.status = ElementStatus::OutOfWork;
+            ++m_budgetsSpent;
+        }
         return outcome;
     }
     return toCharacter(valueToCode(evaluated.result.value(), m_decimalSeparator), false);

@@ -134,6 +134,8 @@ public:
 
     // Evaluations actually run (cache hits not counted).
     uint64_t evaluations() const { return m_evaluations; }
+    // Of those, the ones that spent their whole work budget (a recalled outcome is not one).
+    uint64_t budgetsSpent() const { return m_budgetsSpent; }
 
 private:
     struct Cached {
@@ -201,6 +203,7 @@ private:
     // The longest element whose substitution the compiled path stands for (no index in it).
     size_t m_longestBound = 0;
     uint64_t m_evaluations = 0;
+    uint64_t m_budgetsSpent = 0;
     bool m_lastDeterministic = true;
 };
 

@@ -4,6 +4,7 @@
 #include "core/decoder/CharacterConversion.h"
 #include "core/decoder/StreamDecoder.h"
 
+#include <functional>
 #include <string>
 
 namespace decoder {
@@ -18,7 +19,15 @@ std::u16string shownElement(const SkippedElement& skipped);
 // One line of the report and of the window's list: element 3 "abc": not a number
 std::u16string skipLine(const SkippedElement& skipped, CodeRange range = CodeRange::Windows1252);
 
+// How a count is written; plain digits when not given (the window groups them by locale).
+using CountText = std::function<std::u16string(uint64_t)>;
+
 // "4 of 10 elements skipped, 1 of them empty"; empty when nothing was skipped.
-std::u16string skipSummary(const StreamSummary& summary);
+std::u16string skipSummary(const StreamSummary& summary, const CountText& count = {});
+
+// The reason most of the listed skipped elements share ("error 1002: Syntax error", "too long"),
+// the first one seen on a tie; empty when none is listed.
+std::u16string mostCommonReason(
+    const StreamSummary& summary, CodeRange range = CodeRange::Windows1252);
 
 } // namespace decoder

@@ -100,9 +100,30 @@ void StreamDecoder::settle(ElementOutcome outcome, std::u16string_view element, 
     default: break;
     }
     ++m_summary.skipped;
+    // Only an evaluation that ran, not an outcome recalled for a repeated element, took long.
+    if (outcome.status == ElementStatus::OutOfWork && m_decoder.budgetsSpent() != m_budgetsSeen) {
+        m_budgetsSeen = m_decoder.budgetsSpent();
+        spentTheBudget();
+    }
     if (m_summary.firstSkipped.size() < m_options.keepSkipped)
         m_summary.firstSkipped.push_back(SkippedElement{index, std::u16string(start), length,
             outcome.status, outcome.errorNumber, std::u16string(outcome.errorDescription)});
+}
+
+void StreamDecoder::spentTheBudget()
+{
+    using namespace std::chrono;
+    const steady_clock::time_point now = steady_clock::now();
+    const uint64_t count = m_slowCount.load(std::memory_order_relaxed) + 1;
+    if (count == 1)
+        m_firstSlow = now;
+    else
+        m_slowEachMs.store(
+            duration_cast<milliseconds>(now - m_firstSlow).count() / int64_t(count - 1),
+            std::memory_order_relaxed);
+    m_slowCount.store(count, std::memory_order_relaxed);
+    if (count == kSlowNotice && m_options.slowElements)
+        m_options.slowElements(slowElements());
 }
 
 bool StreamDecoder::report(size_t at)

@@ -6,6 +6,8 @@
 #include "core/decoder/Decoder.h"
 #include "core/decoder/Splitter.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,6 +19,13 @@ namespace decoder {
 
 inline constexpr size_t kMaxStreamedElement = size_t(1) << 25;
 
+// Elements whose evaluation spent its whole work budget, and about how long each took (the time
+// from the first to the latest, shared out; 0 until there are two).
+struct SlowElements {
+    uint64_t count = 0;
+    std::chrono::milliseconds each{0};
+};
+
 struct StreamOptions {
     // How many of the skipped (non-empty, not decoded) elements the summary keeps.
     size_t keepSkipped = 0;
@@ -27,6 +36,9 @@ struct StreamOptions {
     std::function<bool(uint64_t done)> progress;
     // A text without the separator is one element, not nothing (the codes of an extracted array).
     bool separatorOptional = false;
+    // Called once, on the element loop's thread, when the kSlowNotice-th element has spent its
+    // whole work budget: such elements take a good part of a second each, and a front end says so.
+    std::function<void(const SlowElements&)> slowElements;
 };
 
 struct SkippedElement {
@@ -54,6 +66,7 @@ struct StreamSummary {
 class StreamDecoder {
 public:
     static constexpr size_t kStartLength = 40;
+    static constexpr uint64_t kSlowNotice = 10;
 
     // `separator` must not be empty; `decoder` must outlive the stream.
     StreamDecoder(Decoder& decoder, std::u16string_view separator, StreamOptions options = {});
@@ -74,6 +87,12 @@ public:
     bool stopped() const { return m_stopped; }
     // The progress callback answered false; what came out is incomplete.
     bool cancelled() const { return m_cancelled; }
+    // Readable from any thread, as the elements are decoded.
+    SlowElements slowElements() const
+    {
+        return {m_slowCount.load(std::memory_order_relaxed),
+            std::chrono::milliseconds(m_slowEachMs.load(std::memory_order_relaxed))};
+    }
     const StreamSummary& summary() const
     {
         // Counted here rather than per element: every element that was not skipped, empty or the
@@ -92,6 +111,7 @@ private:
     template <Mode M>
     void handleElement(std::u16string_view element, size_t length, std::u16string& out);
     void settle(ElementOutcome outcome, std::u16string_view element, size_t length);
+    void spentTheBudget();
     bool tick(size_t at);
     bool report(size_t at);
 
@@ -112,6 +132,10 @@ private:
     size_t m_untilProgress;
     uint64_t m_lastEvaluations = 0;
     uint64_t m_stoppedBy = 0; // 1 once an element stopped the stream
+    uint64_t m_budgetsSeen = 0;
+    std::chrono::steady_clock::time_point m_firstSlow;
+    std::atomic<uint64_t> m_slowCount{0};
+    std::atomic<int64_t> m_slowEachMs{0};
     mutable StreamSummary m_summary;
 };
 

@@ -1,19 +1,23 @@
 // The small window in which the user picks one of several code arrays found in Text1.
 #include "front/app/ArrayPicker.h"
 
+#include "front/app/SmallWindow.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 ArrayPicker::ArrayPicker(const QStringList& rows, QWidget* parent) : QDialog(parent)
 {
+    giveSmallWindowLook(this, parent);
     setObjectName(QStringLiteral("ArrayPicker"));
     setWindowTitle(QStringLiteral("Extract codes"));
     auto* layout = new QVBoxLayout(this);
-    auto* caption = new QLabel(
-        QStringLiteral("%1 code arrays were found. Pick the one to decode:").arg(rows.size()),
+    auto* caption = new QLabel(QStringLiteral("%1 code arrays were found. Pick the one to decode:")
+                                   .arg(QLocale().toString(rows.size())),
         this);
     layout->addWidget(caption);
 

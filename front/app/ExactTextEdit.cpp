@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStyleHints>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -216,6 +217,15 @@ void ExactTextEdit::insertPlainText(const QString& text)
     caretMoved();
 }
 
+void ExactTextEdit::loadText(const QString& text)
+{
+    m_buffer.replaceAll(text);
+    m_buffer.moveCaret(0);
+    m_topLine = 0;
+    m_scrollX = 0;
+    caretMoved();
+}
+
 void ExactTextEdit::setCursorPosition(qsizetype position) { moveCaret(position, false); }
 
 void ExactTextEdit::setSelection(qsizetype anchor, qsizetype caret)
@@ -272,6 +282,7 @@ void ExactTextEdit::ensureCaretVisible()
             m_topLine = line;
         else if (line >= m_topLine + visibleLineCount())
             m_topLine = line - visibleLineCount() + 1;
+        keepViewFilled();
         return;
     }
     const qreal x = m_wrap.xOf(0, m_buffer.caret());
@@ -280,6 +291,28 @@ void ExactTextEdit::ensureCaretVisible()
         m_scrollX = x - room;
     else if (x < m_scrollX)
         m_scrollX = x;
+    // No blank space right of the line's end while some of it lies scrolled off to the left;
+    // measured from the caret on, only as far as the box reaches.
+    if (m_scrollX > 0) {
+        const qsizetype end = m_wrap.line(0).end;
+        qreal reach = x;
+        for (qsizetype i = m_buffer.caret(); i < end && reach < m_scrollX + room;) {
+            qsizetype length = 1;
+            reach += m_wrap.advanceAt(i, reach, &length);
+            i += length;
+        }
+        m_scrollX = std::max<qreal>(0, std::min(m_scrollX, reach - room));
+    }
+    m_caretRectValid = false;
+}
+
+// No blank space below the last line while text lies above the first one shown.
+void ExactTextEdit::keepViewFilled()
+{
+    const int visible = visibleLineCount();
+    const int count = m_wrap.lineCount(m_topLine + visible);
+    if (count < m_topLine + visible)
+        m_topLine = std::max(0, count - visible);
     m_caretRectValid = false;
 }
 
@@ -435,13 +468,8 @@ void ExactTextEdit::resizeEvent(QResizeEvent* event)
     // Line numbers change with the wrap width: the top line is kept by where its text starts.
     const qsizetype topStart = isMultiLine() ? m_wrap.line(m_topLine).start : 0;
     updateWrapWidth();
-    if (isMultiLine()) {
+    if (isMultiLine())
         m_topLine = m_wrap.lineOf(topStart);
-        const int visible = visibleLineCount();
-        const int count = m_wrap.lineCount(m_topLine + visible);
-        if (count < m_topLine + visible)
-            m_topLine = std::max(0, count - visible);
-    }
     m_caretRectValid = false;
     ensureCaretVisible();
 }
@@ -657,6 +685,14 @@ void ExactTextEdit::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    // Shift+F10 opens the menu as the menu key does, for keyboards without one.
+    if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, caretRect().center(),
+            mapToGlobal(caretRect().center()), e->modifiers());
+        contextMenuEvent(&menu);
+        e->accept();
+        return;
+    }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         if (!isMultiLine() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             e->ignore();
@@ -754,9 +790,8 @@ void ExactTextEdit::wheelEvent(QWheelEvent* e)
     if (!isMultiLine())
         return QWidget::wheelEvent(e);
     const int steps = e->angleDelta().y() / 120 * QApplication::wheelScrollLines();
-    const int top = std::max(0, m_topLine - steps);
-    m_topLine = std::min(top, m_wrap.lineCount(top + 1) - 1);
-    m_caretRectValid = false;
+    m_topLine = std::max(0, m_topLine - steps);
+    keepViewFilled();
     update();
     e->accept();
 }
@@ -800,25 +835,44 @@ void ExactTextEdit::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(at);
 }
 
+// The first local file of a drop from a file manager, when this box takes files; else empty.
+QString ExactTextEdit::droppedFile(const QMimeData* data) const
+{
+    if (!m_acceptsFileDrops || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return {};
+}
+
 void ExactTextEdit::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasText())
+    if (event->mimeData()->hasText() || !droppedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void ExactTextEdit::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData()->hasText())
+    if (event->mimeData()->hasText() || !droppedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
-// Text dropped from elsewhere goes where it was dropped, exactly as it came.
+// Text dropped from elsewhere goes where it was dropped, exactly as it came; a file is announced.
 void ExactTextEdit::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData()->hasText())
+    const QMimeData* data = event->mimeData();
+    if (const QString file = droppedFile(data); !file.isEmpty()) {
+        event->acceptProposedAction();
+        setFocus(Qt::MouseFocusReason);
+        emit fileDropped(file);
+        return;
+    }
+    if (!data->hasText())
         return;
     m_buffer.moveCaret(positionAt(event->position()));
-    insertPlainText(event->mimeData()->text());
+    insertPlainText(data->text());
     event->acceptProposedAction();
     setFocus(Qt::MouseFocusReason);
 }

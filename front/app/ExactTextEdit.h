@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QMenu;
+class QMimeData;
 
 class ExactTextEdit : public QWidget {
     Q_OBJECT
@@ -34,6 +35,12 @@ public:
     void replaceAllText(const QString& text);
     // Insert at the caret, replacing the selection, as a paste does.
     void insertPlainText(const QString& text);
+    // Replace the text as one step that Undo takes back, with the caret and the view at its
+    // start, as an opened file is shown.
+    void loadText(const QString& text);
+
+    // A local file dropped here is announced by fileDropped instead of inserting its name.
+    void setAcceptsFileDrops(bool accepts) { m_acceptsFileDrops = accepts; }
 
     const TextBuffer& buffer() const { return m_buffer; }
     qsizetype cursorPosition() const { return m_buffer.caret(); }
@@ -66,6 +73,7 @@ public:
 signals:
     void textChanged();
     void aboutToShowContextMenu(QMenu* menu);
+    void fileDropped(const QString& path);
 
 protected:
     bool event(QEvent* event) override;
@@ -93,6 +101,8 @@ private:
     void moveCaret(qsizetype position, bool keepAnchor);
     void moveVertically(int lines, bool keepAnchor);
     void ensureCaretVisible();
+    void keepViewFilled();
+    QString droppedFile(const QMimeData* data) const;
     void restartBlink();
     void updateFont();
     void updateWrapWidth();
@@ -113,6 +123,7 @@ private:
     qreal m_goalX = -1;  // the x that Up and Down keep to, -1 when none
     bool m_caretOn = false;
     bool m_selecting = false;
+    bool m_acceptsFileDrops = false;
     QRect m_caretRect;
     bool m_caretRectValid = false;
     QString m_preedit;

@@ -1,7 +1,10 @@
 // "Find equation": the search on a thread of its own, its progress, the ranked list, the choice.
 #include "front/app/FindEquationDialog.h"
 
+#include "base/codepage/Windows1252.h"
 #include "core/keyfinder/KeyFinder.h"
+#include "front/app/SmallWindow.h"
+#include "front/app/TextWrap.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -19,6 +22,28 @@ namespace {
 
 // The search shows its progress bar only when it runs longer than this.
 constexpr int kProgressDelayMs = 300;
+constexpr size_t kShownCharacters = 60;
+
+// The start of a decoded text as Decode gives it, on one line: a line break (CR LF as one)
+// shows as the one-line boxes show it, everything else as it is.
+QString shownText(std::string_view text)
+{
+    QString out;
+    size_t i = 0;
+    for (; i < text.size() && size_t(out.size()) < kShownCharacters; ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            out += QChar(TextWrap::BreakMark);
+        } else {
+            out += QChar(codepage::windows1252ToUnicode(uint8_t(c)));
+        }
+    }
+    if (i < text.size())
+        out += QChar(u'\u2026');
+    return out;
+}
 
 } // namespace
 
@@ -40,6 +65,7 @@ FindEquationDialog::FindEquationDialog(const QString& encoded, const QString& se
     QDialog(parent),
     m_shared(std::make_shared<Shared>())
 {
+    giveSmallWindowLook(this, parent);
     setObjectName(QStringLiteral("FindEquationDialog"));
     setWindowTitle(QStringLiteral("Find equation"));
     setModal(false);
@@ -51,6 +77,11 @@ FindEquationDialog::FindEquationDialog(const QString& encoded, const QString& se
     m_list->setColumnCount(4);
     m_list->setHeaderLabels({QStringLiteral("Score"), QStringLiteral("Equation"),
         QStringLiteral("Decodes to"), QStringLiteral("Split at")});
+    m_list->headerItem()->setToolTip(0,
+        QStringLiteral("How much the decoded text reads like prose or a script: the mean "
+                       "natural-log probability per character under a character trigram model. "
+                       "Higher is better: prose scores about -2, scripts -2 to -4, and below "
+                       "-5.5 nothing reads like text."));
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->header()->setStretchLastSection(true);
@@ -157,7 +188,8 @@ void FindEquationDialog::finished()
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(0, QString::fromStdString(keyfinder::formatScore(c.score)));
         item->setText(1, QString::fromStdU16String(c.equation.text()));
-        item->setText(2, QString::fromLatin1(keyfinder::previewOf(c)));
+        // A file kind is named; a text shows as it is.
+        item->setText(2, c.kind.empty() ? shownText(c.text) : QString::fromStdString(c.kind));
         item->setText(3, QString::fromStdU16String(keyfinder::separatorOption(c.separator)));
         item->setData(3, Qt::UserRole, QString::fromStdU16String(c.separator));
     }

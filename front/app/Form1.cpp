@@ -138,7 +138,9 @@ Form1::Form1(Form1Services services, QWidget* parent) :
     connect(m_Label5, &LinkLabel::clicked, this, &Form1::Label5_Click);
     setUpOutputMenu();
     setUpText1Menu();
+    setUpText4Menu();
     setUpFindEquation();
+    setUpOpenFile();
 
     for (int i = 0; i < layout::ControlCount; ++i) {
         m_geometry[i] = layout::initialGeometry(Control(i));
@@ -157,6 +159,7 @@ Form1::~Form1()
 {
     cancelDecode();
     finishDecodeWorker();
+    finishLoadWorker();
 }
 
 void Form1::showMessage(const QString& text, QMessageBox::Icon icon)

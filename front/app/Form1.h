@@ -6,6 +6,7 @@
 #include "core/output/LogData.h"
 #include "front/app/Form1Services.h"
 #include "front/app/Layout.h"
+#include "front/app/RecentEquations.h"
 
 #include <QList>
 #include <QMessageBox>
@@ -33,6 +34,10 @@ class SkippedElementsWindow;
 
 // The address of the tool's information page, opened by Label5.
 inline constexpr char InfoPageAddress[] = "http://tessolin.example/info.html";
+
+// What the window says when a file dialog raised an error; `dialog` names it ("save-file").
+QString fileDialogFailureMessage(
+    const dialogs::Error& error, const QString& dialog, const QString& outcome);
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -80,6 +85,16 @@ public:
     // Text1's context menu: find the code arrays in its text and put one in (Form1Extract.cpp).
     void extractCodes();
 
+    // Text1's "Open file…" and a file dropped on Text1 (Form1OpenFile.cpp): the file is read on a
+    // thread of its own; Text1 gets its text (fileLoaded) or a message says why not.
+    void openFile();
+    void loadFile(const QString& path);
+    bool isLoadingFile() const;
+    QAction* openFileAction() const { return m_openFile; }
+
+    // Text4's "Recent equations": what Decode and Find equation used in this run.
+    const RecentEquations& recentEquations() const { return m_recentEquations; }
+
     // Find equation (Form1FindEquation.cpp): the ranked list in a window of its own, or the
     // separator message (then null).
     FindEquationDialog* findEquation();
@@ -95,6 +110,9 @@ public:
     // A control's geometry as the layout last set it, fractions of a twip included.
     layout::Rect geometryTwips(layout::Control control) const;
 
+signals:
+    void fileLoaded();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -102,8 +120,12 @@ protected:
 private:
     void setUpOutputMenu();
     void updateOutputMenu();
-    void setSkipped(decoder::StreamSummary summary);
+    void setSkipped(decoder::StreamSummary summary, bool decoded);
     void setUpText1Menu();
+    void setUpText4Menu();
+    void setUpOpenFile();
+    void finishLoadWorker();
+    static std::u16string skipToolTip(const decoder::StreamSummary& summary);
     QString decodedStart(const std::vector<int64_t>& codes) const;
     struct DecodeRun;
 
@@ -142,4 +164,10 @@ private:
     quint64 m_decodeGeneration = 0;
     std::thread m_decodeWorker; // a cancelled one may still be ending
     QAction* m_findEquation = nullptr;
+    QAction* m_openFile = nullptr;
+    bool m_openDialogShown = false;
+    bool m_loadingFile = false;
+    quint64 m_loadGeneration = 0;
+    std::thread m_loadWorker;
+    RecentEquations m_recentEquations;
 };

@@ -8,6 +8,7 @@
 #include "core/decoder/Decode.h"
 #include "front/app/ExactTextEdit.h"
 #include "front/app/PreviewLabel.h"
+#include "front/app/SmallWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -159,6 +160,7 @@ void Form1::Command1_Click()
         if (!dialog) {
             dialog = std::make_unique<QProgressDialog>(
                 QStringLiteral("Decoding..."), QStringLiteral("Cancel"), 0, ProgressSteps, this);
+            giveSmallWindowLook(dialog.get(), this);
             dialog->setWindowTitle(QStringLiteral("Tessolin"));
             // Not modal: Qt drops the window system's close request for a window that a modal
             // dialog blocks, and the close button must cancel. The input blocker keeps the
@@ -208,8 +210,10 @@ void Form1::Command1_Click()
     }
     if (result.message)
         showMessage(QString::fromStdU16String(*result.message));
+    if (result.caption && !result.message)
+        m_recentEquations.use(run->equation);
     if (result.caption) {
         m_lblOutput->setCaption(QString::fromStdU16String(*result.caption));
-        setSkipped(std::move(run->skipped));
+        setSkipped(std::move(run->skipped), !result.message);
     }
 }

@@ -11,7 +11,7 @@
 #include "core/decoder/VisibleText.h"
 #include "core/extract/CodeArrays.h"
 
-#include <QMenu>
+#include <QLocale>
 
 #include <algorithm>
 #include <memory>
@@ -25,16 +25,6 @@ QString qs(const std::u16string& text) { return QString::fromStdU16String(text);
 constexpr size_t kPreviewCodes = 64;
 
 } // namespace
-
-void Form1::setUpText1Menu()
-{
-    connect(m_Text1, &ExactTextEdit::aboutToShowContextMenu, this, [this](QMenu* menu) {
-        menu->addSeparator();
-        QAction* extract = menu->addAction(QStringLiteral("Extract codes"));
-        extract->setObjectName(QStringLiteral("extractCodes"));
-        connect(extract, &QAction::triggered, this, &Form1::extractCodes);
-    });
-}
 
 // The start of what the codes decode to with the equation in Text4; as plain codes when the
 // equation cannot be used (it lacks the token, or there is no engine).
@@ -79,8 +69,8 @@ void Form1::extractCodes()
                         .count(u'\n');
             counted = array.begin;
             rows << QStringLiteral("Line %1, %2 %3: %4")
-                        .arg(line)
-                        .arg(array.codes.size())
+                        .arg(QLocale().toString(line))
+                        .arg(QLocale().toString(qulonglong(array.codes.size())))
                         .arg(array.codes.size() == 1 ? QStringLiteral("code")
                                                      : QStringLiteral("codes"))
                         .arg(decodedStart(array.codes));

@@ -18,12 +18,6 @@ void Form1::setUpFindEquation()
     m_findEquation->setShortcutContext(Qt::WindowShortcut);
     addAction(m_findEquation);
     connect(m_findEquation, &QAction::triggered, this, &Form1::findEquation);
-    for (ExactTextEdit* box : {m_Text1, m_Text4}) {
-        connect(box, &ExactTextEdit::aboutToShowContextMenu, this, [this](QMenu* menu) {
-            menu->addSeparator();
-            menu->addAction(m_findEquation);
-        });
-    }
 }
 
 FindEquationDialog* Form1::findEquation()
@@ -35,6 +29,7 @@ FindEquationDialog* Form1::findEquation()
         [this](const QString& equation, const QString& separator) {
             m_Text2->setText(separator);
             m_Text4->setText(equation);
+            m_recentEquations.use(equation);
             m_Text4->setFocus();
         });
     dialog->show();

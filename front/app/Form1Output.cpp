@@ -55,14 +55,29 @@ void Form1::updateOutputMenu()
     m_showSkipped->setEnabled(m_skipped.skipped > 0);
 }
 
-// Called with each Decode that set the caption; empty elements are counted, not listed.
-void Form1::setSkipped(decoder::StreamSummary summary)
+// Called with each Decode that set the caption; empty elements are counted, not listed. After
+// the equation message nothing was decoded and the tooltip says nothing.
+void Form1::setSkipped(decoder::StreamSummary summary, bool decoded)
 {
     m_skipped = std::move(summary);
-    m_lblOutput->setToolTip(QString::fromStdU16String(decoder::skipSummary(m_skipped)));
+    QString tip;
+    if (decoded && !m_skipped.separatorFound)
+        tip = QStringLiteral("The separator was not found in the encoded text.");
+    else if (decoded)
+        tip = QString::fromStdU16String(skipToolTip(m_skipped));
+    m_lblOutput->setToolTip(tip);
     if (m_skippedWindow)
         m_skippedWindow->setSummary(m_skipped);
     updateOutputMenu();
+}
+
+// "3 of 3 elements skipped, most for error 1002: Syntax error"
+std::u16string Form1::skipToolTip(const decoder::StreamSummary& summary)
+{
+    std::u16string tip = decoder::skipSummary(summary, localeCounts());
+    if (const std::u16string most = decoder::mostCommonReason(summary); !most.empty())
+        tip += u", most for " + most;
+    return tip;
 }
 
 SkippedElementsWindow* Form1::skippedElementsWindow() const { return m_skippedWindow; }

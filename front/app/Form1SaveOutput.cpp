@@ -7,26 +7,26 @@
 
 #include <memory>
 
-namespace {
-
-QString dialogFailureMessage(const dialogs::Error& error)
+QString fileDialogFailureMessage(
+    const dialogs::Error& error, const QString& dialog, const QString& outcome)
 {
     if (error.number == (int32_t(dialogs::FNERR_BUFFERTOOSMALL) | dialogs::CommonDialogBase))
         return QStringLiteral("The chosen path is too long: it must be shorter than 260 "
-                              "characters.\n\nNothing was saved.");
-    QString text = QStringLiteral("The save-file dialog failed (error %1").arg(error.number);
+                              "characters.\n\n") +
+            outcome;
+    QString text = QStringLiteral("The %1 dialog failed (error %2").arg(dialog).arg(error.number);
     if (!error.description.empty())
         text += QStringLiteral(": ") + QString::fromStdU16String(error.description);
-    return text + QStringLiteral(").\n\nNothing was saved.");
+    return text + QStringLiteral(").\n\n") + outcome;
 }
-
-} // namespace
 
 void Form1::Command2_Click()
 {
     dialogs::Result<QString> chosen = MyDialogSaveCode();
     if (!chosen) {
-        showMessage(dialogFailureMessage(chosen.error()), QMessageBox::Warning);
+        showMessage(fileDialogFailureMessage(chosen.error(), QStringLiteral("save-file"),
+                        QStringLiteral("Nothing was saved.")),
+            QMessageBox::Warning);
         return;
     }
     const QString& fileName = chosen.value();

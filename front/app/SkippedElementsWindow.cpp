@@ -2,6 +2,7 @@
 #include "front/app/SkippedElementsWindow.h"
 
 #include "core/decoder/SkipReason.h"
+#include "front/app/SmallWindow.h"
 
 #include <QAbstractTableModel>
 #include <QClipboard>
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -19,7 +21,14 @@ namespace {
 
 QString qs(const std::u16string& text) { return QString::fromStdU16String(text); }
 
+QString grouped(uint64_t n) { return QLocale().toString(qulonglong(n)); }
+
 } // namespace
+
+decoder::CountText localeCounts()
+{
+    return [](uint64_t n) { return grouped(n).toStdU16String(); };
+}
 
 // A model rather than items, so that a list of many thousands opens at once.
 class SkippedElementsModel : public QAbstractTableModel {
@@ -47,7 +56,7 @@ public:
             return {};
         const decoder::SkippedElement& e = m_elements[size_t(index.row())];
         switch (index.column()) {
-        case 0: return QString::number(e.index);
+        case 0: return grouped(e.index);
         case 1: return qs(decoder::shownElement(e));
         default: return qs(decoder::skipReason(e));
         }
@@ -67,6 +76,7 @@ private:
 
 SkippedElementsWindow::SkippedElementsWindow(QWidget* parent) : QDialog(parent)
 {
+    giveSmallWindowLook(this, parent);
     setObjectName(QStringLiteral("SkippedElementsWindow"));
     setWindowTitle(QStringLiteral("Skipped elements"));
     auto* layout = new QVBoxLayout(this);
@@ -104,11 +114,12 @@ SkippedElementsWindow::~SkippedElementsWindow() = default;
 void SkippedElementsWindow::setSummary(const decoder::StreamSummary& summary)
 {
     m_summaryText = qs(decoder::skipSummary(summary));
-    QString caption = m_summaryText.isEmpty() ? QStringLiteral("Nothing was skipped.")
-                                              : m_summaryText + QLatin1Char('.');
+    QString caption = m_summaryText.isEmpty()
+        ? QStringLiteral("Nothing was skipped.")
+        : qs(decoder::skipSummary(summary, localeCounts())) + QLatin1Char('.');
     if (summary.skipped > summary.firstSkipped.size())
         caption += QStringLiteral(" The first %1 that were not empty are listed.")
-                       .arg(summary.firstSkipped.size());
+                       .arg(grouped(summary.firstSkipped.size()));
     m_caption->setText(caption);
     m_model->setElements(summary.firstSkipped);
     // Wide enough for the texts, so that the view does not cut off their "..." mark.

@@ -3,6 +3,7 @@
 
 #include "base/codepage/Utf8.h"
 #include "core/decoder/SkipReason.h"
+#include "front/tools/DecodeArguments.h"
 
 namespace cli {
 
@@ -25,6 +26,22 @@ std::string decodeReport(std::string_view input, const decoder::StreamSummary& s
     if (summary.skipped > summary.firstSkipped.size())
         text += "\n  ...";
     return text;
+}
+
+std::string allSkippedNote(
+    std::string_view input, const decoder::StreamSummary& summary, std::u16string_view commonReason)
+{
+    if (summary.skipped == 0 || summary.skipped + summary.empty != summary.elements)
+        return {};
+    return std::string(kDecodeProgram) + ": " + inputName(input) +
+        ": every element was skipped: " + codepage::toUtf8(commonReason);
+}
+
+std::string slowElementsNote(std::string_view input, std::chrono::milliseconds each)
+{
+    return std::string(kDecodeProgram) + ": " + inputName(input) +
+        ": elements are running out of the work budget, about " + std::to_string(each.count()) +
+        " ms each";
 }
 
 } // namespace cli

@@ -4,6 +4,7 @@
 #include "core/decoder/CharacterConversion.h"
 #include "core/decoder/StreamDecoder.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,13 @@ std::string inputName(std::string_view input);
 // found".
 std::string decodeReport(std::string_view input, const decoder::StreamSummary& summary,
     decoder::CodeRange range = decoder::CodeRange::Windows1252, bool separatorOptional = false);
+
+// "PROGRAM: INPUT: every element was skipped: REASON" when the input had non-empty elements and
+// every one was skipped; empty otherwise (decoding to nothing is a result too).
+std::string allSkippedNote(std::string_view input, const decoder::StreamSummary& summary,
+    std::u16string_view commonReason);
+
+// "PROGRAM: INPUT: elements are running out of the work budget, about N ms each".
+std::string slowElementsNote(std::string_view input, std::chrono::milliseconds each);
 
 } // namespace cli

@@ -138,6 +138,9 @@ private:
             return InputResult::NoEngine;
         decoder::StreamOptions options;
         options.keepSkipped = m_arguments.report ? kShownSkipped : 0;
+        options.slowElements = [&](const decoder::SlowElements& slow) {
+            printError(slowElementsNote(input, slow.each));
+        };
         decoder::StreamDecoder stream(*click, m_arguments.separator, options);
 
         const bool toFile = m_arguments.append.has_value();

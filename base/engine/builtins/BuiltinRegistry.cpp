@@ -2,7 +2,37 @@
 #include "base/engine/ScriptEngine.h"
 #include "base/engine/builtins/Builtins.h"
 
+#include "base/engine/Coerce.h"
+
 namespace script {
+
+namespace {
+
+template <class T>
+Status accepted(const Result<T>& converted)
+{
+    if (!converted)
+        return converted.error();
+    return {};
+}
+
+} // namespace
+
+Status acceptsArray(const Context&, const Value& v)
+{
+    if (!v.is(Type::Array))
+        return raise(ErrorCode::TypeMismatch);
+    return {};
+}
+
+Status acceptsBoolean(const Context& ctx, const Value& v) { return accepted(toBoolean(ctx, v)); }
+Status acceptsDate(const Context& ctx, const Value& v) { return accepted(toDateSerial(ctx, v)); }
+Status acceptsInteger(const Context& ctx, const Value& v) { return accepted(toInteger(ctx, v)); }
+
+Status acceptsText(const Context& ctx, const Value& v)
+{
+    return v.is(Type::String) ? Status() : accepted(toText(ctx, v));
+}
 
 void registerBuiltins(NameTable& names)
 {

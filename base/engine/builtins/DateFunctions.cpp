@@ -74,31 +74,20 @@ Result<Value> timerFn(Context& ctx, Args)
 // A date argument as CDate reads it; a text that is no date is a type mismatch.
 Result<double> dateArgument(const Context& ctx, const Value& v) { return toDateSerial(ctx, v); }
 
-// firstdayofweek: 0 is the system's (Sunday for US English), 1 Sunday to 7 Saturday.
-Result<int> firstDayOfWeek(const Context& ctx, Args args, size_t i)
+// firstdayofweek, as the row's DayOfWeek check let it through: 0 is the system's (Sunday for US
+// English), 1 Sunday to 7 Saturday.
+int firstDayOfWeek(const Context& ctx, Args args, size_t i)
 {
-    if (!given(args, i))
-        return 1;
-    auto n = toLong(ctx, args[i]);
-    if (!n)
-        return n.error();
-    if (n.value() < 0 || n.value() > 7)
-        return raise(ErrorCode::InvalidCall);
-    return n.value() == 0 ? 1 : int(n.value());
+    const int32_t n = checkedWhole(ctx, args, i, 1);
+    return n == 0 ? 1 : int(n);
 }
 
-// firstweekofyear: 0 is the system's (the week of 1 January), 1 that week, 2 the first week
-// with four days of the year, 3 the first full week.
-Result<int> firstWeekOfYear(const Context& ctx, Args args, size_t i)
+// firstweekofyear, as the row's WeekOfYear check let it through: 0 is the system's (the week of
+// 1 January), 1 that week, 2 the first week with four days of the year, 3 the first full week.
+int firstWeekOfYear(const Context& ctx, Args args, size_t i)
 {
-    if (!given(args, i))
-        return 1;
-    auto n = toLong(ctx, args[i]);
-    if (!n)
-        return n.error();
-    if (n.value() < 0 || n.value() > 3)
-        return raise(ErrorCode::InvalidCall);
-    return n.value() == 0 ? 1 : int(n.value());
+    const int32_t n = checkedWhole(ctx, args, i, 1);
+    return n == 0 ? 1 : int(n);
 }
 
 enum class Interval { Year, Quarter, Month, DayOfYear, Day, Weekday, Week, Hour, Minute, Second };
@@ -173,10 +162,7 @@ Result<Value> dateSerialFn(Context& ctx, Args args)
 {
     int64_t parts[3];
     for (size_t i = 0; i < 3; ++i) {
-        auto n = toInteger(ctx, args[i]);
-        if (!n)
-            return n.error();
-        parts[i] = n.value();
+        parts[i] = checked(toInteger(ctx, args[i]));
     }
     // Months and days beyond their range carry over, as in DateSerial(2003, 13, 0).
     int64_t months = windowYear(parts[0]) * 12 + parts[1] - 1;
@@ -191,10 +177,7 @@ Result<Value> timeSerialFn(Context& ctx, Args args)
 {
     int64_t parts[3];
     for (size_t i = 0; i < 3; ++i) {
-        auto n = toInteger(ctx, args[i]);
-        if (!n)
-            return n.error();
-        parts[i] = n.value();
+        parts[i] = checked(toInteger(ctx, args[i]));
     }
     // A negative or overlong time carries into the days around day 0.
     int64_t total = parts[0] * 3600 + parts[1] * 60 + parts[2];
@@ -203,38 +186,27 @@ Result<Value> timeSerialFn(Context& ctx, Args args)
 
 Result<Value> dateValueFn(Context& ctx, Args args)
 {
-    auto serial = dateArgument(ctx, args[0]);
-    if (!serial)
-        return serial.error();
-    return Value::date(double(splitSerial(serial.value()).day));
+    const double serial = checked(dateArgument(ctx, args[0]));
+    return Value::date(double(splitSerial(serial).day));
 }
 
 Result<Value> timeValueFn(Context& ctx, Args args)
 {
-    auto serial = dateArgument(ctx, args[0]);
-    if (!serial)
-        return serial.error();
-    return Value::date(double(splitSerial(serial.value()).seconds) / double(kSecondsPerDay));
+    const double serial = checked(dateArgument(ctx, args[0]));
+    return Value::date(double(splitSerial(serial).seconds) / double(kSecondsPerDay));
 }
 
 Result<Value> dateAddFn(Context& ctx, Args args)
 {
-    auto interval = intervalArgument(ctx, args[0]);
-    if (!interval)
-        return interval.error();
+    const Interval interval = checked(intervalArgument(ctx, args[0]));
     // A fractional count is rounded to a whole one first.
-    auto count = toLong(ctx, args[1]);
-    if (!count)
-        return count.error();
-    auto serial = dateArgument(ctx, args[2]);
-    if (!serial)
-        return serial.error();
-    const int64_t n = count.value();
+    const int64_t n = checkedWhole(ctx, args, 1, 0);
+    const double serial = checked(dateArgument(ctx, args[2]));
 
     int64_t months = 0;
     int64_t days = 0;
     int64_t seconds = 0;
-    switch (interval.value()) {
+    switch (interval) {
     case Interval::Year: months = n * 12; break;
     case Interval::Quarter: months = n * 3; break;
     case Interval::Month: months = n; break;
@@ -247,27 +219,27 @@ Result<Value> dateAddFn(Context& ctx, Args args)
     case Interval::Second: seconds = n; break;
     }
     if (n == 0)
-        return Value::date(serial.value());
+        return Value::date(serial);
 
     if (seconds != 0) {
         // In whole seconds, so that DateAdd("s", 1, #8:50:00 AM#) is exactly #8:50:01 AM#.
-        DayAndSeconds ds = splitSerial(serial.value());
+        DayAndSeconds ds = splitSerial(serial);
         int64_t total = ds.day * kSecondsPerDay + ds.seconds + seconds;
         return checkedDate(floorDiv(total, kSecondsPerDay), floorMod(total, kSecondsPerDay));
     }
 
     if (months != 0) {
         // The day of the month is kept, or the month's last day when it has fewer days.
-        DateParts p = partsFromSerial(serial.value());
+        DateParts p = partsFromSerial(serial);
         int64_t total = int64_t(p.year) * 12 + (p.month - 1) + months;
         int64_t year = floorDiv(total, 12);
         if (year < 100 || year > 9999)
             return raise(ErrorCode::InvalidCall);
         int month = int(floorMod(total, 12)) + 1;
         int day = std::min(p.day, daysInMonth(year, month));
-        return checkedDate(dayFromCivil(year, month, day), splitSerial(serial.value()).seconds);
+        return checkedDate(dayFromCivil(year, month, day), splitSerial(serial).seconds);
     }
-    double result = serialFromLinear(linearFromSerial(serial.value()) + double(days));
+    double result = serialFromLinear(linearFromSerial(serial) + double(days));
     if (!isValidDay(splitSerial(result).day))
         return raise(ErrorCode::InvalidCall);
     return Value::date(result);
@@ -275,29 +247,18 @@ Result<Value> dateAddFn(Context& ctx, Args args)
 
 Result<Value> dateDiffFn(Context& ctx, Args args)
 {
-    auto interval = intervalArgument(ctx, args[0]);
-    if (!interval)
-        return interval.error();
-    auto first = dateArgument(ctx, args[1]);
-    if (!first)
-        return first.error();
-    auto second = dateArgument(ctx, args[2]);
-    if (!second)
-        return second.error();
-    auto firstDay = firstDayOfWeek(ctx, args, 3);
-    if (!firstDay)
-        return firstDay.error();
-    auto firstWeek = firstWeekOfYear(ctx, args, 4);
-    if (!firstWeek)
-        return firstWeek.error();
+    const Interval interval = checked(intervalArgument(ctx, args[0]));
+    const double first = checked(dateArgument(ctx, args[1]));
+    const double second = checked(dateArgument(ctx, args[2]));
+    const int firstDay = firstDayOfWeek(ctx, args, 3);
 
-    DayAndSeconds a = splitSerial(first.value());
-    DayAndSeconds b = splitSerial(second.value());
-    DateParts pa = partsFromSerial(first.value());
-    DateParts pb = partsFromSerial(second.value());
+    DayAndSeconds a = splitSerial(first);
+    DayAndSeconds b = splitSerial(second);
+    DateParts pa = partsFromSerial(first);
+    DateParts pb = partsFromSerial(second);
     // Each interval counts the boundaries crossed: DateDiff("yyyy", #12/31/2002#, #1/1/2003#) is 1.
     int64_t diff = 0;
-    switch (interval.value()) {
+    switch (interval) {
     case Interval::Year: diff = pb.year - pa.year; break;
     case Interval::Quarter:
         diff = (int64_t(pb.year) * 4 + (pb.month - 1) / 3) -
@@ -310,15 +271,15 @@ Result<Value> dateDiffFn(Context& ctx, Args args)
     case Interval::Day: diff = b.day - a.day; break;
     case Interval::Weekday: diff = (b.day - a.day) / 7; break;
     case Interval::Week:
-        diff = (weekStart(b.day, firstDay.value()) - weekStart(a.day, firstDay.value())) / 7;
+        diff = (weekStart(b.day, firstDay) - weekStart(a.day, firstDay)) / 7;
         break;
     case Interval::Hour:
     case Interval::Minute:
     case Interval::Second: {
         int64_t unit = 1;
-        if (interval.value() == Interval::Hour)
+        if (interval == Interval::Hour)
             unit = 3600;
-        else if (interval.value() == Interval::Minute)
+        else if (interval == Interval::Minute)
             unit = 60;
         diff = floorDiv(b.day * kSecondsPerDay + b.seconds, unit) -
             floorDiv(a.day * kSecondsPerDay + a.seconds, unit);
@@ -332,30 +293,22 @@ Result<Value> dateDiffFn(Context& ctx, Args args)
 
 Result<Value> datePartFn(Context& ctx, Args args)
 {
-    auto interval = intervalArgument(ctx, args[0]);
-    if (!interval)
-        return interval.error();
-    auto firstDay = firstDayOfWeek(ctx, args, 2);
-    if (!firstDay)
-        return firstDay.error();
-    auto firstWeek = firstWeekOfYear(ctx, args, 3);
-    if (!firstWeek)
-        return firstWeek.error();
-    auto serial = dateArgument(ctx, args[1]);
-    if (!serial)
-        return serial.error();
+    const Interval interval = checked(intervalArgument(ctx, args[0]));
+    const int firstDay = firstDayOfWeek(ctx, args, 2);
+    const int firstWeek = firstWeekOfYear(ctx, args, 3);
+    const double serial = checked(dateArgument(ctx, args[1]));
 
-    DateParts p = partsFromSerial(serial.value());
-    int64_t day = splitSerial(serial.value()).day;
+    DateParts p = partsFromSerial(serial);
+    int64_t day = splitSerial(serial).day;
     int64_t part = 0;
-    switch (interval.value()) {
+    switch (interval) {
     case Interval::Year: part = p.year; break;
     case Interval::Quarter: part = (p.month - 1) / 3 + 1; break;
     case Interval::Month: part = p.month; break;
     case Interval::DayOfYear: part = day - dayFromCivil(p.year, 1, 1) + 1; break;
     case Interval::Day: part = p.day; break;
-    case Interval::Weekday: part = dayInWeek(day, firstDay.value()) + 1; break;
-    case Interval::Week: part = weekOfYear(day, p.year, firstDay.value(), firstWeek.value()); break;
+    case Interval::Weekday: part = dayInWeek(day, firstDay) + 1; break;
+    case Interval::Week: part = weekOfYear(day, p.year, firstDay, firstWeek); break;
     case Interval::Hour: part = p.hour; break;
     case Interval::Minute: part = p.minute; break;
     case Interval::Second: part = p.second; break;
@@ -366,89 +319,83 @@ Result<Value> datePartFn(Context& ctx, Args args)
 template <int DateParts::*field>
 Result<Value> fieldFn(Context& ctx, Args args)
 {
-    auto serial = dateArgument(ctx, args[0]);
-    if (!serial)
-        return serial.error();
-    return Value::integer(int16_t(partsFromSerial(serial.value()).*field));
+    const double serial = checked(dateArgument(ctx, args[0]));
+    return Value::integer(int16_t(partsFromSerial(serial).*field));
 }
 
 Result<Value> weekdayFn(Context& ctx, Args args)
 {
-    auto firstDay = firstDayOfWeek(ctx, args, 1);
-    if (!firstDay)
-        return firstDay.error();
-    auto serial = dateArgument(ctx, args[0]);
-    if (!serial)
-        return serial.error();
-    int64_t day = splitSerial(serial.value()).day;
-    return Value::integer(int16_t(dayInWeek(day, firstDay.value()) + 1));
+    const int firstDay = firstDayOfWeek(ctx, args, 1);
+    const double serial = checked(dateArgument(ctx, args[0]));
+    int64_t day = splitSerial(serial).day;
+    return Value::integer(int16_t(dayInWeek(day, firstDay) + 1));
 }
 
-Result<bool> abbreviateArgument(const Context& ctx, Args args, size_t i)
+bool abbreviateArgument(const Context& ctx, Args args, size_t i)
 {
-    if (!given(args, i))
-        return false;
-    return toBoolean(ctx, args[i]);
+    return given(args, i) && checked(toBoolean(ctx, args[i]));
 }
 
 Result<Value> monthNameFn(Context& ctx, Args args)
 {
-    auto month = toLong(ctx, args[0]);
-    if (!month)
-        return month.error();
-    auto abbreviate = abbreviateArgument(ctx, args, 1);
-    if (!abbreviate)
-        return abbreviate.error();
-    if (month.value() < 1 || month.value() > 12)
+    const int32_t month = checkedWhole(ctx, args, 0, 0);
+    const bool abbreviate = abbreviateArgument(ctx, args, 1);
+    if (month < 1 || month > 12)
         return raise(ErrorCode::InvalidCall);
-    return Value::string(std::u16string(monthName(int(month.value()), abbreviate.value())));
+    return Value::string(std::u16string(monthName(int(month), abbreviate)));
 }
 
 Result<Value> weekdayNameFn(Context& ctx, Args args)
 {
-    auto weekday = toLong(ctx, args[0]);
-    if (!weekday)
-        return weekday.error();
-    auto abbreviate = abbreviateArgument(ctx, args, 1);
-    if (!abbreviate)
-        return abbreviate.error();
-    auto firstDay = firstDayOfWeek(ctx, args, 2);
-    if (!firstDay)
-        return firstDay.error();
-    if (weekday.value() < 1 || weekday.value() > 7)
+    const int32_t weekday = checkedWhole(ctx, args, 0, 0);
+    const bool abbreviate = abbreviateArgument(ctx, args, 1);
+    const int firstDay = firstDayOfWeek(ctx, args, 2);
+    if (weekday < 1 || weekday > 7)
         return raise(ErrorCode::InvalidCall);
     // The weekday counts from firstdayofweek: WeekdayName(1, , vbMonday) is "Monday".
-    int sundayBased = int((weekday.value() - 1 + firstDay.value() - 1) % 7) + 1;
-    return Value::string(std::u16string(weekdayName(sundayBased, abbreviate.value())));
+    int sundayBased = int((weekday - 1 + firstDay - 1) % 7) + 1;
+    return Value::string(std::u16string(weekdayName(sundayBased, abbreviate)));
 }
 
 using enum ArgKind;
 
+// A date argument converts as CDate does: a text that is no date is a type mismatch.
+constexpr ArgCheck kDate0 = {0, Accepted, 0, 255, acceptsDate};
+constexpr ArgCheck kInterval0 = {0, Accepted, 0, 255, acceptsInterval};
+
 constexpr Builtin kDateBuiltins[] = {
     {u"Date", 0, 0, dateFn},
-    {u"DateAdd", 3, 3, dateAddFn, {{{2, NullIsNull}}}},
+    {u"DateAdd", 3, 3, dateAddFn,
+        {{{2, NullIsNull}, kInterval0, {1, Whole}, {2, Accepted, 0, 255, acceptsDate}}}},
     {u"DateDiff", 3, 5, dateDiffFn,
-        {{{0, Accepted, 0, 255, acceptsInterval}, {1, NullIsNull}, {2, NullIsNull}}}},
+        {{kInterval0, {1, NullIsNull}, {2, NullIsNull}, {1, Accepted, 0, 255, acceptsDate},
+            {2, Accepted, 0, 255, acceptsDate}, {3, DayOfWeek}, {4, WeekOfYear}}}},
     {u"DatePart", 2, 4, datePartFn,
-        {{{0, Accepted, 0, 255, acceptsInterval}, {2, DayOfWeek}, {3, WeekOfYear},
-            {1, NullIsNull}}}},
-    {u"DateSerial", 3, 3, dateSerialFn},
-    {u"DateValue", 1, 1, dateValueFn, {{{0, NullIsNull}}}},
-    {u"Day", 1, 1, fieldFn<&DateParts::day>, {{{0, NullIsNull}}}},
-    {u"Hour", 1, 1, fieldFn<&DateParts::hour>, {{{0, NullIsNull}}}},
-    {u"Minute", 1, 1, fieldFn<&DateParts::minute>, {{{0, NullIsNull}}}},
-    {u"Month", 1, 1, fieldFn<&DateParts::month>, {{{0, NullIsNull}}}},
-    {u"MonthName", 1, 2, monthNameFn, {{{1, NotNull}, {0, Whole}}}},
+        {{kInterval0, {2, DayOfWeek}, {3, WeekOfYear}, {1, NullIsNull},
+            {1, Accepted, 0, 255, acceptsDate}}}},
+    {u"DateSerial", 3, 3, dateSerialFn,
+        {{{0, Accepted, 0, 255, acceptsInteger}, {1, Accepted, 0, 255, acceptsInteger},
+            {2, Accepted, 0, 255, acceptsInteger}}}},
+    {u"DateValue", 1, 1, dateValueFn, {{{0, NullIsNull}, kDate0}}},
+    {u"Day", 1, 1, fieldFn<&DateParts::day>, {{{0, NullIsNull}, kDate0}}},
+    {u"Hour", 1, 1, fieldFn<&DateParts::hour>, {{{0, NullIsNull}, kDate0}}},
+    {u"Minute", 1, 1, fieldFn<&DateParts::minute>, {{{0, NullIsNull}, kDate0}}},
+    {u"Month", 1, 1, fieldFn<&DateParts::month>, {{{0, NullIsNull}, kDate0}}},
+    {u"MonthName", 1, 2, monthNameFn,
+        {{{1, NotNull}, {0, Whole}, {1, Accepted, 0, 255, acceptsBoolean}}}},
     {u"Now", 0, 0, nowFn},
-    {u"Second", 1, 1, fieldFn<&DateParts::second>, {{{0, NullIsNull}}}},
+    {u"Second", 1, 1, fieldFn<&DateParts::second>, {{{0, NullIsNull}, kDate0}}},
     {u"Time", 0, 0, timeFn},
     {u"Timer", 0, 0, timerFn},
-    {u"TimeSerial", 3, 3, timeSerialFn},
-    {u"TimeValue", 1, 1, timeValueFn, {{{0, NullIsNull}}}},
-    {u"Weekday", 1, 2, weekdayFn, {{{1, DayOfWeek}, {0, NullIsNull}}}},
+    {u"TimeSerial", 3, 3, timeSerialFn,
+        {{{0, Accepted, 0, 255, acceptsInteger}, {1, Accepted, 0, 255, acceptsInteger},
+            {2, Accepted, 0, 255, acceptsInteger}}}},
+    {u"TimeValue", 1, 1, timeValueFn, {{{0, NullIsNull}, kDate0}}},
+    {u"Weekday", 1, 2, weekdayFn, {{{1, DayOfWeek}, {0, NullIsNull}, kDate0}}},
     {u"WeekdayName", 1, 3, weekdayNameFn,
-        {{{1, NotNull}, {2, NotNull}, {0, Whole}, {2, DayOfWeek}}}},
-    {u"Year", 1, 1, fieldFn<&DateParts::year>, {{{0, NullIsNull}}}},
+        {{{1, NotNull}, {2, NotNull}, {0, Whole}, {2, DayOfWeek},
+            {1, Accepted, 0, 255, acceptsBoolean}}}},
+    {u"Year", 1, 1, fieldFn<&DateParts::year>, {{{0, NullIsNull}, kDate0}}},
 };
 
 } // namespace

@@ -39,14 +39,10 @@ Result<Value> buildVersion(Context&, std::span<const Value>) { return Value::lon
 Result<Value> rgb(Context& ctx, std::span<const Value> a)
 {
     int32_t parts[3];
-    for (int i = 0; i < 3; ++i) {
-        auto n = toLong(ctx, a[i]);
-        if (!n)
-            return n.error();
-        if (n.value() < 0)
-            return raise(ErrorCode::InvalidCall, u"RGB");
+    for (size_t i = 0; i < 3; ++i) {
+        const int32_t n = checkedWhole(ctx, a, i, 0);
         // Components above 255 count as 255.
-        parts[i] = n.value() > 255 ? 255 : n.value();
+        parts[i] = n > 255 ? 255 : n;
     }
     return Value::longValue(parts[0] + parts[1] * 256 + parts[2] * 65536);
 }
@@ -67,6 +63,17 @@ Result<Value> refused(Context&, std::span<const Value>)
     return raise(ErrorCode::PermissionDenied);
 }
 
+// A colour component: a whole number from 0; the error names the function.
+Status acceptsComponent(const Context& ctx, const Value& v)
+{
+    auto n = toLong(ctx, v);
+    if (!n)
+        return n.error();
+    if (n.value() < 0)
+        return raise(ErrorCode::InvalidCall, u"RGB");
+    return {};
+}
+
 constexpr Builtin kTable[] = {
     {u"Eval", 1, 1, evalFn, {{{0, ArgKind::NullIsNull}}}},
     {u"Array", 0, kUnlimitedArgs, arrayFn},
@@ -74,7 +81,10 @@ constexpr Builtin kTable[] = {
     {u"ScriptEngineMajorVersion", 0, 0, majorVersion},
     {u"ScriptEngineMinorVersion", 0, 0, minorVersion},
     {u"ScriptEngineBuildVersion", 0, 0, buildVersion},
-    {u"RGB", 3, 3, rgb},
+    {u"RGB", 3, 3, rgb,
+        {{{0, ArgKind::Accepted, 0, 255, acceptsComponent},
+            {1, ArgKind::Accepted, 0, 255, acceptsComponent},
+            {2, ArgKind::Accepted, 0, 255, acceptsComponent}}}},
     {u"CreateObject", 1, 2, createObject},
     {u"GetObject", 0, 2, createObject},
     {u"Execute", 1, 1, refused},

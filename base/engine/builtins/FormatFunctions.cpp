@@ -13,8 +13,6 @@ namespace {
 
 using Args = std::span<const Value>;
 
-bool given(Args args, size_t i) { return i < args.size() && !args[i].is(Type::Error); }
-
 // A decimal number: the digits, and how many of them stand before the decimal point (may be
 // negative or exceed the digits, for 0.001 or 1E+20).
 struct Decimal {
@@ -99,43 +97,22 @@ struct Options {
 };
 
 // A tristate: -2 (or omitted) keeps the regional default, 0 is False, anything else True.
-Result<bool> tristate(const Context& ctx, Args args, size_t i, bool regional)
+bool tristate(const Context& ctx, Args args, size_t i, bool regional)
 {
-    if (!given(args, i))
-        return regional;
-    auto n = toLong(ctx, args[i]);
-    if (!n)
-        return n.error();
-    if (n.value() == -2)
-        return regional;
-    return n.value() != 0;
+    const int32_t n = checkedWhole(ctx, args, i, -2);
+    return n == -2 ? regional : n != 0;
 }
 
-Result<Options> options(const Context& ctx, Args args, Style style)
+// The arguments after the number, as the row's checks let them through.
+Options options(const Context& ctx, Args args, Style style)
 {
     Options o;
     o.parentheses = style == Style::Currency; // US English shows negative amounts as ($1.00)
-    if (given(args, 1)) {
-        auto n = toLong(ctx, args[1]);
-        if (!n)
-            return n.error();
-        if (n.value() < -1)
-            return raise(ErrorCode::InvalidCall);
-        if (n.value() >= 0)
-            o.places = int(n.value());
-    }
-    auto leading = tristate(ctx, args, 2, o.leadingDigit);
-    if (!leading)
-        return leading.error();
-    auto parens = tristate(ctx, args, 3, o.parentheses);
-    if (!parens)
-        return parens.error();
-    auto group = tristate(ctx, args, 4, o.groupDigits);
-    if (!group)
-        return group.error();
-    o.leadingDigit = leading.value();
-    o.parentheses = parens.value();
-    o.groupDigits = group.value();
+    if (const int32_t places = checkedWhole(ctx, args, 1, -1); places >= 0)
+        o.places = int(places);
+    o.leadingDigit = tristate(ctx, args, 2, o.leadingDigit);
+    o.parentheses = tristate(ctx, args, 3, o.parentheses);
+    o.groupDigits = tristate(ctx, args, 4, o.groupDigits);
     return o;
 }
 
@@ -151,16 +128,17 @@ Result<Decimal> numberArgument(const Context& ctx, const Value& v)
     return decimalOf(x.value(), 15);
 }
 
+Status acceptsNumber(const Context& ctx, const Value& v)
+{
+    if (auto number = numberArgument(ctx, v); !number)
+        return number.error();
+    return {};
+}
+
 Result<Value> formatFn(Context& ctx, Args args, Style style)
 {
-    auto number = numberArgument(ctx, args[0]);
-    if (!number)
-        return number.error();
-    auto opts = options(ctx, args, style);
-    if (!opts)
-        return opts.error();
-    Decimal d = std::move(number.value());
-    const Options& o = opts.value();
+    Decimal d = checked(numberArgument(ctx, args[0]));
+    const Options o = options(ctx, args, style);
     if (style == Style::Percent && !d.digits.empty())
         d.point += 2;
     roundTo(d, o.places);
@@ -215,34 +193,31 @@ Result<Value> formatStyleFn(Context& ctx, Args args)
 
 Result<Value> formatDateTimeFn(Context& ctx, Args args)
 {
-    auto serial = toDateSerial(ctx, args[0]);
-    if (!serial)
-        return serial.error();
-    int32_t named = 0;
-    if (given(args, 1)) {
-        auto n = toLong(ctx, args[1]);
-        if (!n)
-            return n.error();
-        named = n.value();
-    }
-    DayAndSeconds ds = splitSerial(serial.value());
+    const double serial = checked(toDateSerial(ctx, args[0]));
+    const int32_t named = checkedWhole(ctx, args, 1, 0);
+    DayAndSeconds ds = splitSerial(serial);
     switch (named) {
-    case 0: return Value::string(formatDateDefault(serial.value())); // vbGeneralDate
-    case 1: return Value::string(formatLongDate(ds.day));            // vbLongDate
-    case 2: return Value::string(formatShortDate(ds.day));           // vbShortDate
-    case 3: return Value::string(formatLongTime(ds.seconds));        // vbLongTime
-    case 4: return Value::string(formatShortTime(ds.seconds));       // vbShortTime
+    case 0: return Value::string(formatDateDefault(serial));   // vbGeneralDate
+    case 1: return Value::string(formatLongDate(ds.day));      // vbLongDate
+    case 2: return Value::string(formatShortDate(ds.day));     // vbShortDate
+    case 3: return Value::string(formatLongTime(ds.seconds));  // vbLongTime
+    case 4: return Value::string(formatShortTime(ds.seconds)); // vbShortTime
     default: return raise(ErrorCode::InvalidCall);
     }
 }
 
 using enum ArgKind;
 
+// The number, the places (-1 keeps the regional default) and three tristates.
+constexpr ArgChecks kNumberChecks = {{{0, NullMismatch}, {0, Accepted, 0, 255, acceptsNumber},
+    {1, Count}, {2, Whole}, {3, Whole}, {4, Whole}}};
+
 constexpr Builtin kFormatBuiltins[] = {
-    {u"FormatCurrency", 1, 5, formatStyleFn<Style::Currency>, {{{0, NullMismatch}}}},
-    {u"FormatDateTime", 1, 2, formatDateTimeFn, {{{0, NullMismatch}}}},
-    {u"FormatNumber", 1, 5, formatStyleFn<Style::Number>, {{{0, NullMismatch}}}},
-    {u"FormatPercent", 1, 5, formatStyleFn<Style::Percent>, {{{0, NullMismatch}}}},
+    {u"FormatCurrency", 1, 5, formatStyleFn<Style::Currency>, kNumberChecks},
+    {u"FormatDateTime", 1, 2, formatDateTimeFn,
+        {{{0, NullMismatch}, {0, Accepted, 0, 255, acceptsDate}, {1, Whole}}}},
+    {u"FormatNumber", 1, 5, formatStyleFn<Style::Number>, kNumberChecks},
+    {u"FormatPercent", 1, 5, formatStyleFn<Style::Percent>, kNumberChecks},
 };
 
 } // namespace

@@ -51,21 +51,27 @@ Result<Value> varTypeFn(Context&, Args args) { return Value::integer(int16_t(arg
 
 // Every array here is one-dimensional and zero-based, so only dimension 1 exists.
 template <bool Upper>
-Result<Value> boundFn(Context& ctx, Args args)
+Result<Value> boundFn(Context&, Args args)
 {
-    if (!args[0].is(Type::Array))
-        return raise(ErrorCode::TypeMismatch);
-    if (args.size() > 1 && !args[1].is(Type::Error)) {
-        if (args[1].is(Type::Null))
-            return raise(ErrorCode::InvalidUseOfNull);
-        auto dimension = toLong(ctx, args[1]);
-        if (!dimension)
-            return dimension.error();
-        if (dimension.value() != 1)
-            return raise(ErrorCode::SubscriptOutOfRange);
-    }
     return Value::longValue(Upper ? int32_t(args[0].asArray().size()) - 1 : 0);
 }
+
+// Arrays have one dimension: any other is out of range.
+Status acceptsDimension(const Context& ctx, const Value& v)
+{
+    auto dimension = toLong(ctx, v);
+    if (!dimension)
+        return dimension.error();
+    if (dimension.value() != 1)
+        return raise(ErrorCode::SubscriptOutOfRange);
+    return {};
+}
+
+using enum ArgKind;
+
+// Null is no array either: a type mismatch, as for any other value.
+constexpr ArgChecks kBoundChecks = {{{0, NullMismatch}, {0, Accepted, 0, 255, acceptsArray},
+    {1, Accepted, 0, 255, acceptsDimension}}};
 
 constexpr Builtin kInspectionBuiltins[] = {
     {u"IsArray", 1, 1, isArrayFn},
@@ -74,9 +80,9 @@ constexpr Builtin kInspectionBuiltins[] = {
     {u"IsNull", 1, 1, isNullFn},
     {u"IsNumeric", 1, 1, isNumericFn},
     {u"IsObject", 1, 1, isObjectFn},
-    {u"LBound", 1, 2, boundFn<false>},
+    {u"LBound", 1, 2, boundFn<false>, kBoundChecks},
     {u"TypeName", 1, 1, typeNameFn},
-    {u"UBound", 1, 2, boundFn<true>},
+    {u"UBound", 1, 2, boundFn<true>, kBoundChecks},
     {u"VarType", 1, 1, varTypeFn},
 };
 

@@ -27,14 +27,6 @@ constexpr size_t npos = Text::npos;
 
 bool given(Args args, size_t i) { return i < args.size() && !args[i].is(Type::Error); }
 
-// A number argument (position, length, count, code): Null is an error.
-Result<int32_t> wholeArgument(const Context& ctx, const Value& v)
-{
-    if (v.is(Type::Null))
-        return raise(ErrorCode::InvalidUseOfNull);
-    return toLong(ctx, v);
-}
-
 // The text of an argument: a String is read in place, anything else converted into `storage`.
 Result<TextView> textOf(const Context& ctx, const Value& v, Text& storage)
 {
@@ -45,27 +37,6 @@ Result<TextView> textOf(const Context& ctx, const Value& v, Text& storage)
         return t.error();
     storage = std::move(t.value());
     return TextView(storage);
-}
-
-// A text argument that may not be Null.
-Result<TextView> textArgument(const Context& ctx, const Value& v, Text& storage)
-{
-    if (v.is(Type::Null))
-        return raise(ErrorCode::InvalidUseOfNull);
-    return textOf(ctx, v, storage);
-}
-
-// The compare argument at `i`: false for vbBinaryCompare (the default), true for vbTextCompare.
-Result<bool> textCompareArgument(const Context& ctx, Args args, size_t i)
-{
-    if (!given(args, i))
-        return false;
-    auto mode = wholeArgument(ctx, args[i]);
-    if (!mode)
-        return mode.error();
-    if (mode.value() == 0 || mode.value() == 1)
-        return mode.value() == 1;
-    return raise(ErrorCode::InvalidCall);
 }
 
 // Asks the evaluation's budget for a string of `length` characters before it is built.
@@ -749,8 +720,6 @@ Result<Value> splitFn(Context& ctx, Args args)
 
 Result<Value> joinFn(Context& ctx, Args args)
 {
-    if (!args[0].is(Type::Array))
-        return raise(ErrorCode::TypeMismatch);
     Text delimiterStorage;
     TextView delimiter = u" ";
     if (given(args, 1)) {
@@ -798,24 +767,14 @@ Result<Value> joinFn(Context& ctx, Args args)
 
 Result<Value> filterFn(Context& ctx, Args args)
 {
-    if (!args[0].is(Type::Array))
-        return raise(ErrorCode::TypeMismatch);
     Text valueStorage;
-    auto value = textArgument(ctx, args[1], valueStorage);
+    auto value = textOf(ctx, args[1], valueStorage);
     if (!value)
         return value.error();
-    bool include = true;
-    if (given(args, 2)) {
-        auto b = toBoolean(ctx, args[2]);
-        if (!b)
-            return b.error();
-        include = b.value();
-    }
-    auto textMode = textCompareArgument(ctx, args, 3);
-    if (!textMode)
-        return textMode.error();
+    const bool include = !given(args, 2) || checked(toBoolean(ctx, args[2]));
+    const bool textMode = checkedWhole(ctx, args, 3, 0) == 1;
     Pacer pacer(ctx);
-    const Pattern pattern(value.value(), textMode.value(), pacer);
+    const Pattern pattern(value.value(), textMode, pacer);
     Array kept;
     for (const Value& item : args[0].asArray()) {
         if (!pacer.advance(1))
@@ -941,6 +900,9 @@ Result<Value> unescapeFn(Context& ctx, Args args)
 
 using enum ArgKind;
 
+// A text argument: Null is error 94, a value with no text (an array) a type mismatch.
+constexpr ArgCheck kText(uint8_t arg) { return {arg, Accepted, 0, 255, acceptsText}; }
+
 // InStr's start is optional and first: the texts are arguments 1 and 2 with it, 0 and 1 without.
 constexpr ArgChecks kInStrChecks = {{{0, Start, 3}, {3, Compare}, {1, NullIsNull, 3},
     {2, NullIsNull, 3}, {0, NullIsNull, 0, 2}, {1, NullIsNull, 0, 2}}};
@@ -954,13 +916,15 @@ constexpr Builtin kStringBuiltins[] = {
     {u"ChrB", 1, 1, chrBFn, {{{0, Whole}}}},
     {u"ChrW", 1, 1, chrWFn, {{{0, Whole}}}},
     {u"Escape", 1, 1, escapeFn, {{{0, NullIsNull}}}},
-    {u"Filter", 2, 4, filterFn, {{{0, NotNull}}}},
+    {u"Filter", 2, 4, filterFn,
+        {{{0, NotNull}, {0, Accepted, 0, 255, acceptsArray}, kText(1),
+            {2, Accepted, 0, 255, acceptsBoolean}, {3, Compare}}}},
     {u"InStr", 2, 4, inStrFn<false>, kInStrChecks},
     {u"InStrB", 2, 4, inStrFn<true>, kInStrChecks},
     {u"InStrRev", 2, 4, inStrRevFn,
         {{{2, StartOrLast}, {3, Compare}, {0, NotNull, 4}, {1, NotNull, 4}, {0, NullIsNull},
             {1, NullIsNull}}}},
-    {u"Join", 1, 2, joinFn, {{{0, NotNull}, {1, NotNull}}}},
+    {u"Join", 1, 2, joinFn, {{{0, NotNull}, {1, NotNull}, {0, Accepted, 0, 255, acceptsArray}}}},
     {u"LCase", 1, 1, caseFn<LetterCase::Lower>, {{{0, NullIsNull}}}},
     {u"Left", 2, 2, endPart<Side::Left, false>, {{{1, Length}, {0, NullIsNull}}}},
     {u"LeftB", 2, 2, endPart<Side::Left, true>, {{{1, Length}, {0, NullIsNull}}}},
@@ -970,12 +934,12 @@ constexpr Builtin kStringBuiltins[] = {
     {u"Mid", 2, 3, midFn<false>, {{{1, NotNull}, {2, Length}, {1, Start}, {0, NullIsNull}}}},
     {u"MidB", 2, 3, midFn<true>, {{{1, NotNull}, {2, Length}, {1, Start}, {0, NullIsNull}}}},
     {u"Replace", 3, 6, replaceFn,
-        {{{3, Start}, {4, Count}, {5, Compare}, {0, NotNull}, {1, NotNull}, {2, NotNull}}}},
+        {{{3, Start}, {4, Count}, {5, Compare}, kText(0), kText(1), kText(2)}}},
     {u"Right", 2, 2, endPart<Side::Right, false>, {{{1, Length}, {0, NullIsNull}}}},
     {u"RightB", 2, 2, endPart<Side::Right, true>, {{{1, Length}, {0, NullIsNull}}}},
     {u"RTrim", 1, 1, trimFn<TrimEnds::Trailing>, {{{0, NullIsNull}}}},
     {u"Space", 1, 1, spaceFn, {{{0, Length}}}},
-    {u"Split", 1, 4, splitFn, {{{1, NotNull}, {2, Count}, {3, Compare}, {0, NotNull}}}},
+    {u"Split", 1, 4, splitFn, {{kText(1), {2, Count}, {3, Compare}, kText(0)}}},
     {u"StrComp", 2, 3, strCompFn, {{{2, Compare}, {0, NullIsNull}, {1, NullIsNull}}}},
     {u"String", 2, 2, stringFn, {{{0, NullIsNull}, {1, NullIsNull}}}},
     {u"StrReverse", 1, 1, strReverseFn, {{{0, NotNull}}}},

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -181,6 +182,39 @@ TEST_F(ExactTextEditTest, ResizingKeepsTheViewOnItsTextAndFilledToTheEnd)
     EXPECT_TRUE(box->rect().contains(box->caretRect()));
 }
 
+// A paste over a longer text, and scrolling, never leave blank lines below while text lies above:
+// the view follows the text, sideways in the one-line boxes too.
+TEST_F(ExactTextEditTest, TheViewNeverShowsBlankSpaceWhileTextLiesBeyondIt)
+{
+    ExactTextEdit* box = form->Text1();
+    QStringList ten;
+    for (int i = 0; i < 10 * box->visibleLineCount(); ++i)
+        ten << QString::number(i);
+    paste(box, ten.join(u'\n'));
+    ASSERT_GT(box->firstVisibleLine(), 0);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    paste(box, QStringLiteral("1\n2\n3"));
+    EXPECT_EQ(box->firstVisibleLine(), 0) << "all three lines show, from the top";
+
+    paste(box, ten.join(u'\n'));
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    QWheelEvent down(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120 * 1000),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box, &down);
+    EXPECT_EQ(box->firstVisibleLine() + box->visibleLineCount(), box->wrap().lineCount())
+        << "scrolled down as far as the last line, at the bottom";
+
+    ExactTextEdit* equation = form->Text4();
+    equation->setFocus();
+    QTest::keyClick(equation, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(equation, QStringLiteral("%CHARCODE% Xor ") + QString(200, u'7'));
+    ASSERT_LT(equation->characterRect(0).left(), 0) << "the long equation scrolled sideways";
+    QTest::keyClick(equation, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(equation, QStringLiteral("%CHARCODE%-1"));
+    EXPECT_GE(equation->characterRect(0).left(), 0) << "the first character shows";
+    EXPECT_TRUE(equation->rect().contains(equation->caretRect()));
+}
+
 // Records the rectangles a widget is asked to paint.
 struct PaintRecorder : QObject {
     std::vector<QRect> rects;
@@ -238,7 +272,8 @@ TEST_F(ExactTextEditTest, TheContextMenuHasTheStandardEntriesAndTakesTheWindowsO
             entries << action->text().section(u'\t', 0, 0);
     EXPECT_EQ(entries,
         (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All",
-            "Extract codes", QStringLiteral("Find equation\u2026"), "Extra entry"}));
+            QStringLiteral("Open file\u2026"), "Extract codes",
+            QStringLiteral("Find equation\u2026"), "Output preview", "Extra entry"}));
     menu->actions()[3]->trigger(); // Cut
     EXPECT_EQ(box->text(), "");
     menu.reset(box->createStandardContextMenu());

@@ -83,6 +83,24 @@ TEST(FindEquationDialog, ChosenEquationLandsInText4AndDecodes)
     EXPECT_EQ(form.lblOutput()->caption(), QString::fromLatin1(kPlain));
 }
 
+// The window shows the decoded text as it is (the tool's column escapes it); a line break shows as
+// the one-line boxes show it, so that the row stays one line.
+TEST(FindEquationDialog, ThePreviewShowsTheTextAsItIs)
+{
+    UnexpectedModalBoxGuard guard;
+    Form1 form(realEngine());
+    form.show();
+    form.Text1()->setPlainText(codes("Set-Location C:\\Users\\analyst\r\nWrite-Host 'done'", 7));
+    form.Text2()->setText(QStringLiteral(","));
+    FindEquationDialog* dialog = form.findEquation();
+    ASSERT_NE(dialog, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->searching(), 20000);
+    ASSERT_GT(dialog->list()->topLevelItemCount(), 0);
+    EXPECT_EQ(dialog->list()->topLevelItem(0)->text(2).toStdString(),
+        QStringLiteral("Set-Location C:\\Users\\analyst\u00B6Write-Host 'done'").toStdString());
+    EXPECT_FALSE(dialog->list()->headerItem()->toolTip(0).isEmpty()) << "the Score column";
+}
+
 TEST(FindEquationDialog, WithText2EmptyTheChosenRowFillsBothBoxes)
 {
     UnexpectedModalBoxGuard guard;

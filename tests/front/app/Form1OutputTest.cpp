@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -140,8 +141,8 @@ TEST_F(Form1OutputTest, ATooltipCountsTheSkippedAndAWindowListsThemInTheReportsW
     const QString text = QStringLiteral("72,300,x,,105,\"a\tb\",") + QString(60, u'z');
     decode(text);
     EXPECT_EQ(form->lblOutput()->caption(), QStringLiteral("Hi"));
-    EXPECT_EQ(
-        form->lblOutput()->toolTip(), QStringLiteral("5 of 7 elements skipped, 1 of them empty"));
+    EXPECT_EQ(form->lblOutput()->toolTip(),
+        QStringLiteral("5 of 7 elements skipped, 1 of them empty, most for not a number"));
     EXPECT_TRUE(rightClickPreview(kSkipped).contains(kSkipped));
 
     SkippedElementsWindow* window = form->skippedElementsWindow();
@@ -191,7 +192,8 @@ TEST_F(Form1OutputTest, TheListFollowsTheNextDecodeAndIsDisabledWithNothingSkipp
 {
     decode(QStringLiteral("10,0,8"), QStringLiteral("720/%CHARCODE%"));
     EXPECT_EQ(form->lblOutput()->caption(), QStringLiteral("HZ"));
-    EXPECT_EQ(form->lblOutput()->toolTip(), QStringLiteral("1 of 3 elements skipped"));
+    EXPECT_EQ(form->lblOutput()->toolTip(),
+        QStringLiteral("1 of 3 elements skipped, most for error 11: Division by zero"));
     rightClickPreview(kSkipped);
     ASSERT_NE(form->skippedElementsWindow(), nullptr);
     EXPECT_EQ(form->skippedElementsWindow()->table()->model()->index(0, 2).data().toString(),
@@ -225,6 +227,52 @@ TEST_F(Form1OutputTest, TheFormGainsNoControl)
     EXPECT_EQ(controls,
         QStringList({"Command1", "Command2", "Label1", "Label2", "Label3", "Label4", "Label5",
             "Text1", "Text2", "Text4", "lblOutput"}));
+}
+
+} // namespace
+
+namespace {
+
+// The tooltip names the most common reason, or that the separator was not there; counts are
+// grouped by the user's locale.
+TEST(Form1OutputToolTip, NamesTheMostCommonReasonOrTheMissingSeparator)
+{
+    UnexpectedModalBoxGuard guard;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Form1 form(Form1Services{nullptr, script::defaultEngineFactory(), nullptr});
+    form.show();
+    struct Row {
+        const char* name;
+        QString text;
+        QString equation;
+        QString tip;
+    };
+    const Row rows[] = {
+        {"every element fails alike", QStringLiteral("1,2,3"), QStringLiteral("%CHARCODE%+"),
+            QStringLiteral("3 of 3 elements skipped, most for error 1002: Syntax error")},
+        {"the reason most share", QStringLiteral("72,300,x,y"), QStringLiteral("%CHARCODE%"),
+            QStringLiteral("3 of 4 elements skipped, most for not a number")},
+        {"separator not in the text", QStringLiteral("72"), QStringLiteral("%CHARCODE%"),
+            QStringLiteral("The separator was not found in the encoded text.")},
+        {"large counts grouped", QString(1233, u','), QStringLiteral("%CHARCODE%"),
+            QStringLiteral("1,234 of 1,234 elements skipped, 1,234 of them empty")},
+        {"nothing skipped", QStringLiteral("72,105"), QStringLiteral("%CHARCODE%"), QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        form.Text1()->setPlainText(row.text);
+        form.Text2()->setText(QStringLiteral(","));
+        form.Text4()->setText(row.equation);
+        form.Command1()->click();
+        EXPECT_EQ(form.lblOutput()->toolTip(), row.tip);
+    }
+    // After the equation message nothing was decoded, and the tooltip says nothing.
+    form.Text4()->setText(QStringLiteral("x"));
+    auto box = captureNextMessageBox();
+    form.Command1()->click();
+    EXPECT_TRUE(box->shown);
+    EXPECT_EQ(form.lblOutput()->toolTip(), QString());
+    QLocale::setDefault(QLocale::system());
 }
 
 } // namespace

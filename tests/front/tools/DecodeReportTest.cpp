@@ -43,4 +43,31 @@ TEST(DecodeReport, EachSkippedElementShownWithItsReason)
         "  ...");
 }
 
+// Said only when there were non-empty elements and not one of them gave a character.
+TEST(DecodeReport, EveryElementSkipped)
+{
+    struct Row {
+        const char* name;
+        uint64_t elements, skipped, empty;
+        std::string note;
+    };
+    const std::string said = "tessolin-decode: in.txt: every element was skipped: error 1002: "
+                             "Syntax error";
+    for (const Row& row : {
+             Row{"all skipped", 3, 3, 0, said},
+             Row{"all skipped but the empty ones", 5, 3, 2, said},
+             Row{"one decoded", 4, 3, 0, ""},
+             Row{"only empty elements", 2, 0, 2, ""},
+             Row{"nothing at all", 0, 0, 0, ""},
+         }) {
+        StreamSummary summary;
+        summary.separatorFound = true;
+        summary.elements = row.elements;
+        summary.skipped = row.skipped;
+        summary.empty = row.empty;
+        EXPECT_EQ(cli::allSkippedNote("in.txt", summary, u"error 1002: Syntax error"), row.note)
+            << row.name;
+    }
+}
+
 } // namespace

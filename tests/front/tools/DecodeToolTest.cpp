@@ -383,6 +383,26 @@ TEST(DecodeTool, ExtractAppendsOneRecordPerArray)
     EXPECT_EQ(readBytes(dir / "results.txt"), "Hi\r\n\x80\xFF\r\n");
 }
 
+// Ten elements that each spend the whole work budget are worth a word while the decode goes on:
+// said once, with how long each takes.
+TEST(DecodeTool, ElementsRunningOutOfTheWorkBudgetAreSaidOnce)
+{
+    TempFolder dir;
+    std::string input = "1";
+    for (int code = 2; code <= 12; ++code)
+        input += "," + std::to_string(code);
+    const Ran ran = run({"-s", ",", "-e", kSpendsTheBudget + " + %CHARCODE%"}, input, dir);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "");
+    const std::string said =
+        "tessolin-decode: (standard input): elements are running out of the work budget, about ";
+    const size_t at = ran.err.find(said);
+    ASSERT_NE(at, std::string::npos) << ran.err;
+    EXPECT_EQ(ran.err.find(said, at + 1), std::string::npos) << ran.err;
+    const size_t end = ran.err.find('\n', at);
+    EXPECT_TRUE(ran.err.substr(0, end).ends_with(" ms each")) << ran.err;
+}
+
 // All the records of one input go to the file in one save, so a failure leaves none of them; the
 // message names the input and its count, and the next input is still appended.
 TEST(DecodeTool, ExtractAppendsEachInputWholeOrNotAtAll)

@@ -102,6 +102,9 @@ struct SignalRow {
     int signal;
     bool secondThread; // the signal is then taken by a thread other than the saving one
     bool limitCutsTheRecord;
+    // The save creates the file and the signal comes before the write, rather than half-way
+    // through the record appended to an existing file.
+    bool createsTheFile = false;
 };
 
 std::string signalName(int signal)
@@ -118,27 +121,33 @@ std::string rowName(const testing::TestParamInfo<SignalRow>& info)
     std::string name = signalName(info.param.signal);
     name += info.param.secondThread ? "_TwoThreads" : "_OneThread";
     name += info.param.limitCutsTheRecord ? "_RecordCutBack" : "_RecordWhole";
+    if (info.param.createsTheFile)
+        name += "_AfterTheCreate";
     return name;
 }
 
-class SignalDuringTheWrite : public testing::TestWithParam<SignalRow> {};
+class SignalDuringTheSave : public testing::TestWithParam<SignalRow> {};
 
-TEST_P(SignalDuringTheWrite, WaitsForTheRecordThenEndsTheProcess)
+// The signal waits for the record (or its cut-back), so the file never ends torn, and a file the
+// save created is never left empty; then it ends the process as it would have.
+TEST_P(SignalDuringTheSave, WaitsForTheRecordThenEndsTheProcess)
 {
     const SignalRow& row = GetParam();
     TempFolder folder;
-    writeBytes(folder / "log.txt", kOld);
-    std::vector<std::string> arguments{
-        (folder / "log.txt").string(), std::to_string(kRecordLetters), "--pause", "mid"};
+    const std::string old = row.createsTheFile ? "" : kOld;
+    if (!row.createsTheFile)
+        writeBytes(folder / "log.txt", old);
+    std::vector<std::string> arguments{(folder / "log.txt").string(),
+        std::to_string(kRecordLetters), "--pause", row.createsTheFile ? "created" : "mid"};
     if (row.secondThread)
         arguments.push_back("--thread");
     if (row.limitCutsTheRecord) {
         arguments.push_back("--limit");
-        arguments.push_back(std::to_string(kOld.size() + kRecordLetters * 3 / 4));
+        arguments.push_back(std::to_string(old.size() + kRecordLetters * 3 / 4));
     }
     Child child = start(arguments);
 
-    ASSERT_TRUE(waitUntilPaused(child, 'm')) << finish(child).errors;
+    ASSERT_TRUE(waitUntilPaused(child, row.createsTheFile ? 'c' : 'm')) << finish(child).errors;
     ASSERT_EQ(kill(child.pid, row.signal), 0);
     const char go = 'g';
     ASSERT_EQ(write(child.toChild, &go, 1), 1);
@@ -146,9 +155,10 @@ TEST_P(SignalDuringTheWrite, WaitsForTheRecordThenEndsTheProcess)
 
     EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == row.signal)
         << "status " << ended.status << ": " << ended.errors;
-    std::string expected = kOld;
+    std::string expected = old;
     if (!row.limitCutsTheRecord)
         expected += std::string(kRecordLetters, 'x') + "\r\n";
+    ASSERT_EQ(std::filesystem::exists(folder / "log.txt"), !expected.empty());
     std::string bytes = readBytes(folder / "log.txt");
     EXPECT_EQ(bytes.size(), expected.size());
     EXPECT_TRUE(bytes == expected);
@@ -169,47 +179,14 @@ std::vector<SignalRow> signalRows()
         for (bool secondThread : {false, true})
             for (bool cut : {false, true})
                 rows.push_back({signal, secondThread, cut});
-    return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, SignalDuringTheWrite, testing::ValuesIn(signalRows()), rowName);
-
-class SignalAfterTheCreate : public testing::TestWithParam<SignalRow> {};
-
-// A signal between the creation of the file and the write never leaves an empty file behind: it
-// waits for the record.
-TEST_P(SignalAfterTheCreate, WaitsForTheRecordThenEndsTheProcess)
-{
-    const SignalRow& row = GetParam();
-    TempFolder folder;
-    std::vector<std::string> arguments{
-        (folder / "log.txt").string(), std::to_string(kRecordLetters), "--pause", "created"};
-    if (row.secondThread)
-        arguments.push_back("--thread");
-    Child child = start(arguments);
-
-    ASSERT_TRUE(waitUntilPaused(child, 'c')) << finish(child).errors;
-    ASSERT_EQ(kill(child.pid, row.signal), 0);
-    const char go = 'g';
-    ASSERT_EQ(write(child.toChild, &go, 1), 1);
-    Ended ended = finish(child);
-
-    EXPECT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == row.signal)
-        << "status " << ended.status << ": " << ended.errors;
-    ASSERT_TRUE(std::filesystem::exists(folder / "log.txt"));
-    EXPECT_EQ(std::filesystem::file_size(folder / "log.txt"), kRecordLetters + 2);
-}
-
-std::vector<SignalRow> createRows()
-{
-    std::vector<SignalRow> rows;
     for (int signal : {SIGTERM, SIGALRM, SIGRTMIN})
         for (bool secondThread : {false, true})
-            rows.push_back({signal, secondThread, false});
+            for (bool cut : {false, true})
+                rows.push_back({signal, secondThread, cut, true});
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SignalAfterTheCreate, testing::ValuesIn(createRows()), rowName);
+INSTANTIATE_TEST_SUITE_P(Cases, SignalDuringTheSave, testing::ValuesIn(signalRows()), rowName);
 
 // The signals that report a fault of the saving thread itself are neither blocked nor caught
 // during a hold, so that such a fault still ends the process at once.
