@@ -1,8 +1,7 @@
 // tessolin-decode --extract: every code array of a script decoded, one record each.
 #pragma once
 
-#include "core/decoder/Decoder.h"
-#include "core/decoder/StreamDecoder.h"
+#include "core/decoder/Decoding.h"
 #include "core/extract/CodeArrays.h"
 
 #include <optional>
@@ -15,14 +14,13 @@ namespace cli {
 struct ExtractedRecord {
     size_t line = 0; // where the array starts, from 1
     extract::CodeArray array;
-    std::u16string text;
-    decoder::StreamSummary summary;
+    decoder::DecodeOutcome decoded;
 };
 
-// One array's codes go through `decoder` as the elements of one decode, so an equation applies
-// to every code and element numbers count from 0 in each array; nullopt when the equation lacks
-// the token.
-std::optional<ExtractedRecord> extractRecord(
-    decoder::Decoder& decoder, extract::CodeArray array, const decoder::StreamOptions& options);
+// One array is one decoding of `request` (made with decoder::arrayRequest), so an equation
+// applies to every code and element numbers count from 0 in each array; `decoded.end` is NoToken
+// or NoEngine when it could not be decoded.
+ExtractedRecord extractRecord(const decoder::DecodeRequest& request, extract::CodeArray array,
+    const script::EngineFactory& engines);
 
 } // namespace cli
