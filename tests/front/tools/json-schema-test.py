@@ -3,9 +3,11 @@
 as the records say. Arguments: the program and docs/tessolin-decode.schema.json."""
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 import jsonschema
 
@@ -101,5 +103,25 @@ with tempfile.TemporaryDirectory() as top:
                                " ; ".join(str(ord(c) + 3) for c in secret).encode(), kind="candidate")
     expect("proposed separator", (proposed[0]["equation"], proposed[0]["separator"]), ("%CHARCODE% - 3", " ; "))
     expect("scores best first", candidates[0]["score"] >= candidates[-1]["score"], True)
+
+    # Cut short by a termination signal, a run leaves whole lines only. Each array needs the key
+    # finder, so that the run lasts.
+    os.makedirs(f"{top}/many")
+    message = "The quick brown fox jumps"
+    for i in range(400):
+        with open(f"{top}/many/{i:03d}.js", "w") as f:
+            for k in range(10):
+                f.write("a = String.fromCharCode(" + ",".join(str(ord(c) ^ (k + 1)) for c in message) + ");\n")
+    with open(f"{top}/cut.json", "wb") as out:
+        running = subprocess.Popen([program, "--extract", "--find-key", "-r", "--json", "-j", "4", "many"],
+                                   cwd=top, stdout=out, stderr=subprocess.DEVNULL)
+        time.sleep(0.4)
+        running.terminate()
+        running.wait()
+    with open(f"{top}/cut.json", "rb") as f:
+        cut = f.read()
+    expect("a cut run ends with a whole line", cut == b"" or cut.endswith(b"\n"), True)
+    for line in cut.splitlines():
+        json.loads(line)
 
 sys.exit(1 if failed else 0)
