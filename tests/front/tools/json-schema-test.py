@@ -104,6 +104,20 @@ with tempfile.TemporaryDirectory() as top:
     expect("proposed separator", (proposed[0]["equation"], proposed[0]["separator"]), ("%CHARCODE% - 3", " ; "))
     expect("scores best first", candidates[0]["score"] >= candidates[-1]["score"], True)
 
+    # --rewrite: the objects take the report's place on standard error, or with --in-place are
+    # the output.
+    with open(f"{top}/s/sub/r.js", "wb") as f:
+        f.write(b"var a = String.fromCharCode(72, 105);\n")
+    ran = subprocess.run([program, "--rewrite", "--json", "s/sub/r.js"], cwd=top, capture_output=True)
+    expect("rewritten", (ran.returncode, ran.stdout), (0, b'var a = "Hi";\n'))
+    replaced = [json.loads(line) for line in ran.stderr.decode().splitlines()]
+    expect("replacement", replaced, [{"file": "s/sub/r.js", "offset": 8, "length": 28, "line": 1,
+                                      "column": 9, "language": "javascript", "literal": '"Hi"'}])
+    expect("a replacement object", kinds["replacement"].is_valid(replaced[0]), True)
+    status, in_place = objects(["--rewrite", "--in-place", "--json", "-r", "s/sub"], top,
+                               kind="replacement")
+    expect("in place", (status, [o["file"] for o in in_place]), (0, ["s/sub/b.vbs", "s/sub/r.js"]))
+
     # Cut short by a termination signal, a run leaves whole lines only. Each array needs the key
     # finder, so that the run lasts.
     os.makedirs(f"{top}/many")
