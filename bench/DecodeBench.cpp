@@ -1,5 +1,5 @@
 // Decode throughput: direct mode, evaluation with repeating elements, and distinct evaluations.
-#include "core/decoder/Decode.h"
+#include "core/decoder/Decoding.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,22 +55,32 @@ double peakRssMegabytes()
 }
 
 bool checked(
-    benchmark::State& state, const decoder::DecodeResult& result, const std::u16string& want)
+    benchmark::State& state, const decoder::DecodeOutcome& result, const std::u16string& want)
 {
-    if (result.caption == want)
+    if (result.end == decoder::DecodeEnd::Done && result.text == want)
         return true;
-    state.SkipWithError(result.message ? "engine unavailable or message shown" : "wrong caption");
+    state.SkipWithError(
+        result.end != decoder::DecodeEnd::Done ? "the decoding did not end" : "wrong text");
     return false;
 }
 
-void runDecode(benchmark::State& state, const std::u16string& text, std::u16string_view equation,
-    const script::EngineFactory& engines, const std::u16string& want,
-    const decoder::DecodeOptions& options = {})
+decoder::DecodeRequest request(std::u16string_view equation, size_t keepSkipped = 0)
 {
-    if (!checked(state, decoder::decode(text, u",", equation, engines, options), want))
+    decoder::DecodeRequest request;
+    request.equation = equation;
+    request.separator = u",";
+    request.keepSkipped = keepSkipped;
+    return request;
+}
+
+void runDecode(benchmark::State& state, const std::u16string& text, std::u16string_view equation,
+    const script::EngineFactory& engines, const std::u16string& want, size_t keepSkipped = 0)
+{
+    const decoder::DecodeRequest asked = request(equation, keepSkipped);
+    if (!checked(state, decoder::Decoding::run(asked, text, engines), want))
         return;
     for (auto _ : state) {
-        auto result = decoder::decode(text, u",", equation, engines, options);
+        auto result = decoder::Decoding::run(asked, text, engines);
         benchmark::DoNotOptimize(result);
     }
     // Bytes are the characters of the pasted text: one byte each in the file it came from.
@@ -92,11 +102,7 @@ void directModeListingSkipped(benchmark::State& state)
 {
     const size_t codes = size_t(state.range(0));
     std::u16string text = encodedText(codes, 0);
-    decoder::StreamSummary summary;
-    decoder::DecodeOptions options;
-    options.summary = &summary;
-    options.keepSkipped = 100000;
-    runDecode(state, text, u"%CHARCODE%", idleEngine, expectedText(codes), options);
+    runDecode(state, text, u"%CHARCODE%", idleEngine, expectedText(codes), 100000);
 }
 BENCHMARK(directModeListingSkipped)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
@@ -175,10 +181,11 @@ void evaluateDistinct(benchmark::State& state)
     }
     const std::u16string want = expectedText(codes);
     const auto engines = script::defaultEngineFactory();
-    if (!checked(state, decoder::decode(text, u",", u"%CHARCODE%-1", engines), want))
+    const decoder::DecodeRequest asked = request(u"%CHARCODE%-1");
+    if (!checked(state, decoder::Decoding::run(asked, text, engines), want))
         return;
     for (auto _ : state) {
-        auto result = decoder::decode(text, u",", u"%CHARCODE%-1", engines);
+        auto result = decoder::Decoding::run(asked, text, engines);
         benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(codes));

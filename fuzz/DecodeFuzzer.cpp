@@ -1,8 +1,7 @@
-// Fuzzes decode() with the real engine: the input is the encoded text, the separator and the
+// Fuzzes the decoding with the real engine: the input is the encoded text, the separator and the
 // equation, and the result must not depend on the bulk scan, on reused evaluations or on where
 // the text is cut into chunks.
-#include "core/decoder/Decode.h"
-#include "core/decoder/StreamDecoder.h"
+#include "core/decoder/Decoding.h"
 #include "core/decoder/UpperCase.h"
 
 #include "tests/core/decoder/ElementByElement.h"
@@ -97,45 +96,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::u16string& encoded = in.texts[0];
     const std::u16string& separator = in.texts[1];
     const std::u16string& equation = in.texts[2];
-    decoder::DecodeOptions options;
+    decoder::DecodeRequest request;
+    request.separator = separator;
+    request.equation = equation;
     if (!in.texts[3].empty())
-        options.decimalSeparator = in.texts[3].front();
+        request.decimalSeparator = in.texts[3].front();
 
     bool saw = false;
-    const decoder::DecodeResult result =
-        decode(encoded, separator, equation, wrapped(false, saw), options);
-    check(result.message.has_value() || result.caption.has_value());
+    const decoder::DecodeOutcome result =
+        decoder::Decoding::run(request, encoded, wrapped(false, saw));
     if (separator.empty()) {
-        check(result.focus == decoder::FocusTarget::Text2 && !result.caption);
+        check(result.end == decoder::DecodeEnd::EmptySeparator);
         return 0;
     }
-    if (!result.caption)
-        return 0; // the engine is not available
+    if (result.end == decoder::DecodeEnd::NoEngine)
+        return 0;
+    check(result.end != decoder::DecodeEnd::Cancelled);
     const decoder::Mode mode = decoder::modeOf(decoder::upperCase(equation));
     if (mode == decoder::Mode::Direct && encoded.find(separator) != std::u16string::npos)
-        check(*result.caption ==
-            decoder::testing::elementByElement(encoded, separator, options.decimalSeparator));
+        check(result.text ==
+            decoder::testing::elementByElement(encoded, separator, request.decimalSeparator));
     if (mode == decoder::Mode::Direct || !saw) {
         // In two chunks and describing every skipped element, the loop takes its other branches.
         bool ignored = false;
-        auto click =
-            decoder::Decoder::create(equation, wrapped(false, ignored), options.decimalSeparator);
-        check(bool(click));
-        decoder::StreamOptions describing;
+        decoder::DecodeRequest describing = request;
         describing.keepSkipped = SIZE_MAX;
-        decoder::StreamDecoder stream(*click.value(), separator, describing);
+        decoder::Decoding stream(describing, wrapped(false, ignored));
         const size_t cut = encoded.size() / 3;
-        std::u16string out;
-        stream.feed(std::u16string_view(encoded).substr(0, cut), out);
-        stream.finish(std::u16string_view(encoded).substr(cut), out);
-        check(out == *result.caption);
-        check(stream.summary().skipped == stream.summary().firstSkipped.size());
+        stream.feed(std::u16string_view(encoded).substr(0, cut));
+        const decoder::DecodeOutcome streamed =
+            stream.finish(std::u16string_view(encoded).substr(cut));
+        check(streamed.end == result.end);
+        check(streamed.text == result.text);
+        check(streamed.summary.skipped == streamed.summary.firstSkipped.size());
+        check(
+            streamed.commonReason == result.commonReason || result.end != decoder::DecodeEnd::Done);
     }
     if (mode == decoder::Mode::Evaluate && !saw) {
         bool ignored = false;
-        const decoder::DecodeResult fresh =
-            decode(encoded, separator, equation, wrapped(true, ignored), options);
-        check(fresh.caption == result.caption);
+        const decoder::DecodeOutcome fresh =
+            decoder::Decoding::run(request, encoded, wrapped(true, ignored));
+        check(fresh.text == result.text);
     }
     return 0;
 }

@@ -1,8 +1,6 @@
 // One click's decoding, one element at a time: the working equation, the engine and the cache.
 #include "core/decoder/Decoder.h"
 
-#include "core/decoder/UpperCase.h"
-
 #include <iterator>
 #include <new>
 
@@ -61,16 +59,6 @@ script::Result<std::unique_ptr<script::Engine>> createEngine(const script::Engin
     if (auto failed = engine->setLanguage(u"VBScript"))
         return *failed;
     return engine;
-}
-
-script::Result<std::unique_ptr<Decoder>> Decoder::create(
-    std::u16string_view equation, const script::EngineFactory& engines, char16_t decimalSeparator)
-{
-    auto engine = createEngine(engines);
-    if (!engine)
-        return engine.error();
-    return std::make_unique<Decoder>(
-        upperCase(equation), std::move(engine).value(), decimalSeparator);
 }
 
 Decoder::Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine> engine,

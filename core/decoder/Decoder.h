@@ -81,11 +81,6 @@ public:
     // Longest equation text handed to the engine; a longer substitution fails as its element.
     static constexpr size_t kMaxExpressionLength = size_t(1) << 24;
 
-    // A click's set-up, the same for every front end: the equation upper-cased, the engine
-    // created and set to the language (or why that failed), an empty cache.
-    static script::Result<std::unique_ptr<Decoder>> create(std::u16string_view equation,
-        const script::EngineFactory& engines, char16_t decimalSeparator);
-
     Decoder(std::u16string workingEquation, std::unique_ptr<script::Engine> engine,
         char16_t decimalSeparator, EvaluationPath path = EvaluationPath::Compiled);
     // m_cut views m_equation.
@@ -115,9 +110,15 @@ public:
         return {element.empty() ? ElementStatus::Empty : ElementStatus::Stop};
     }
 
+    // The element's number as direct mode reads it.
+    CodeResult codeOf(std::u16string_view element) const
+    {
+        return textToCode(element, m_decimalSeparator);
+    }
+
     ElementOutcome handleDirect(std::u16string_view element) const
     {
-        const CodeResult code = textToCode(element, m_decimalSeparator);
+        const CodeResult code = codeOf(element);
         return toCharacter(code, !code.ok() && isBlankElement(element));
     }
 

@@ -18,7 +18,7 @@ StreamDecoder::StreamDecoder(
     Decoder& decoder, std::u16string_view separator, StreamOptions options) :
     m_decoder(decoder),
     m_separator(separator), m_search(m_separator), m_options(std::move(options)),
-    m_reportsProgress(bool(m_options.progress)), m_untilProgress(kProgressElements)
+    m_reportsProgress(m_options.cancel != nullptr), m_untilProgress(kProgressElements)
 {
     m_stopped = m_separator.empty();
 }
@@ -27,10 +27,13 @@ void StreamDecoder::feed(std::u16string_view chunk, std::u16string& out)
 {
     if (!open() || chunk.empty())
         return;
-    if (m_pending.empty())
-        return consume(chunk, false, out);
-    m_pending.append(chunk);
-    consume(m_pending, false, out);
+    if (m_pending.empty()) {
+        consume(chunk, false, out);
+    } else {
+        m_pending.append(chunk);
+        consume(m_pending, false, out);
+    }
+    publish(m_consumed);
 }
 
 void StreamDecoder::feedUtf8(std::string_view bytes, std::u16string& out)
@@ -39,6 +42,7 @@ void StreamDecoder::feedUtf8(std::string_view bytes, std::u16string& out)
         return;
     m_utf8.decode(bytes, m_pending);
     consume(m_pending, false, out);
+    publish(m_consumed);
 }
 
 void StreamDecoder::finish(std::u16string_view lastChunk, std::u16string& out)
@@ -49,18 +53,23 @@ void StreamDecoder::finish(std::u16string_view lastChunk, std::u16string& out)
     if (m_pending.empty()) {
         consume(lastChunk, true, out);
     } else {
+        const size_t pending = m_pending.size();
         m_pending.append(lastChunk);
         consume(m_pending, true, out);
+        m_consumed += pending;
     }
     m_finished = true;
+    publish(m_consumed + lastChunk.size());
 }
 
 // The hot path: an element that adds a character. Everything else is settled out of line.
 // Without the forced inlining GCC leaves a call per element in the loop, a tenth of its time.
-template <Mode M>
+template <Mode M, bool Codes>
 [[gnu::always_inline]] inline void StreamDecoder::handleElement(
     std::u16string_view element, size_t length, std::u16string& out)
 {
+    if constexpr (Codes)
+        return readCode(element, length);
     if (length > m_options.maxElementLength) [[unlikely]]
         return settle(ElementOutcome(ElementStatus::TooLong), element, length);
     const ElementOutcome outcome = [&] {
@@ -77,6 +86,56 @@ template <Mode M>
     out.push_back(outcome.character);
     if (outcome.low != 0) [[unlikely]]
         out.push_back(outcome.low);
+}
+
+// The elements read for their numbers: counted as a decode would count them, one character for
+// each that holds a number.
+void StreamDecoder::readCode(std::u16string_view element, size_t length)
+{
+    const uint64_t index = m_summary.elements++;
+    if (length == 0 || (length == element.size() && isBlankElement(element))) {
+        ++m_summary.empty;
+        return;
+    }
+    std::optional<int64_t> code;
+    if (length <= m_options.maxElementLength) {
+        if (m_options.readCode) {
+            code = m_options.readCode(element);
+        } else if (const CodeResult direct = m_decoder.codeOf(element); direct.ok()) {
+            code = direct.code;
+        }
+    }
+    if (!code) {
+        ++m_summary.skipped;
+        return;
+    }
+    m_options.codes->push_back({index, *code});
+    m_full = m_options.codes->size() >= m_options.maxCodes;
+}
+
+void StreamDecoder::countReason(const ElementOutcome& outcome, size_t length, uint64_t count)
+{
+    for (Reason& reason : m_reasons) {
+        if (reason.first.status == outcome.status &&
+            reason.first.errorNumber == outcome.errorNumber) {
+            reason.count += count;
+            return;
+        }
+    }
+    if (m_reasons.size() < kMaxReasons)
+        m_reasons.push_back({SkippedElement{0, {}, length, outcome.status, outcome.errorNumber,
+                                 std::u16string(outcome.errorDescription)},
+            count});
+}
+
+const SkippedElement* StreamDecoder::mostCommonSkip() const
+{
+    const Reason* best = nullptr;
+    for (const Reason& reason : m_reasons) {
+        if (!best || reason.count > best->count)
+            best = &reason;
+    }
+    return best ? &best->first : nullptr;
 }
 
 // Every element that adds no character ends here, with its number and the reason.
@@ -100,6 +159,7 @@ void StreamDecoder::settle(ElementOutcome outcome, std::u16string_view element, 
     default: break;
     }
     ++m_summary.skipped;
+    countReason(outcome, length, 1);
     // Only an evaluation that ran, not an outcome recalled for a repeated element, took long.
     if (outcome.status == ElementStatus::OutOfWork && m_decoder.budgetsSpent() != m_budgetsSeen) {
         m_budgetsSeen = m_decoder.budgetsSpent();
@@ -130,13 +190,14 @@ bool StreamDecoder::report(size_t at)
 {
     m_untilProgress = kProgressElements;
     m_lastEvaluations = m_decoder.evaluations();
-    if (m_options.progress(m_consumed + at))
+    publish(m_consumed + at);
+    if (!m_options.cancel->cancelled())
         return true;
     m_cancelled = true;
     return false;
 }
 
-// After each element when reporting progress: false when the callback cancelled.
+// After each element when a cancel token is given: false once it is set.
 bool StreamDecoder::tick(size_t at)
 {
     if (--m_untilProgress == 0 ||
@@ -147,6 +208,8 @@ bool StreamDecoder::tick(size_t at)
 
 void StreamDecoder::consume(std::u16string_view text, bool last, std::u16string& out)
 {
+    if (m_options.codes)
+        return consumeIn<Mode::Direct, true>(text, last, out);
     switch (m_decoder.mode()) {
     case Mode::Direct: return consumeIn<Mode::Direct>(text, last, out);
     case Mode::Evaluate: return consumeIn<Mode::Evaluate>(text, last, out);
@@ -156,13 +219,13 @@ void StreamDecoder::consume(std::u16string_view text, bool last, std::u16string&
 
 // The one loop. `text` is m_pending, or a chunk when nothing was pending; what it leaves over is
 // kept.
-template <Mode M>
+template <Mode M, bool Codes>
 void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16string& out)
 {
     const size_t m = m_separator.size();
     // The bulk scan knows only the window's codes, 0 to 255.
     const bool bulk =
-        M == Mode::Direct && m == 1 && m_decoder.codeRange() == CodeRange::Windows1252;
+        M == Mode::Direct && !Codes && m == 1 && m_decoder.codeRange() == CodeRange::Windows1252;
     size_t start = 0;
     size_t searchFrom = m_searchFrom;
     // Kept out of the member while the loop runs: a load and a store less per element.
@@ -178,10 +241,12 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
         if (at == std::u16string_view::npos)
             break;
         m_summary.separatorFound = true;
-        handleElement<M>(text.substr(start, at - start), dropped + (at - start), out);
+        handleElement<M, Codes>(text.substr(start, at - start), dropped + (at - start), out);
         dropped = 0;
-        // Only an equation without the token stops.
+        // Only an equation without the token stops, or enough codes read.
         if (M == Mode::NeedsToken && m_stopped)
+            return;
+        if (Codes && m_full)
             return;
         start = at + m;
         searchFrom = start;
@@ -191,7 +256,7 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
     m_droppedLength = dropped;
     if (last && (m_summary.separatorFound || m_options.separatorOptional)) {
         const std::u16string_view rest = text.substr(start);
-        handleElement<M>(rest, m_droppedLength + rest.size(), out);
+        handleElement<M, Codes>(rest, m_droppedLength + rest.size(), out);
     }
     if (last) {
         m_pending.clear();
@@ -243,6 +308,9 @@ size_t StreamDecoder::bulkDirect(std::u16string_view text, size_t start, std::u1
         } else {
             m_summary.elements += scanned;
             m_summary.skipped += scanned - appended;
+            // All digits, so a code past 255.
+            if (appended < scanned)
+                countReason(ElementOutcome(ElementStatus::OutOfRange), 0, scanned - appended);
             start = end;
         }
         if (m_reportsProgress) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/codepage/Utf8.h"
+#include "core/decoder/CancelToken.h"
 #include "core/decoder/Decoder.h"
 #include "core/decoder/Splitter.h"
 
@@ -19,6 +20,15 @@ namespace decoder {
 
 inline constexpr size_t kMaxStreamedElement = size_t(1) << 25;
 
+// An element's number as direct mode reads it, before it becomes a character.
+struct ElementCode {
+    uint64_t index = 0; // from 0 over all elements, empty ones included
+    int64_t code = 0;
+};
+
+// Reads an element's number in a notation of the caller's; nullopt when it holds none.
+using CodeReader = std::function<std::optional<int64_t>(std::u16string_view element)>;
+
 // Elements whose evaluation spent its whole work budget, and about how long each took (the time
 // from the first to the latest, shared out; 0 until there are two).
 struct SlowElements {
@@ -31,11 +41,17 @@ struct StreamOptions {
     size_t keepSkipped = 0;
     // An element longer than this fails as that element, so memory stays bounded.
     size_t maxElementLength = kMaxStreamedElement;
-    // Called every few thousand elements (and every few evaluations) with the code units of the
-    // text consumed so far; answering false cancels the rest of the text.
-    std::function<bool(uint64_t done)> progress;
+    // Read every few thousand elements (and every few evaluations), when the progress counter is
+    // also brought up to date; once set, the rest of the text is not decoded.
+    const CancelToken* cancel = nullptr;
     // A text without the separator is one element, not nothing (the codes of an extracted array).
     bool separatorOptional = false;
+    // When set, the elements are read, not converted: the number of each element that holds one
+    // (outside 0 to 255 too) is appended here, at most `maxCodes`, and nothing comes out. The
+    // number is read as direct mode reads it, or by `readCode`.
+    std::vector<ElementCode>* codes = nullptr;
+    size_t maxCodes = SIZE_MAX;
+    CodeReader readCode;
     // Called once, on the element loop's thread, when the kSlowNotice-th element has spent its
     // whole work budget: such elements take a good part of a second each, and a front end says so.
     std::function<void(const SlowElements&)> slowElements;
@@ -85,8 +101,16 @@ public:
     // The equation lacks the token and a non-empty element came: the equation message is due,
     // and the text is empty.
     bool stopped() const { return m_stopped; }
-    // The progress callback answered false; what came out is incomplete.
+    // The cancel token was seen set; what came out is incomplete.
     bool cancelled() const { return m_cancelled; }
+    // Reading codes, as many as were asked for were read; the rest of the text is not looked at.
+    bool full() const { return m_full; }
+    // Code units of the text consumed: after each chunk and, with a cancel token, every few
+    // thousand elements. Readable from any thread.
+    uint64_t consumed() const { return m_published.load(std::memory_order_relaxed); }
+    // The reason most skipped elements share (status, error number and description, and the
+    // length of the first); null when none was skipped.
+    const SkippedElement* mostCommonSkip() const;
     // Readable from any thread, as the elements are decoded.
     SlowElements slowElements() const
     {
@@ -103,14 +127,24 @@ public:
     }
 
 private:
-    bool open() const { return !m_stopped && !m_finished && !m_cancelled; }
+    struct Reason {
+        SkippedElement first;
+        uint64_t count = 0;
+    };
+    // Distinct reasons counted; an input with more (errors raised by number) counts the first.
+    static constexpr size_t kMaxReasons = 64;
+
+    bool open() const { return !m_stopped && !m_finished && !m_cancelled && !m_full; }
     void consume(std::u16string_view text, bool last, std::u16string& out);
-    template <Mode M>
+    template <Mode M, bool Codes = false>
     void consumeIn(std::u16string_view text, bool last, std::u16string& out);
     size_t bulkDirect(std::u16string_view text, size_t start, std::u16string& out);
-    template <Mode M>
+    template <Mode M, bool Codes = false>
     void handleElement(std::u16string_view element, size_t length, std::u16string& out);
+    void readCode(std::u16string_view element, size_t length);
     void settle(ElementOutcome outcome, std::u16string_view element, size_t length);
+    void countReason(const ElementOutcome& outcome, size_t length, uint64_t count);
+    void publish(uint64_t consumed) { m_published.store(consumed, std::memory_order_relaxed); }
     void spentTheBudget();
     bool tick(size_t at);
     bool report(size_t at);
@@ -128,10 +162,13 @@ private:
     bool m_stopped = false;
     bool m_finished = false;
     bool m_cancelled = false;
+    bool m_full = false; // reading codes: maxCodes were read
     bool m_reportsProgress;
     size_t m_untilProgress;
     uint64_t m_lastEvaluations = 0;
     uint64_t m_stoppedBy = 0; // 1 once an element stopped the stream
+    std::atomic<uint64_t> m_published{0};
+    std::vector<Reason> m_reasons;
     uint64_t m_budgetsSeen = 0;
     std::chrono::steady_clock::time_point m_firstSlow;
     std::atomic<uint64_t> m_slowCount{0};

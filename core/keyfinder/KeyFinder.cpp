@@ -3,9 +3,7 @@
 #include "core/keyfinder/KeyFinder.h"
 
 #include "core/decoder/CharacterConversion.h"
-#include "core/decoder/Decode.h"
-#include "core/decoder/IntegerConversion.h"
-#include "core/decoder/Splitter.h"
+#include "core/decoder/Decoding.h"
 #include "core/keyfinder/FileKind.h"
 
 #include <algorithm>
@@ -30,14 +28,10 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
     const std::vector<Layout> layouts =
         proposeLayouts(encoded, separator, options.decimalSeparator);
 
-    // Each layout's search is a share of the steps; the decodes that check candidates report
-    // as the last step did.
-    size_t lastDone = 0;
-    size_t lastTotal = 0;
+    // Each layout's search is a share of the steps.
     auto report = [&](size_t done, size_t total) {
-        lastDone = done;
-        lastTotal = total;
-        return !options.progress || options.progress(done, total);
+        const bool goOn = !options.progress || options.progress(done, total);
+        return goOn && !(options.cancel && options.cancel->cancelled());
     };
     struct Found {
         Candidate candidate;
@@ -94,24 +88,18 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
             if (std::optional<std::string> kind = describeFile(bytes))
                 found.candidate.kind = std::move(*kind);
         }
-        decoder::DecodeOptions decode;
-        decode.decimalSeparator = options.decimalSeparator;
-        bool cancelled = false;
-        if (options.progress) {
-            decode.progress = [&](size_t, size_t) {
-                cancelled = !options.progress(lastDone, lastTotal);
-                return !cancelled;
-            };
-        }
-        const decoder::DecodeResult decoded = decoder::decode(
-            encoded, layouts[found.layout].separator, equation.text(), engines, decode);
-        if (decoded.message && !decoded.caption) {
-            if (auto engine = engines(); !engine)
-                result.engineError = engine.error();
+        decoder::DecodeRequest request;
+        request.equation = equation.text();
+        request.separator = layouts[found.layout].separator;
+        request.decimalSeparator = options.decimalSeparator;
+        const decoder::DecodeOutcome decoded =
+            decoder::Decoding::run(std::move(request), encoded, engines, options.cancel);
+        if (decoded.end == decoder::DecodeEnd::NoEngine) {
+            result.engineError = decoded.engineError;
             return false;
         }
-        result.cancelled = cancelled;
-        return !cancelled && decoded.caption == expected;
+        result.cancelled = decoded.end == decoder::DecodeEnd::Cancelled;
+        return decoded.end == decoder::DecodeEnd::Done && decoded.text == expected;
     };
     std::unordered_set<std::string> listed;
     bool fileListed = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/engine/ScriptEngine.h"
+#include "core/decoder/CancelToken.h"
 #include "core/keyfinder/KeySearch.h"
 #include "core/keyfinder/Layout.h"
 
@@ -19,6 +20,8 @@ struct FindOptions {
     char16_t decimalSeparator = u'.';
     // Called now and then with work done and its total; false cancels.
     std::function<bool(size_t done, size_t total)> progress;
+    // Read between the search's steps and by every decode that checks a candidate.
+    const decoder::CancelToken* cancel = nullptr;
 };
 
 struct FindResult {

@@ -2,7 +2,7 @@
 // regular run taken as the separator, and each element read as the proposed equation reads it.
 #include "core/keyfinder/Layout.h"
 
-#include "core/decoder/IntegerConversion.h"
+#include "core/decoder/Decoding.h"
 #include "core/decoder/Splitter.h"
 #include "core/decoder/WrappedElement.h"
 
@@ -181,36 +181,35 @@ std::u16string Layout::code() const
     return u"CLng(\"" + std::u16string(mark) + u"\" & " + mid + u")";
 }
 
+// Split as Decode splits, the decimal notation read as direct mode reads it.
 std::vector<Element> readElements(
     std::u16string_view text, const Layout& layout, char16_t decimalSeparator, size_t limit)
 {
-    std::vector<Element> elements;
-    if (layout.separator.empty())
-        return elements;
-    decoder::Splitter split(text, layout.separator);
-    if (!split.hasSeparator())
-        return elements;
-    std::u16string_view element;
-    int64_t index = 0;
+    decoder::DecodeRequest request;
+    request.separator = layout.separator;
+    request.decimalSeparator = decimalSeparator;
+    request.readCodes = true;
+    request.maxCodes = limit;
     std::u16string unwrapped;
-    while (elements.size() < limit && split.next(element)) {
-        // As evaluation reads it, so that the candidates' checks decode the same numbers.
-        element = decoder::withoutOuterLineBreaks(element, unwrapped);
-        if (layout.radix == Radix::Decimal && layout.prefix.empty()) {
-            const decoder::CodeResult code = decoder::textToCode(element, decimalSeparator);
-            if (code.ok())
-                elements.push_back({index, code.code});
-        } else if (element.size() > layout.prefix.size() &&
-            element.compare(0, layout.prefix.size(), layout.prefix) == 0) {
+    if (layout.radix != Radix::Decimal || !layout.prefix.empty()) {
+        request.readCode = [&](std::u16string_view element) -> std::optional<int64_t> {
+            // As evaluation reads it, so that the candidates' checks decode the same numbers.
+            element = decoder::withoutOuterLineBreaks(element, unwrapped);
+            if (element.size() <= layout.prefix.size() ||
+                element.compare(0, layout.prefix.size(), layout.prefix) != 0)
+                return std::nullopt;
             const std::u16string_view digits = element.substr(layout.prefix.size());
-            if (std::all_of(digits.begin(), digits.end(),
-                    [&](char16_t c) { return isDigitOf(c, layout.radix); })) {
-                if (const std::optional<int64_t> value = radixValue(digits, layout.radix))
-                    elements.push_back({index, *value});
-            }
-        }
-        ++index;
+            if (!std::all_of(digits.begin(), digits.end(),
+                    [&](char16_t c) { return isDigitOf(c, layout.radix); }))
+                return std::nullopt;
+            return radixValue(digits, layout.radix);
+        };
     }
+    const decoder::DecodeOutcome read = decoder::Decoding::run(std::move(request), text, {});
+    std::vector<Element> elements;
+    elements.reserve(read.codes.size());
+    for (const decoder::ElementCode& code : read.codes)
+        elements.push_back({int64_t(code.index), code.code});
     return elements;
 }
 

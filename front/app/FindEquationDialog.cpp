@@ -3,6 +3,7 @@
 
 #include "base/codepage/Windows1252.h"
 #include "core/keyfinder/KeyFinder.h"
+#include "front/app/BackgroundRun.h"
 #include "front/app/SmallWindow.h"
 #include "front/app/TextWrap.h"
 
@@ -11,17 +12,17 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <mutex>
 
 namespace {
 
 // The search shows its progress bar only when it runs longer than this.
-constexpr int kProgressDelayMs = 300;
+constexpr std::chrono::milliseconds kProgressDelay{300};
+constexpr int kProgressSteps = 1000;
 constexpr size_t kShownCharacters = 60;
 
 // The start of a decoded text as Decode gives it, on one line: a line break (CR LF as one)
@@ -47,13 +48,12 @@ QString shownText(std::string_view text)
 
 } // namespace
 
-// What the search thread and the window share; the thread keeps it alive while it runs.
+// What the search and the window share; the search keeps it alive while it runs.
 struct FindEquationDialog::Shared {
     std::u16string encoded;
     std::u16string separator;
     script::EngineFactory engines;
     char16_t decimalSeparator = u'.';
-    std::atomic<bool> cancelled = false;
     std::atomic<size_t> done = 0;
     std::atomic<size_t> total = 0;
     std::mutex mutex;
@@ -116,61 +116,54 @@ FindEquationDialog::FindEquationDialog(const QString& encoded, const QString& se
     m_shared->engines = std::move(engines);
     m_shared->decimalSeparator = decimalSeparator;
 
-    m_progressTimer = new QTimer(this);
-    m_progressTimer->setInterval(50);
-    connect(m_progressTimer, &QTimer::timeout, this, [this] {
-        m_progress->setMaximum(int(m_shared->total.load()));
-        m_progress->setValue(int(m_shared->done.load()));
+    m_search = new BackgroundRun(this);
+    m_search->setProgressDelay(kProgressDelay);
+    connect(m_search, &BackgroundRun::progressed, this, [this](double part) {
+        m_progress->setMaximum(kProgressSteps);
+        m_progress->setValue(int(part * kProgressSteps));
         m_progress->show();
     });
-    QTimer::singleShot(kProgressDelayMs, this, [this] {
-        if (searching())
-            m_progressTimer->start();
-    });
-
+    connect(m_search, &BackgroundRun::finished, this, &FindEquationDialog::finished);
     std::shared_ptr<Shared> shared = m_shared;
-    m_thread = QThread::create([shared] {
-        keyfinder::FindOptions options;
-        options.decimalSeparator = shared->decimalSeparator;
-        options.progress = [&shared = *shared](size_t done, size_t total) {
-            shared.done = done;
-            shared.total = total;
-            return !shared.cancelled.load();
-        };
-        keyfinder::FindResult result =
-            keyfinder::findEquations(shared->encoded, shared->separator, shared->engines, options);
-        const std::lock_guard lock(shared->mutex);
-        shared->result = std::move(result);
-    });
-    connect(m_thread, &QThread::finished, this, &FindEquationDialog::finished);
-    m_thread->start();
+    m_search->start(
+        [shared](const decoder::CancelToken& cancel) {
+            keyfinder::FindOptions options;
+            options.decimalSeparator = shared->decimalSeparator;
+            options.cancel = &cancel;
+            options.progress = [&shared = *shared](size_t done, size_t total) {
+                shared.done = done;
+                shared.total = total;
+                return true;
+            };
+            keyfinder::FindResult result = keyfinder::findEquations(
+                shared->encoded, shared->separator, shared->engines, options);
+            const std::lock_guard lock(shared->mutex);
+            shared->result = std::move(result);
+        },
+        [shared] {
+            const size_t total = shared->total;
+            return total ? double(shared->done) / double(total) : 0.0;
+        });
 }
 
-FindEquationDialog::~FindEquationDialog()
-{
-    if (m_thread) {
-        m_shared->cancelled = true;
-        m_thread->wait();
-        delete m_thread;
-    }
-}
+// The search, a child, waits for its worker as it goes.
+FindEquationDialog::~FindEquationDialog() { cancel(); }
 
-void FindEquationDialog::cancel() { m_shared->cancelled = true; }
+bool FindEquationDialog::searching() const { return m_search->running(); }
 
-void FindEquationDialog::finished()
+void FindEquationDialog::cancel() { m_search->cancel(); }
+
+void FindEquationDialog::finished(bool cancelled)
 {
-    m_thread->deleteLater();
-    m_thread = nullptr;
-    m_progressTimer->stop();
     m_progress->hide();
     m_cancel->setText(QStringLiteral("Close"));
 
     keyfinder::FindResult result;
-    {
+    if (!cancelled) {
         const std::lock_guard lock(m_shared->mutex);
         result = std::move(m_shared->result);
     }
-    if (result.cancelled || m_shared->cancelled) {
+    if (cancelled || result.cancelled) {
         m_status->setText(QStringLiteral("Cancelled."));
         return;
     }

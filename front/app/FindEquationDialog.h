@@ -1,5 +1,5 @@
-// "Find equation": a small window that ranks the equations that decode Text1, found off the
-// window's thread, and hands the one chosen back to the window.
+// "Find equation": a small window that ranks the equations that decode Text1, found in the
+// background, and hands the one chosen back to the window.
 #pragma once
 
 #include "base/engine/ScriptEngine.h"
@@ -7,14 +7,12 @@
 #include <QDialog>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 
+class BackgroundRun;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QThread;
-class QTimer;
 class QTreeWidget;
 
 class FindEquationDialog : public QDialog {
@@ -30,7 +28,7 @@ public:
     QPushButton* useButton() const { return m_use; }
     QPushButton* cancelButton() const { return m_cancel; }
     QLabel* status() const { return m_status; }
-    bool searching() const { return m_thread != nullptr; }
+    bool searching() const;
 
     // Stops a running search; the list stays empty.
     void cancel();
@@ -42,15 +40,14 @@ signals:
 private:
     struct Shared;
 
-    void finished();
+    void finished(bool cancelled);
     void choose();
 
     std::shared_ptr<Shared> m_shared;
-    QThread* m_thread = nullptr;
+    BackgroundRun* m_search;
     QLabel* m_status;
     QTreeWidget* m_list;
     QProgressBar* m_progress;
-    QTimer* m_progressTimer;
     QPushButton* m_use;
     QPushButton* m_cancel;
 };

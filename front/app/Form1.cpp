@@ -2,6 +2,8 @@
 #include "front/app/Form1.h"
 
 #include "backends/UrlOpener.h"
+#include "core/decoder/DecimalSeparator.h"
+#include "front/app/BackgroundRun.h"
 #include "front/app/ExactTextEdit.h"
 #include "front/app/LinkLabel.h"
 #include "front/app/PreviewLabel.h"
@@ -85,7 +87,9 @@ QPushButton* makeButton(const QString& text, const char* name, QWidget* parent)
 } // namespace
 
 Form1::Form1(Form1Services services, QWidget* parent) :
-    QWidget(parent), m_services(std::move(services))
+    QWidget(parent), m_services(std::move(services)),
+    m_decimalSeparator(m_services.decimalSeparator ? *m_services.decimalSeparator
+                                                   : decoder::userDecimalSeparator())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tessolin - By Murrowin"));
@@ -99,6 +103,8 @@ Form1::Form1(Form1Services services, QWidget* parent) :
     m_Text1 = makeTextBox(ExactTextEdit::Mode::MultiLine, QString(), "Text1", this);
 
     m_Command1 = makeButton(QStringLiteral("Decode"), "Command1", this);
+    m_decodeRunner = new BackgroundRun(this);
+    m_decodeRunner->setProgressDelay(m_services.progressDelay);
 
     m_Label5 = new LinkLabel(QStringLiteral("More info"), this);
     m_Label5->setObjectName(QStringLiteral("Label5"));
@@ -155,10 +161,10 @@ Form1::Form1(Form1Services services, QWidget* parent) :
     m_Text1->setFocus();
 }
 
+// The decode runner, a child, waits for its worker as it goes.
 Form1::~Form1()
 {
     cancelDecode();
-    finishDecodeWorker();
     finishLoadWorker();
 }
 

@@ -1,7 +1,7 @@
 // The one window: its controls as created, their wiring, the More-info link and the resize layout.
 #pragma once
 
-#include "core/decoder/StreamDecoder.h"
+#include "core/decoder/Decoding.h"
 #include "core/dialogs/Error.h"
 #include "core/output/LogData.h"
 #include "front/app/Form1Services.h"
@@ -22,8 +22,8 @@
 #include <memory>
 #include <thread>
 
+class BackgroundRun;
 class QAction;
-class QEventLoop;
 class FindEquationDialog;
 class QLabel;
 class ExactTextEdit;
@@ -121,15 +121,13 @@ private:
     void setUpOutputMenu();
     void updateOutputMenu();
     void setSkipped(decoder::StreamSummary summary, bool decoded);
+    void applyDecoded(decoder::DecodeOutcome outcome, const QString& equation);
     void setUpText1Menu();
     void setUpText4Menu();
     void setUpOpenFile();
     void finishLoadWorker();
     static std::u16string skipToolTip(const decoder::StreamSummary& summary);
     QString decodedStart(const std::vector<int64_t>& codes) const;
-    struct DecodeRun;
-
-    void finishDecodeWorker();
     void Form_Resize();
     void setUpFindEquation();
     void apply(const std::vector<layout::Assignment>& assignments);
@@ -158,12 +156,10 @@ private:
     decoder::StreamSummary m_skipped; // what the Decode behind the preview's caption skipped
     QPointer<SkippedElementsWindow> m_skippedWindow;
     std::array<layout::Rect, layout::ControlCount> m_geometry;
-    QList<QSize> m_correctedFrom;           // sizes below the minimum that a pass has corrected
-    std::shared_ptr<DecodeRun> m_decodeRun; // while the window waits for a decode
-    QEventLoop* m_decodeWait = nullptr;
-    quint64 m_decodeGeneration = 0;
-    std::thread m_decodeWorker; // a cancelled one may still be ending
+    QList<QSize> m_correctedFrom; // sizes below the minimum that a pass has corrected
+    BackgroundRun* m_decodeRunner;
     QAction* m_findEquation = nullptr;
+    char16_t m_decimalSeparator; // the user's, looked up once
     QAction* m_openFile = nullptr;
     bool m_openDialogShown = false;
     bool m_loadingFile = false;

@@ -1,13 +1,11 @@
 // Text1's "Extract codes": the code arrays of a pasted script, one of them put in as decimal codes.
-#include "core/decoder/DecimalSeparator.h"
-
 #include "backends/QtText.h"
 #include "front/app/ArrayPicker.h"
 #include "front/app/ExactTextEdit.h"
 #include "front/app/Form1.h"
 
 #include "core/decoder/CharacterConversion.h"
-#include "core/decoder/Decode.h"
+#include "core/decoder/Decoding.h"
 #include "core/decoder/VisibleText.h"
 #include "core/extract/CodeArrays.h"
 
@@ -32,15 +30,13 @@ QString Form1::decodedStart(const std::vector<int64_t>& codes) const
 {
     const std::vector<int64_t> first(
         codes.begin(), codes.begin() + std::ptrdiff_t(std::min(codes.size(), kPreviewCodes)));
-    // The trailing separator gives an empty element, which adds nothing, so one code decodes too.
-    const std::u16string encoded = extract::joinCodes(first, u",") + u",";
-    decoder::DecodeOptions options;
-    options.decimalSeparator = decoder::userDecimalSeparator();
-    const decoder::DecodeResult result =
-        decoder::decode(encoded, u",", view(m_Text4->text()), m_services.engineFactory, options);
+    const decoder::DecodeRequest request =
+        decoder::arrayRequest(m_Text4->text().toStdU16String(), m_decimalSeparator);
+    decoder::DecodeOutcome decoded = decoder::Decoding::run(
+        request, extract::joinCodes(first, request.separator), m_services.engineFactory);
     std::u16string text;
-    if (result.caption && !result.message) {
-        text = *result.caption;
+    if (decoded.end == decoder::DecodeEnd::Done) {
+        text = std::move(decoded.text);
     } else {
         for (int64_t code : first)
             if (code >= 0 && code <= 255)
@@ -61,15 +57,9 @@ void Form1::extractCodes()
     size_t chosen = 0;
     if (arrays.size() > 1) {
         QStringList rows;
-        qsizetype line = 1;
-        size_t counted = 0;
         for (const extract::CodeArray& array : arrays) {
-            line += QStringView(script)
-                        .sliced(qsizetype(counted), qsizetype(array.begin - counted))
-                        .count(u'\n');
-            counted = array.begin;
             rows << QStringLiteral("Line %1, %2 %3: %4")
-                        .arg(QLocale().toString(line))
+                        .arg(QLocale().toString(qulonglong(array.line)))
                         .arg(QLocale().toString(qulonglong(array.codes.size())))
                         .arg(array.codes.size() == 1 ? QStringLiteral("code")
                                                      : QStringLiteral("codes"))

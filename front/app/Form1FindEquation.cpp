@@ -1,7 +1,6 @@
 // "Find equation…" from the context menus of Text1 and Text4, or Ctrl+Shift+K: opens the
 // ranked list for the codes in Text1 split at Text2 (proposed too when Text2 is empty); the row
 // chosen fills Text2 and Text4.
-#include "core/decoder/DecimalSeparator.h"
 #include "front/app/Form1.h"
 
 #include "front/app/ExactTextEdit.h"
@@ -23,7 +22,7 @@ void Form1::setUpFindEquation()
 FindEquationDialog* Form1::findEquation()
 {
     auto* dialog = new FindEquationDialog(m_Text1->toPlainText(), m_Text2->text(),
-        m_services.engineFactory, decoder::userDecimalSeparator(), this);
+        m_services.engineFactory, m_decimalSeparator, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &FindEquationDialog::equationChosen, this,
         [this](const QString& equation, const QString& separator) {

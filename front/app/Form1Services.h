@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace platform {
 class UrlOpener;
@@ -17,6 +18,9 @@ struct Form1Services {
     std::shared_ptr<platform::UrlOpener> urlOpener;
     script::EngineFactory engineFactory;
     std::shared_ptr<dialogs::SaveFilePlatform> saveFilePlatform;
+    // The user's decimal separator as the engine was given it; when not set, the window looks it
+    // up once as it is made.
+    std::optional<char16_t> decimalSeparator = std::nullopt;
     // How long a decode runs before its progress box shows; tests shorten it.
     std::chrono::milliseconds progressDelay{500};
 };

@@ -17,7 +17,8 @@ int main(int argc, char* argv[])
     script::EngineSettings settings;
     settings.decimalSeparator = decoder::userDecimalSeparator();
     Form1 window(Form1Services{std::make_shared<platform::QtUrlOpener>(),
-        script::defaultEngineFactory(settings), std::make_shared<platform::QtSaveFilePlatform>()});
+        script::defaultEngineFactory(settings), std::make_shared<platform::QtSaveFilePlatform>(),
+        settings.decimalSeparator});
     window.show();
     window.activateWindow();
     return app.exec();

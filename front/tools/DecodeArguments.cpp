@@ -2,8 +2,8 @@
 #include "front/tools/DecodeArguments.h"
 
 #include "base/codepage/Utf8.h"
-#include "core/decoder/Decode.h"
 #include "core/decoder/Decoder.h"
+#include "core/decoder/Decoding.h"
 #include "front/tools/OptionTable.h"
 #include "front/tools/Version.h"
 

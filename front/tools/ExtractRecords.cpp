@@ -1,28 +1,24 @@
 // tessolin-decode --extract: every code array of a script decoded, one record each.
 #include "front/tools/ExtractRecords.h"
 
-#include "core/extract/CodeArrays.h"
-
 namespace cli {
 
-ExtractedRecords extractRecords(decoder::Decoder& decoder, std::vector<extract::CodeArray> arrays,
-    const decoder::StreamOptions& options)
+ExtractedRecords extractRecords(const decoder::DecodeRequest& request,
+    std::vector<extract::CodeArray> arrays, const script::EngineFactory& engines)
 {
     ExtractedRecords out;
     for (extract::CodeArray& array : arrays) {
-        decoder::StreamOptions arrayOptions = options;
-        arrayOptions.separatorOptional = true; // one code is an array too
-        decoder::StreamDecoder stream(decoder, u",", arrayOptions);
         ExtractedRecord record;
         record.line = array.line;
-        stream.finish(extract::joinCodes(array.codes, u","), record.text);
-        record.array = std::move(array);
-        if (stream.stopped()) {
-            out.stopped = true;
+        record.decoded = decoder::Decoding::run(
+            request, extract::joinCodes(array.codes, request.separator), engines);
+        if (record.decoded.end != decoder::DecodeEnd::Done) {
+            out.end = record.decoded.end;
+            out.engineError = record.decoded.engineError;
             out.records.clear();
             return out;
         }
-        record.summary = stream.summary();
+        record.array = std::move(array);
         out.records.push_back(std::move(record));
     }
     return out;

@@ -1,10 +1,10 @@
 // tessolin-decode --extract: every code array of a script decoded, one record each.
 #pragma once
 
-#include "core/decoder/Decoder.h"
-#include "core/decoder/StreamDecoder.h"
+#include "core/decoder/Decoding.h"
 #include "core/extract/CodeArrays.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,18 +14,20 @@ namespace cli {
 struct ExtractedRecord {
     size_t line = 0; // where the array starts, from 1
     extract::CodeArray array;
-    std::u16string text;
-    decoder::StreamSummary summary;
+    decoder::DecodeOutcome decoded;
 };
 
 struct ExtractedRecords {
     std::vector<ExtractedRecord> records; // in text order; empty when no array was found
-    bool stopped = false;                 // the equation lacks the token
+    // NoToken or NoEngine when an array could not be decoded (then there are no records), else
+    // Done.
+    decoder::DecodeEnd end = decoder::DecodeEnd::Done;
+    std::optional<script::Error> engineError;
 };
 
-// Each array's codes go through `decoder` as the elements of one decode, so an equation applies
-// to every code and element numbers count from 0 in each array.
-ExtractedRecords extractRecords(decoder::Decoder& decoder, std::vector<extract::CodeArray> arrays,
-    const decoder::StreamOptions& options);
+// Each array is one decoding of `request` (made with decoder::arrayRequest), so an equation
+// applies to every code and element numbers count from 0 in each array.
+ExtractedRecords extractRecords(const decoder::DecodeRequest& request,
+    std::vector<extract::CodeArray> arrays, const script::EngineFactory& engines);
 
 } // namespace cli

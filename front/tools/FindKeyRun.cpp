@@ -2,52 +2,37 @@
 #include "front/tools/FindKeyRun.h"
 
 #include "base/codepage/Utf8.h"
+#include "core/decoder/CharacterConversion.h"
 #include "core/decoder/DecimalSeparator.h"
-#include "core/decoder/Decode.h"
+#include "core/decoder/Decoding.h"
 #include "core/keyfinder/KeyFinder.h"
+#include "front/tools/ControlEscape.h"
+#include "front/tools/DecodeInput.h"
 #include "front/tools/DecodeReport.h"
 #include "front/tools/InputJobs.h"
 #include "front/tools/JsonLines.h"
 #include "front/tools/OrderedJobs.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace cli {
 
 namespace {
 
-// The whole input, or the errno of the failed open or read.
-int readAll(const std::string& input, std::string& bytes)
-{
-    const bool standardInput = input == "-";
-    // Standard input read twice is read in turn, as one job would read it.
-    if (standardInput && !standardStreams().awaitTurn())
-        return ECANCELED;
-    const int fd = standardInput ? STDIN_FILENO : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    char buffer[1 << 16];
-    int error = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            error = errno;
-        if (got <= 0)
-            break;
-        bytes.append(buffer, size_t(got));
-    }
-    if (!standardInput)
-        ::close(fd);
-    return error;
-}
+constexpr size_t kPreviewLength = 60;
 
-void printError(const std::string& text) { standardStreams().err(text + '\n'); }
+// The kind of file, or the start of the candidate's text as the window would show it, its
+// controls escaped.
+std::string preview(const keyfinder::Candidate& candidate)
+{
+    if (!candidate.kind.empty())
+        return candidate.kind;
+    std::u16string text;
+    for (const char c : std::string_view(candidate.text).substr(0, kPreviewLength))
+        text.push_back(*decoder::codeToCharacter(uint8_t(c)));
+    return escapeControls(text);
+}
 
 // The candidates' lines, each after the input's name with -H, or their JSON objects.
 std::string findKeyOutput(const DecodeArguments& arguments, const std::string& name,
@@ -73,8 +58,7 @@ std::string findKeyLines(const std::vector<keyfinder::Candidate>& candidates)
     std::string out;
     for (const keyfinder::Candidate& c : candidates) {
         out += keyfinder::formatScore(c.score) + '\t' + codepage::toUtf8(c.equation.text()) + '\t' +
-            keyfinder::previewOf(c) + '\t' +
-            codepage::toUtf8(keyfinder::separatorOption(c.separator)) + '\n';
+            preview(c) + '\t' + codepage::toUtf8(keyfinder::separatorOption(c.separator)) + '\n';
     }
     return out;
 }
@@ -104,16 +88,15 @@ int runFindKey(const DecodeArguments& arguments)
     return eachInput(arguments, [&]() -> InputWorker {
         return [&](const std::string& input) -> InputVerdict {
             std::string bytes;
-            if (const int error = readAll(input, bytes)) {
-                printError(
-                    std::string(kDecodeProgram) + ": " + input + ": " + std::strerror(error));
+            if (!readInput(input, [&](std::string_view chunk) {
+                    bytes.append(chunk);
+                    return true;
+                }))
                 return {kDecodeFailure};
-            }
             const keyfinder::FindResult result = keyfinder::findEquations(
                 codepage::fromUtf8(bytes), arguments.separator, engines, options);
             if (result.engineError) {
-                printError(
-                    codepage::toUtf8(decoder::engineUnavailableMessage(*result.engineError)));
+                printError(decoder::engineUnavailableMessage(*result.engineError));
                 return {kDecodeNoEngine, true};
             }
             if (const int error = standardStreams().out(

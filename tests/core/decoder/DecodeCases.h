@@ -1,30 +1,27 @@
-// The decode cases that the window, the decoder and the command line must all answer alike.
+// The decode cases that the decoding answers, and the window and the command line alike.
 #pragma once
 
-#include "core/decoder/Decode.h"
+#include "core/decoder/Decoding.h"
 
-#include <optional>
 #include <string_view>
 
 namespace decoder::testing {
 
 using namespace std::literals;
 
-enum class Message { None, Separator, Token };
-
 struct DecodeCase {
     const char* name;
     std::u16string_view text;
     std::u16string_view separator;
     std::u16string_view equation;
-    std::optional<std::u16string_view> caption; // nullopt: the preview keeps its caption
-    Message message = Message::None;
-    FocusTarget focus = FocusTarget::None;
+    std::u16string_view decoded;
+    DecodeEnd end = DecodeEnd::Done;
 };
 
 inline const DecodeCase kDecodeCases[] = {
     {"a space is a valid separator", u"72 105", u" ", u"%CHARCODE%", u"Hi"},
-    {"separator absent empties the preview", u"65", u",", u"%CHARCODE%", u""},
+    {"separator absent empties the preview", u"65", u",", u"%CHARCODE%", u"",
+        DecodeEnd::SeparatorNotFound},
     {"direct mode", u"72,101,108,108,111", u",", u"%CHARCODE%", u"Hello"},
     {"empty equation is direct mode", u"72,101,108,108,111", u",", u"", u"Hello"},
     {"token in lower case is direct mode", u"72,101,108,108,111", u",", u"%charcode%", u"Hello"},
@@ -39,16 +36,16 @@ inline const DecodeCase kDecodeCases[] = {
     {"halves round to even", u"131,133", u",", u"%CHARCODE%/2", u"BB"},
     {"division by zero adds nothing", u"10,0,8", u",", u"720/%CHARCODE%", u"HZ"},
     {"codes outside 0 to 255 add nothing", u"72,300,-1,105", u",", u"%CHARCODE%", u"Hi"},
-    {"equation without token", u"65,66", u",", u"X", u"", Message::Token, FocusTarget::Text4},
+    {"equation without token", u"65,66", u",", u"X", u"", DecodeEnd::NoToken},
     {"all elements empty: no message", u",,", u",", u"X", u""},
 
-    {"empty separator", u"72,105", u"", u"%CHARCODE%", std::nullopt, Message::Separator,
-        FocusTarget::Text2},
-    {"empty separator wins over a bad equation", u"", u"", u"X", std::nullopt, Message::Separator,
-        FocusTarget::Text2},
-    {"empty text", u"", u",", u"%CHARCODE%", u""},
-    {"separator longer than the text", u"72", u"72,105", u"%CHARCODE%", u""},
-    {"separator is case-sensitive", u"72x105", u"X", u"%CHARCODE%", u""},
+    {"empty separator", u"72,105", u"", u"%CHARCODE%", u"", DecodeEnd::EmptySeparator},
+    {"empty separator wins over a bad equation", u"", u"", u"X", u"", DecodeEnd::EmptySeparator},
+    {"empty text", u"", u",", u"%CHARCODE%", u"", DecodeEnd::SeparatorNotFound},
+    {"separator longer than the text", u"72", u"72,105", u"%CHARCODE%", u"",
+        DecodeEnd::SeparatorNotFound},
+    {"separator is case-sensitive", u"72x105", u"X", u"%CHARCODE%", u"",
+        DecodeEnd::SeparatorNotFound},
     {"multi-character separator", u"72, 105, 33", u", ", u"%CHARCODE%", u"Hi!"},
     {"separator occurrences do not overlap", u"72aaa105", u"aa", u"%CHARCODE%", u"H"},
     {"line break separator with trailing line break", u"72\r\n105\r\n", u"\r\n", u"%CHARCODE%",
@@ -64,10 +61,8 @@ inline const DecodeCase kDecodeCases[] = {
         u"\0"sv, u"%CHARCODE%", u"Hi"},
     {"huge numbers add nothing", u"72,99999999999999999999,1e308,&HFFFFFFFFF,105", u",",
         u"%CHARCODE%", u"Hi"},
-    {"equation of spaces lacks the token", u"65", u"5", u"  ", u"", Message::Token,
-        FocusTarget::Text4},
-    {"equation message before any character", u",65,66", u",", u"x", u"", Message::Token,
-        FocusTarget::Text4},
+    {"equation of spaces lacks the token", u"65", u"5", u"  ", u"", DecodeEnd::NoToken},
+    {"equation message before any character", u",65,66", u",", u"x", u"", DecodeEnd::NoToken},
     {"lower-case token in an equation", u"73,106", u",", u"%charcode%-1", u"Hi"},
     {"equation evaluated in upper case", u"1,2", u",", u"%charcode%+asc(\"a\")-1", u"AB"},
     {"Xor equation", u"79,110", u",", u"%charcode% xor 7", u"Hi"},
@@ -99,10 +94,9 @@ inline const DecodeCase kDecodeCases[] = {
     {"code and index side by side", u"7,10", u",", u"%CHARCODE%%INDEX%", u"Fe"},
     {"an element's own text is not searched for tokens", u"%INDEX%,", u",",
         u"Len(\"%CHARCODE%\")+65", u"H"},
-    {"index without the code token", u"65,66", u",", u"%INDEX%+65", u"", Message::Token,
-        FocusTarget::Text4},
+    {"index without the code token", u"65,66", u",", u"%INDEX%+65", u"", DecodeEnd::NoToken},
     {"tokens found in one pass from the left", u"65,66", u",", u"%INDEX%CHARCODE%", u"",
-        Message::Token, FocusTarget::Text4},
+        DecodeEnd::NoToken},
 };
 
 } // namespace decoder::testing

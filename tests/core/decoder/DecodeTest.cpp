@@ -1,6 +1,5 @@
-// Decode as the window sees it: the three inputs in, focus, message and caption out.
-#include "core/decoder/Decode.h"
-#include "core/decoder/StreamDecoder.h"
+// The decoding every front end drives: a request and the text in, the outcome out.
+#include "core/decoder/Decoding.h"
 
 #include "tests/core/decoder/DecodeCases.h"
 #include "tests/core/decoder/FakeEngine.h"
@@ -11,8 +10,8 @@
 #include <string_view>
 
 using namespace std::literals;
-using decoder::FocusTarget;
-using decoder::testing::Message;
+using decoder::DecodeEnd;
+using decoder::DecodeOutcome;
 using Row = decoder::testing::DecodeCase;
 using script::Value;
 namespace dt = decoder::testing;
@@ -62,41 +61,48 @@ std::map<std::u16string, Value> answers()
     };
 }
 
-void expectRow(const Row& row, const decoder::DecodeResult& result)
+decoder::DecodeRequest request(std::u16string_view separator, std::u16string_view equation)
 {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(result.focus, row.focus);
-    switch (row.message) {
-    case Message::None: EXPECT_FALSE(result.message.has_value()); break;
-    case Message::Separator: EXPECT_EQ(result.message, decoder::missingSeparatorMessage()); break;
-    case Message::Token: EXPECT_EQ(result.message, decoder::missingTokenMessage()); break;
-    }
-    ASSERT_EQ(result.caption.has_value(), row.caption.has_value());
-    if (row.caption) {
-        EXPECT_EQ(*result.caption, *row.caption);
-    }
+    decoder::DecodeRequest request;
+    request.separator = separator;
+    request.equation = equation;
+    return request;
 }
 
-TEST(Decode, RowsWithTableEngine)
+DecodeOutcome decode(std::u16string_view text, std::u16string_view separator,
+    std::u16string_view equation, const script::EngineFactory& engines,
+    const decoder::CancelToken* cancel = nullptr)
+{
+    return decoder::Decoding::run(request(separator, equation), text, engines, cancel);
+}
+
+void expectRow(const Row& row, const DecodeOutcome& outcome)
+{
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(outcome.end, row.end);
+    EXPECT_EQ(outcome.text, row.decoded);
+}
+
+TEST(Decoding, RowsWithTableEngine)
 {
     for (const Row& row : decoder::testing::kDecodeCases) {
         auto log = std::make_shared<dt::EngineLog>();
         auto engines = dt::fakeEngines(log, {answers()});
-        expectRow(row, decoder::decode(row.text, row.separator, row.equation, engines));
+        expectRow(row, decode(row.text, row.separator, row.equation, engines));
     }
 }
 
-TEST(Decode, RowsWithRealEngine)
+TEST(Decoding, RowsWithRealEngine)
 {
     auto engines = script::defaultEngineFactory();
     auto probe = engines();
     if (!probe)
         GTEST_SKIP() << "script engine not available yet";
     for (const Row& row : decoder::testing::kDecodeCases)
-        expectRow(row, decoder::decode(row.text, row.separator, row.equation, engines));
+        expectRow(row, decode(row.text, row.separator, row.equation, engines));
 }
 
-TEST(Decode, MessageTexts)
+TEST(Decoding, MessageTexts)
 {
     EXPECT_EQ(decoder::missingSeparatorMessage(),
         u"No split character specified.  Please enter a split character.  Example:  \", \"");
@@ -104,7 +110,7 @@ TEST(Decode, MessageTexts)
         u"Equation must either be empty or contain \"%CHARCODE%\" somewhere in the text box");
 }
 
-TEST(Decode, OneEnginePerClickAfterTheSeparatorTest)
+TEST(Decoding, OneEnginePerClickAfterTheSeparatorTest)
 {
     struct Case {
         const char* name;
@@ -122,14 +128,14 @@ TEST(Decode, OneEnginePerClickAfterTheSeparatorTest)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto log = std::make_shared<dt::EngineLog>();
-        decoder::decode(c.text, c.separator, c.equation, dt::fakeEngines(log, {answers()}));
+        decode(c.text, c.separator, c.equation, dt::fakeEngines(log, {answers()}));
         EXPECT_EQ(log->created, c.created);
         EXPECT_EQ(log->languages, std::vector<std::u16string>(size_t(c.created), u"VBScript"));
         EXPECT_EQ(log->evaluated.size(), c.evaluations);
     }
 }
 
-TEST(Decode, EngineFailuresAreReportedAndLeaveThePreview)
+TEST(Decoding, EngineFailuresAreReported)
 {
     const script::Error failure{429, u"fake", u"ActiveX component can't create object"};
     dt::FakeEngineOptions noEngine{answers()};
@@ -138,34 +144,32 @@ TEST(Decode, EngineFailuresAreReportedAndLeaveThePreview)
     noLanguage.languageFailure = failure;
     for (const auto& options : {noEngine, noLanguage}) {
         auto log = std::make_shared<dt::EngineLog>();
-        auto result =
-            decoder::decode(u"72,105", u",", u"%CHARCODE%", dt::fakeEngines(log, options));
-        EXPECT_EQ(result.focus, FocusTarget::None);
-        EXPECT_FALSE(result.caption.has_value());
-        ASSERT_TRUE(result.message.has_value());
-        EXPECT_EQ(*result.message, decoder::engineUnavailableMessage(failure));
-        EXPECT_NE(result.message->find(u"unavailable"), std::u16string::npos);
-        EXPECT_NE(result.message->find(failure.description), std::u16string::npos);
+        auto result = decode(u"72,105", u",", u"%CHARCODE%", dt::fakeEngines(log, options));
+        EXPECT_EQ(result.end, DecodeEnd::NoEngine);
+        ASSERT_TRUE(result.engineError.has_value());
+        EXPECT_EQ(result.engineError->number, failure.number);
+        const std::u16string message = decoder::engineUnavailableMessage(*result.engineError);
+        EXPECT_NE(message.find(u"unavailable"), std::u16string::npos);
+        EXPECT_NE(message.find(failure.description), std::u16string::npos);
     }
-    auto empty = decoder::decode(u"72,105", u",", u"%CHARCODE%", script::EngineFactory());
-    EXPECT_FALSE(empty.caption.has_value());
-    EXPECT_TRUE(empty.message.has_value());
+    EXPECT_EQ(
+        decode(u"72,105", u",", u"%CHARCODE%", script::EngineFactory()).end, DecodeEnd::NoEngine);
 }
 
-TEST(Decode, RepeatedElementsReuseOnlyDeterministicResults)
+TEST(Decoding, RepeatedElementsReuseOnlyDeterministicResults)
 {
     for (bool deterministic : {true, false}) {
         SCOPED_TRACE(deterministic ? "deterministic" : "not deterministic");
         auto log = std::make_shared<dt::EngineLog>();
         dt::FakeEngineOptions options{answers(), deterministic};
-        auto result = decoder::decode(
-            u"73,106,73,0,0,106,73", u",", u"%CHARCODE%-1", dt::fakeEngines(log, options));
-        EXPECT_EQ(result.caption, u"HiHiH");
+        auto result =
+            decode(u"73,106,73,0,0,106,73", u",", u"%CHARCODE%-1", dt::fakeEngines(log, options));
+        EXPECT_EQ(result.text, u"HiHiH");
         EXPECT_EQ(log->evaluated.size(), deterministic ? 3u : 7u);
     }
 }
 
-TEST(Decode, SubstitutionTooLargeFailsOnlyItsElement)
+TEST(Decoding, SubstitutionTooLargeFailsOnlyItsElement)
 {
     std::u16string equation;
     for (int i = 0; i < 20; ++i)
@@ -175,9 +179,9 @@ TEST(Decode, SubstitutionTooLargeFailsOnlyItsElement)
         small += i ? u"+1" : u"1";
     std::u16string text = u"1," + std::u16string(size_t(1) << 20, u'1') + u",1";
     auto log = std::make_shared<dt::EngineLog>();
-    auto result = decoder::decode(
-        text, u",", equation, dt::fakeEngines(log, {{{small, Value::longValue(72)}}}));
-    EXPECT_EQ(result.caption, u"HH");
+    auto result =
+        decode(text, u",", equation, dt::fakeEngines(log, {{{small, Value::longValue(72)}}}));
+    EXPECT_EQ(result.text, u"HH");
     EXPECT_EQ(log->evaluated.size(), 1u);
 }
 
@@ -192,15 +196,16 @@ public:
     }
 };
 
-TEST(Decode, AnElementThatExhaustsMemoryAddsNothing)
+TEST(Decoding, AnElementThatExhaustsMemoryAddsNothing)
 {
     script::EngineFactory engines = []() -> script::Result<std::unique_ptr<script::Engine>> {
         return std::unique_ptr<script::Engine>(std::make_unique<ExhaustedEngine>());
     };
-    EXPECT_EQ(decoder::decode(u"72,0,105,0", u",", u"%CHARCODE%+0", engines).caption, u"Hi");
+    EXPECT_EQ(decode(u"72,0,105,0", u",", u"%CHARCODE%+0", engines).text, u"Hi");
 }
 
-TEST(Decode, CancelChangesNothing)
+// The token is read between elements by the loop, and by the engine inside an evaluation.
+TEST(Decoding, CancelTokenStopsTheLoopAndTheProgressCounts)
 {
     std::u16string text;
     for (int i = 0; i < 20000; ++i)
@@ -208,81 +213,69 @@ TEST(Decode, CancelChangesNothing)
     for (std::u16string_view equation : {u"%CHARCODE%"sv, u"%CHARCODE%-1"sv}) {
         SCOPED_TRACE(std::string(equation.begin(), equation.end()));
         auto engines = dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()});
-        size_t calls = 0;
-        size_t lastDone = 0;
-        decoder::DecodeOptions keepGoing;
-        keepGoing.progress = [&](size_t done, size_t total) {
-            EXPECT_GE(done, lastDone);
-            EXPECT_LE(done, total);
-            lastDone = done;
-            ++calls;
-            return true;
-        };
-        auto full = decoder::decode(text, u",", equation, engines, keepGoing);
-        EXPECT_GT(calls, 0u);
-        EXPECT_EQ(full.caption, decoder::decode(text, u",", equation, engines).caption);
+        decoder::CancelToken idle;
+        decoder::Decoding whole(request(u",", equation), engines, &idle);
+        const size_t half = text.size() / 2;
+        whole.feed(std::u16string_view(text).substr(0, half));
+        EXPECT_GT(whole.consumed(), half - 4);
+        EXPECT_LE(whole.consumed(), half);
+        const DecodeOutcome full = whole.finish(std::u16string_view(text).substr(half));
+        EXPECT_EQ(whole.consumed(), text.size());
+        EXPECT_EQ(full.end, DecodeEnd::Done);
+        EXPECT_EQ(full.text, decode(text, u",", equation, engines).text);
 
-        decoder::DecodeOptions cancel;
-        cancel.progress = [](size_t, size_t) { return false; };
-        auto cancelled = decoder::decode(text, u",", equation, engines, cancel);
-        EXPECT_FALSE(cancelled.caption.has_value());
-        EXPECT_FALSE(cancelled.message.has_value());
-        EXPECT_EQ(cancelled.focus, FocusTarget::None);
+        decoder::CancelToken cancel;
+        decoder::Decoding cancelled(request(u",", equation), engines, &cancel);
+        cancelled.feed(std::u16string_view(text).substr(0, 30));
+        cancel.cancel();
+        cancelled.feed(std::u16string_view(text).substr(30, half));
+        EXPECT_FALSE(cancelled.open());
+        const DecodeOutcome stopped = cancelled.finish(std::u16string_view(text).substr(half));
+        EXPECT_EQ(stopped.end, DecodeEnd::Cancelled);
+        EXPECT_LT(stopped.text.size(), full.text.size());
     }
 }
 
-TEST(Decode, DecimalSeparatorOfTheLocale)
+TEST(Decoding, DecimalSeparatorOfTheLocale)
 {
     auto engines = dt::fakeEngines(std::make_shared<dt::EngineLog>());
-    decoder::DecodeOptions comma;
+    decoder::DecodeRequest comma = request(u";", u"");
     comma.decimalSeparator = u',';
-    EXPECT_EQ(decoder::decode(u"65,5;66", u";", u"", engines, comma).caption, u"BB");
-    EXPECT_EQ(decoder::decode(u"65,5;66", u";", u"", engines).caption, u"B");
+    EXPECT_EQ(decoder::Decoding::run(comma, u"65,5;66", engines).text, u"BB");
+    EXPECT_EQ(decode(u"65,5;66", u";", u"", engines).text, u"B");
 }
 
 } // namespace
 
 namespace {
 
-using decoder::StreamDecoder;
-
-// What a streaming front end shows: decode()'s steps before the cut, then the stream.
-decoder::DecodeResult stream(std::u16string_view text, std::u16string_view separator,
+// What a streaming front end gets: the text fed in pieces that end at `cuts`.
+DecodeOutcome stream(std::u16string_view text, std::u16string_view separator,
     std::u16string_view equation, const script::EngineFactory& engines,
     const std::vector<size_t>& cuts)
 {
-    if (separator.empty())
-        return {FocusTarget::Text2, decoder::missingSeparatorMessage(), std::nullopt};
-    auto click = decoder::Decoder::create(equation, engines, u'.');
-    if (!click)
-        return {FocusTarget::None, decoder::engineUnavailableMessage(click.error()), std::nullopt};
-    StreamDecoder streamed(*click.value(), separator);
-    std::u16string output;
+    decoder::Decoding streamed(request(separator, equation), engines);
     size_t from = 0;
     for (size_t cut : cuts) {
-        streamed.feed(text.substr(from, cut - from), output);
+        streamed.feed(text.substr(from, cut - from));
         from = cut;
     }
-    streamed.feed(text.substr(from), output);
-    streamed.finish(output);
-    if (streamed.stopped())
-        return {FocusTarget::Text4, decoder::missingTokenMessage(), output};
-    return {FocusTarget::None, std::nullopt, output};
+    streamed.feed(text.substr(from));
+    return streamed.finish();
 }
 
-void expectSame(const decoder::DecodeResult& whole, const decoder::DecodeResult& streamed)
+void expectSame(const DecodeOutcome& whole, const DecodeOutcome& streamed)
 {
-    EXPECT_EQ(streamed.focus, whole.focus);
-    EXPECT_EQ(streamed.message, whole.message);
-    EXPECT_EQ(streamed.caption, whole.caption);
+    EXPECT_EQ(streamed.end, whole.end);
+    EXPECT_EQ(streamed.text, whole.text);
 }
 
-TEST(StreamDecoder, EqualsWholeTextDecodingAtEveryChunkBoundary)
+TEST(Decoding, EqualsWholeTextDecodingAtEveryChunkBoundary)
 {
     auto engines = dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()});
     for (const Row& row : decoder::testing::kDecodeCases) {
         SCOPED_TRACE(row.name);
-        const auto whole = decoder::decode(row.text, row.separator, row.equation, engines);
+        const auto whole = decode(row.text, row.separator, row.equation, engines);
         std::vector<size_t> everyUnit;
         for (size_t cut = 0; cut <= row.text.size(); ++cut) {
             expectSame(whole, stream(row.text, row.separator, row.equation, engines, {cut}));
@@ -293,14 +286,14 @@ TEST(StreamDecoder, EqualsWholeTextDecodingAtEveryChunkBoundary)
 }
 
 // Without a report to fill the stream takes the bulk scan; chunks end at every place.
-TEST(StreamDecoder, BulkScanAcrossChunks)
+TEST(Decoding, BulkScanAcrossChunks)
 {
     auto engines = dt::fakeEngines(std::make_shared<dt::EngineLog>());
     std::u16string text = u",";
     for (int i = 0; i < 30; ++i)
         text += u"72,105,300,7,, 33,";
     text += u"65";
-    const auto whole = decoder::decode(text, u",", u"", engines);
+    const auto whole = decode(text, u",", u"", engines);
     for (size_t chunk = 1; chunk <= 23; ++chunk) {
         SCOPED_TRACE(chunk);
         std::vector<size_t> cuts;
@@ -310,24 +303,22 @@ TEST(StreamDecoder, BulkScanAcrossChunks)
     }
 }
 
-TEST(StreamDecoder, SummaryTellsWhatWasSkippedAndWhy)
+TEST(Decoding, SummaryTellsWhatWasSkippedAndWhy)
 {
     using S = decoder::ElementStatus;
     auto engines = dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()});
-    decoder::Decoder direct(u"", std::move(engines().value()), u'.');
-    decoder::StreamOptions options;
-    options.keepSkipped = 10;
-    options.maxElementLength = 1000;
-    StreamDecoder streamed(direct, u",", options);
-    std::u16string out;
-    const std::u16string tooLong(options.maxElementLength + 5, u'1');
-    streamed.feed(u"72,300,x,", out);
+    decoder::DecodeRequest describing = request(u",", u"");
+    describing.keepSkipped = 10;
+    describing.maxElementLength = 1000;
+    decoder::Decoding direct(describing, engines);
+    const std::u16string tooLong(describing.maxElementLength + 5, u'1');
+    direct.feed(u"72,300,x,");
     for (size_t at = 0; at < tooLong.size(); at += 64)
-        streamed.feed(std::u16string_view(tooLong).substr(at, 64), out);
-    streamed.feed(u",,105", out);
-    streamed.finish(out);
-    EXPECT_EQ(out, u"Hi");
-    const decoder::StreamSummary& summary = streamed.summary();
+        direct.feed(std::u16string_view(tooLong).substr(at, 64));
+    direct.feed(u",,105");
+    const DecodeOutcome outcome = direct.finish();
+    EXPECT_EQ(outcome.text, u"Hi");
+    const decoder::StreamSummary& summary = outcome.summary;
     EXPECT_TRUE(summary.separatorFound);
     EXPECT_EQ(summary.elements, 6u);
     EXPECT_EQ(summary.characters, 2u);
@@ -342,49 +333,117 @@ TEST(StreamDecoder, SummaryTellsWhatWasSkippedAndWhy)
         EXPECT_EQ(summary.firstSkipped[i].length, std::get<2>(want[i]));
     }
     EXPECT_EQ(summary.firstSkipped[0].start, u"300");
-    EXPECT_EQ(summary.firstSkipped[2].start, tooLong.substr(0, StreamDecoder::kStartLength));
+    EXPECT_EQ(
+        summary.firstSkipped[2].start, tooLong.substr(0, decoder::StreamDecoder::kStartLength));
 
-    decoder::Decoder evaluated(u"720/%CHARCODE%", std::move(engines().value()), u'.');
-    StreamDecoder failing(evaluated, u",", options);
-    out.clear();
-    failing.feed(u"10,0", out);
-    failing.finish(out);
-    EXPECT_EQ(out, u"H");
-    ASSERT_EQ(failing.summary().firstSkipped.size(), 1u);
-    const decoder::SkippedElement& failed = failing.summary().firstSkipped[0];
+    describing.equation = u"720/%CHARCODE%";
+    const DecodeOutcome failing = decoder::Decoding::run(describing, u"10,0", engines);
+    EXPECT_EQ(failing.text, u"H");
+    ASSERT_EQ(failing.summary.firstSkipped.size(), 1u);
+    const decoder::SkippedElement& failed = failing.summary.firstSkipped[0];
     EXPECT_EQ(failed.status, S::EngineError);
     EXPECT_EQ(failed.errorNumber, 11);
     EXPECT_EQ(failed.errorDescription, u"Division by zero");
 
-    decoder::Decoder none(u"", std::move(engines().value()), u'.');
-    StreamDecoder noSeparator(none, u";", options);
-    out.clear();
-    noSeparator.feed(u"72,105", out);
-    noSeparator.finish(out);
-    EXPECT_EQ(out, u"");
-    EXPECT_FALSE(noSeparator.summary().separatorFound);
-    EXPECT_EQ(noSeparator.summary().elements, 0u);
+    describing.equation.clear();
+    describing.separator = u";";
+    const DecodeOutcome noSeparator = decoder::Decoding::run(describing, u"72,105", engines);
+    EXPECT_EQ(noSeparator.end, DecodeEnd::SeparatorNotFound);
+    EXPECT_EQ(noSeparator.text, u"");
+    EXPECT_FALSE(noSeparator.summary.separatorFound);
+    EXPECT_EQ(noSeparator.summary.elements, 0u);
+}
+
+// Counted over every skipped element, those the bulk scan drops and those past the kept ones too.
+TEST(Decoding, CommonReasonOfTheSkippedElements)
+{
+    auto engines = dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()});
+    struct Case {
+        const char* name;
+        std::u16string_view text, equation;
+        size_t keep;
+        std::u16string_view reason;
+    };
+    const Case cases[] = {
+        {"nothing skipped", u"72,,105", u"", 0, u""},
+        {"through the bulk scan", u"x,300,301,302,72", u"", 0, u"outside 0 to 255"},
+        {"element by element", u"x,300,301,302,72", u"", 100, u"outside 0 to 255"},
+        {"beyond the kept ones", u"300,x,y,z,72", u"", 1, u"not a number"},
+        {"an engine error with its text", u"10,0,0,300", u"720/%CHARCODE%", 0,
+            u"error 11: Division by zero"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        decoder::DecodeRequest asked = request(u",", c.equation);
+        asked.keepSkipped = c.keep;
+        EXPECT_EQ(decoder::Decoding::run(asked, c.text, engines).commonReason, c.reason);
+    }
+}
+
+// The key finder's reading: each number as it stands, and its place among all elements.
+TEST(Decoding, ReadsTheElementsNumbersWithoutAnEngine)
+{
+    decoder::DecodeRequest read = request(u",", u"X");
+    read.readCodes = true;
+    const DecodeOutcome outcome =
+        decoder::Decoding::run(read, u"72,,-5,x,300,&H41, 7 ,99999999999", script::EngineFactory());
+    EXPECT_EQ(outcome.end, DecodeEnd::Done);
+    EXPECT_EQ(outcome.text, u"");
+    std::vector<std::pair<uint64_t, int64_t>> codes;
+    for (const decoder::ElementCode& code : outcome.codes)
+        codes.emplace_back(code.index, code.code);
+    const std::vector<std::pair<uint64_t, int64_t>> want = {
+        {0, 72}, {2, -5}, {4, 300}, {5, 65}, {6, 7}};
+    EXPECT_EQ(codes, want);
+    EXPECT_EQ(outcome.summary.elements, 8u);
+    EXPECT_EQ(decoder::Decoding::run(read, u"72", {}).codes.size(), 0u);
+
+    // As many as asked for, in the caller's notation.
+    read.maxCodes = 2;
+    read.readCode = [](std::u16string_view element) -> std::optional<int64_t> {
+        if (element.size() != 2 || element[0] != u'x')
+            return std::nullopt;
+        return int64_t(element[1] - u'0');
+    };
+    decoder::Decoding limited(read, {});
+    limited.feed(u"x1,72,,x2,");
+    EXPECT_FALSE(limited.open());
+    const DecodeOutcome two = limited.finish(u"x3");
+    EXPECT_EQ(two.end, DecodeEnd::Done);
+    ASSERT_EQ(two.codes.size(), 2u);
+    EXPECT_EQ(two.codes[1].index, 3u);
+    EXPECT_EQ(two.codes[1].code, 2);
+}
+
+// An extracted array: one code, or none, is still an array to decode.
+TEST(Decoding, ArrayRequestTakesATextWithoutTheSeparator)
+{
+    auto engines = dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()});
+    const decoder::DecodeRequest array = decoder::arrayRequest(u"%charcode%-1", u'.');
+    EXPECT_EQ(decoder::Decoding::run(array, u"73", engines).text, u"H");
+    EXPECT_EQ(decoder::Decoding::run(array, u"73,106", engines).text, u"Hi");
+    const DecodeOutcome none = decoder::Decoding::run(array, u"", engines);
+    EXPECT_EQ(none.end, DecodeEnd::Done);
+    EXPECT_EQ(none.text, u"");
 }
 
 // A wrapped list's element of blanks and line breaks is empty, not a failure, in both modes.
-TEST(StreamDecoder, BlankElementsCountAsEmpty)
+TEST(Decoding, BlankElementsCountAsEmpty)
 {
     auto engines = dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()});
     for (const std::u16string_view equation : {u"", u"%CHARCODE%+0"}) {
         SCOPED_TRACE(std::string(equation.begin(), equation.end()));
-        decoder::StreamSummary summary;
-        decoder::DecodeOptions options;
-        options.summary = &summary;
-        options.keepSkipped = 10;
-        const auto result =
-            decoder::decode(u"72,\r\n, \t,\u2028,,105"sv, u",", equation, engines, options);
-        EXPECT_EQ(result.caption, u"Hi");
-        EXPECT_EQ(summary.empty, 4u);
-        EXPECT_EQ(summary.skipped, 0u);
+        decoder::DecodeRequest asked = request(u",", equation);
+        asked.keepSkipped = 10;
+        const DecodeOutcome result =
+            decoder::Decoding::run(asked, u"72,\r\n, \t,\u2028,,105"sv, engines);
+        EXPECT_EQ(result.text, u"Hi");
+        EXPECT_EQ(result.summary.empty, 4u);
+        EXPECT_EQ(result.summary.skipped, 0u);
     }
 }
 
-TEST(StreamDecoder, Utf8ChunksMayCutACharacter)
+TEST(Decoding, Utf8ChunksMayCutACharacter)
 {
     // "72" "," U+20AC "," "105" with a bad byte; every cut of the bytes gives the same text.
     const std::string bytes = "72,\xE2\x82\xAC,\xFF"
@@ -393,13 +452,10 @@ TEST(StreamDecoder, Utf8ChunksMayCutACharacter)
     const std::u16string whole = codepage::fromUtf8(bytes);
     EXPECT_EQ(whole, u"72,\u20AC,\uFFFD105");
     for (size_t cut = 0; cut <= bytes.size(); ++cut) {
-        decoder::Decoder direct(u"", std::move(engines().value()), u'.');
-        StreamDecoder streamed(direct, u",");
-        std::u16string out;
-        streamed.feedUtf8(std::string_view(bytes).substr(0, cut), out);
-        streamed.feedUtf8(std::string_view(bytes).substr(cut), out);
-        streamed.finish(out);
-        EXPECT_EQ(out, u"H") << cut;
+        decoder::Decoding streamed(request(u",", u""), engines);
+        streamed.feedUtf8(std::string_view(bytes).substr(0, cut));
+        streamed.feedUtf8(std::string_view(bytes).substr(cut));
+        EXPECT_EQ(streamed.finish().text, u"H") << cut;
     }
     EXPECT_EQ(codepage::fromUtf8("\xF0\x9F\x98\x80\xE2\x82"), u"\U0001F600\uFFFD");
     EXPECT_EQ(codepage::fromUtf8("\xED\xA0\x80"

@@ -1,5 +1,5 @@
 // Direct mode's bulk scan must give exactly what decoding element by element gives.
-#include "core/decoder/Decode.h"
+#include "core/decoder/Decoding.h"
 
 #include "tests/core/decoder/ElementByElement.h"
 #include "tests/core/decoder/FakeEngine.h"
@@ -27,10 +27,12 @@ TEST(DirectScan, AgreesWithElementByElementDecoding)
         for (size_t i = 0; i < length; ++i)
             text.push_back(alphabet[random() % alphabet.size()]);
         for (std::u16string_view separator : {u",", u" "}) {
-            const auto result = decoder::decode(text, separator, u"", engines);
+            decoder::DecodeRequest request;
+            request.separator = separator;
+            const auto result = decoder::Decoding::run(request, text, engines);
             if (text.find(separator) == std::u16string::npos)
                 continue;
-            ASSERT_EQ(result.caption, decoder::testing::elementByElement(text, separator))
+            ASSERT_EQ(result.text, decoder::testing::elementByElement(text, separator))
                 << "round " << round;
         }
     }

@@ -1,7 +1,6 @@
-// Streaming over UTF-8 bytes cut anywhere gives what decode() gives for the whole text.
-#include "core/decoder/StreamDecoder.h"
+// A decoding fed UTF-8 bytes cut anywhere gives what it gives for the whole text.
 #include "base/codepage/Utf8.h"
-#include "core/decoder/Decode.h"
+#include "core/decoder/Decoding.h"
 
 #include "tests/core/decoder/FakeEngine.h"
 
@@ -12,9 +11,8 @@
 #include <vector>
 
 using namespace std::literals;
+using decoder::DecodeRequest;
 using decoder::ElementStatus;
-using decoder::StreamDecoder;
-using decoder::StreamOptions;
 namespace dt = decoder::testing;
 
 namespace {
@@ -36,29 +34,30 @@ struct Streamed {
 
 // Feeds `bytes` in pieces that end at `cuts`.
 Streamed streamUtf8(std::string_view bytes, std::u16string_view separator,
-    std::u16string_view equation, const std::vector<size_t>& cuts, StreamOptions options = {})
+    std::u16string_view equation, const std::vector<size_t>& cuts, DecodeRequest request = {})
 {
-    auto click = decoder::Decoder::create(
-        equation, dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()}), u'.');
-    StreamDecoder stream(*click.value(), separator, options);
-    Streamed streamed;
+    request.separator = separator;
+    request.equation = equation;
+    decoder::Decoding decoding(
+        request, dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()}));
     size_t from = 0;
     for (size_t cut : cuts) {
-        stream.feedUtf8(bytes.substr(from, cut - from), streamed.text);
+        decoding.feedUtf8(bytes.substr(from, cut - from));
         from = cut;
     }
-    stream.feedUtf8(bytes.substr(from), streamed.text);
-    stream.finish(streamed.text);
-    streamed.stopped = stream.stopped();
-    streamed.summary = stream.summary();
-    return streamed;
+    decoding.feedUtf8(bytes.substr(from));
+    const decoder::DecodeOutcome outcome = decoding.finish();
+    return {outcome.text, outcome.end == decoder::DecodeEnd::NoToken, outcome.summary};
 }
 
 std::u16string whole(
     std::string_view bytes, std::u16string_view separator, std::u16string_view equation)
 {
+    DecodeRequest request;
+    request.separator = separator;
+    request.equation = equation;
     auto engines = dt::fakeEngines(std::make_shared<dt::EngineLog>(), {answers()});
-    return *decoder::decode(codepage::fromUtf8(bytes), separator, equation, engines).caption;
+    return decoder::Decoding::run(request, codepage::fromUtf8(bytes), engines).text;
 }
 
 struct Row {
@@ -104,7 +103,7 @@ std::string longSeparatorText()
         "33";
 }
 
-TEST(StreamDecoder, Utf8AtEveryCutEqualsWholeText)
+TEST(Streaming, Utf8AtEveryCutEqualsWholeText)
 {
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
@@ -120,7 +119,7 @@ TEST(StreamDecoder, Utf8AtEveryCutEqualsWholeText)
     }
 }
 
-TEST(StreamDecoder, StopsOnTheFirstNonEmptyElementWithoutTheToken)
+TEST(Streaming, StopsOnTheFirstNonEmptyElementWithoutTheToken)
 {
     EXPECT_TRUE(streamUtf8("\xE2\x82\xAC,,65,66", u",", u"X", {1}).stopped);
     EXPECT_FALSE(streamUtf8(",,", u",", u"X", {1}).stopped);
@@ -129,9 +128,9 @@ TEST(StreamDecoder, StopsOnTheFirstNonEmptyElementWithoutTheToken)
 
 // An element past the limit fails as one element however the text is cut, and a separator that
 // straddles the place where its start was dropped is still found.
-TEST(StreamDecoder, OverlongElementFailsAsOneElement)
+TEST(Streaming, OverlongElementFailsAsOneElement)
 {
-    StreamOptions options;
+    DecodeRequest options;
     options.maxElementLength = 8;
     options.keepSkipped = 5;
     const std::string bytes =
@@ -167,7 +166,7 @@ TEST(StreamDecoder, OverlongElementFailsAsOneElement)
 
 // The bulk scan of direct mode drops codes above 255 without saying which; the summary must still
 // name them, and count the same with or without descriptions.
-TEST(StreamDecoder, SummaryIsExactThroughTheBulkScan)
+TEST(Streaming, SummaryIsExactThroughTheBulkScan)
 {
     std::string bytes;
     std::vector<uint64_t> dropped;
@@ -183,7 +182,7 @@ TEST(StreamDecoder, SummaryIsExactThroughTheBulkScan)
 
     for (size_t keep : {size_t(0), size_t(3), size_t(100)}) {
         SCOPED_TRACE(keep);
-        StreamOptions options;
+        DecodeRequest options;
         options.keepSkipped = keep;
         const Streamed streamed =
             streamUtf8(bytes, u",", u"%CHARCODE%", {1000, 1001, 4000}, options);
@@ -205,7 +204,7 @@ TEST(StreamDecoder, SummaryIsExactThroughTheBulkScan)
 
 // The element number in the equation runs on across chunks exactly as over the whole text, and
 // the summary names skipped elements by the same numbers.
-TEST(StreamDecoder, IndexCountsAcrossChunks)
+TEST(Streaming, IndexCountsAcrossChunks)
 {
     std::string bytes;
     std::string want;
@@ -222,20 +221,19 @@ TEST(StreamDecoder, IndexCountsAcrossChunks)
         want.push_back(char(code));
     }
     auto engines = script::defaultEngineFactory();
-    StreamOptions options;
-    options.keepSkipped = 100;
+    DecodeRequest request;
+    request.separator = u",";
+    request.equation = u"%charcode% - %index%";
+    request.keepSkipped = 100;
     for (size_t chunk : {size_t(1), size_t(2), size_t(7), size_t(64), bytes.size()}) {
         SCOPED_TRACE(chunk);
-        auto click = decoder::Decoder::create(u"%charcode% - %index%", engines, u'.');
-        ASSERT_TRUE(click);
-        StreamDecoder stream(*click.value(), u",", options);
-        std::u16string out;
+        decoder::Decoding decoding(request, engines);
         for (size_t at = 0; at < bytes.size(); at += chunk)
-            stream.feedUtf8(std::string_view(bytes).substr(at, chunk), out);
-        stream.finish(out);
-        EXPECT_EQ(codepage::toUtf8(out), want);
+            decoding.feedUtf8(std::string_view(bytes).substr(at, chunk));
+        const decoder::DecodeOutcome outcome = decoding.finish();
+        EXPECT_EQ(codepage::toUtf8(outcome.text), want);
         std::vector<uint64_t> named;
-        for (const decoder::SkippedElement& element : stream.summary().firstSkipped)
+        for (const decoder::SkippedElement& element : outcome.summary.firstSkipped)
             named.push_back(element.index);
         EXPECT_EQ(named, skipped);
     }

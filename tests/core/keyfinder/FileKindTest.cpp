@@ -3,7 +3,7 @@
 #include "core/keyfinder/FileKind.h"
 #include "core/keyfinder/KeyFinder.h"
 
-#include "core/decoder/Decode.h"
+#include "core/decoder/Decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -153,10 +153,13 @@ TEST(FileKind, KeyFromTheKnownBytesAndTheKindInThePreview)
             EXPECT_EQ(keyfinder::previewOf(first), row.kind);
             EXPECT_EQ(first.equation.text(), key.text());
             EXPECT_EQ(keyfinder::formatScore(first.score), "0.000");
-            const decoder::DecodeResult decoded =
-                decoder::decode(encoded, u",", first.equation.text(), engines);
-            ASSERT_TRUE(decoded.caption.has_value());
-            EXPECT_EQ(decoded.caption->size(), row.bytes.size());
+            decoder::DecodeRequest request;
+            request.separator = u",";
+            request.equation = first.equation.text();
+            const decoder::DecodeOutcome decoded =
+                decoder::Decoding::run(request, encoded, engines);
+            ASSERT_EQ(decoded.end, decoder::DecodeEnd::Done);
+            EXPECT_EQ(decoded.text.size(), row.bytes.size());
         }
     }
 }

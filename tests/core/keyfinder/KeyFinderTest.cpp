@@ -2,7 +2,7 @@
 // gives the text back exactly.
 #include "core/keyfinder/KeyFinder.h"
 
-#include "core/decoder/Decode.h"
+#include "core/decoder/Decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +65,10 @@ TEST(FindEquations, FirstEquationDecodesEveryFamilyExactly)
             SCOPED_TRACE(std::string(encoded.begin(), encoded.begin() + 40));
             const auto result = keyfinder::findEquations(encoded, u",", engines);
             ASSERT_FALSE(result.candidates.empty());
-            const decoder::DecodeResult decoded =
-                decoder::decode(encoded, u",", result.candidates.front().equation.text(), engines);
-            EXPECT_EQ(decoded.caption, wide(kText));
+            decoder::DecodeRequest request;
+            request.separator = u",";
+            request.equation = result.candidates.front().equation.text();
+            EXPECT_EQ(decoder::Decoding::run(request, encoded, engines).text, wide(kText));
         }
     }
 }
@@ -87,9 +88,10 @@ TEST(FindEquations, WrappedListFindsItsKey)
     const auto result = keyfinder::findEquations(wrapped, u",", engines);
     ASSERT_FALSE(result.candidates.empty());
     EXPECT_EQ(result.candidates.front().equation.text(), u"%CHARCODE% Xor 23");
-    const decoder::DecodeResult decoded =
-        decoder::decode(wrapped, u",", result.candidates.front().equation.text(), engines);
-    EXPECT_EQ(decoded.caption, wide(kText));
+    decoder::DecodeRequest request;
+    request.separator = u",";
+    request.equation = result.candidates.front().equation.text();
+    EXPECT_EQ(decoder::Decoding::run(request, wrapped, engines).text, wide(kText));
 }
 
 // The codes of `text` under `key`, each written by `write` (which gets the code), joined by
@@ -174,9 +176,10 @@ TEST(FindEquations, ProposesTheSeparatorAndTheNotation)
         const keyfinder::Candidate& first = result.candidates.front();
         EXPECT_EQ(first.separator, row.separator);
         EXPECT_EQ(first.equation.text(), row.equation);
-        const decoder::DecodeResult decoded =
-            decoder::decode(row.encoded, first.separator, first.equation.text(), engines);
-        EXPECT_EQ(decoded.caption, wide(kText));
+        decoder::DecodeRequest request;
+        request.separator = first.separator;
+        request.equation = first.equation.text();
+        EXPECT_EQ(decoder::Decoding::run(request, row.encoded, engines).text, wide(kText));
         // Given the separator, the same notation.
         const auto given = keyfinder::findEquations(row.encoded, row.separator, engines);
         ASSERT_FALSE(given.candidates.empty());

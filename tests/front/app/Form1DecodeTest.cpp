@@ -1,5 +1,5 @@
 // Decode in the real window: the two messages, the focus moves, the preview, the progress dialog.
-#include "core/decoder/Decode.h"
+#include "core/decoder/Decoding.h"
 #include "front/app/ExactTextEdit.h"
 #include "front/app/Form1.h"
 #include "front/app/PreviewLabel.h"
@@ -149,7 +149,7 @@ TEST(Form1Decode, RealEngineEvaluatesTheEquation)
 // The window answers every decode case as the decoder does, with the real engine.
 TEST(Form1Decode, EveryDecodeCaseInTheWindow)
 {
-    using decoder::testing::Message;
+    using decoder::DecodeEnd;
     for (const decoder::testing::DecodeCase& row : decoder::testing::kDecodeCases) {
         SCOPED_TRACE(row.name);
         UnexpectedModalBoxGuard guard;
@@ -158,22 +158,24 @@ TEST(Form1Decode, EveryDecodeCaseInTheWindow)
         fill(form, qs(row.text), qs(row.separator), qs(row.equation));
         form.lblOutput()->setCaption("before");
         form.Text1()->setFocus();
+        const bool separatorMessage = row.end == DecodeEnd::EmptySeparator;
+        const bool tokenMessage = row.end == DecodeEnd::NoToken;
         std::shared_ptr<CapturedMessageBox> box;
-        if (row.message != Message::None)
+        if (separatorMessage || tokenMessage)
             box = captureNextMessageBox();
         form.Command1()->click();
 
         if (box) {
             ASSERT_TRUE(box->shown);
             EXPECT_EQ(box->text,
-                qs(row.message == Message::Separator ? decoder::missingSeparatorMessage()
-                                                     : decoder::missingTokenMessage()));
+                qs(separatorMessage ? decoder::missingSeparatorMessage()
+                                    : decoder::missingTokenMessage()));
         }
-        EXPECT_EQ(form.lblOutput()->caption(), row.caption ? qs(*row.caption) : QString("before"));
-        QWidget* focus = row.focus == decoder::FocusTarget::Text2
-            ? static_cast<QWidget*>(form.Text2())
-            : row.focus == decoder::FocusTarget::Text4 ? static_cast<QWidget*>(form.Text4())
-                                                       : static_cast<QWidget*>(form.Text1());
+        EXPECT_EQ(
+            form.lblOutput()->caption(), separatorMessage ? QString("before") : qs(row.decoded));
+        QWidget* focus = separatorMessage ? static_cast<QWidget*>(form.Text2())
+            : tokenMessage                ? static_cast<QWidget*>(form.Text4())
+                                          : static_cast<QWidget*>(form.Text1());
         EXPECT_EQ(form.focusWidget(), focus);
     }
 }

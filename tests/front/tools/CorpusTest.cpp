@@ -126,7 +126,7 @@ std::pair<std::string, std::string> runJobs(
         EXPECT_LT(worker, options.jobs);
         writeJob(index, seed);
         return index == stopAt;
-    });
+    }).counted;
     captured.restore();
     EXPECT_EQ(counted, stopAt < count ? stopAt + 1 : count);
     return {captured.out(), captured.err()};
@@ -150,6 +150,27 @@ TEST(OrderedJobs, JobsAfterTheOneThatStopsCountForNothing)
     EXPECT_EQ(runJobs(40, {6, size_t(64) << 20, false}, 7, 4), alone);
     EXPECT_EQ(alone.first.find("5:"), std::string::npos);
     EXPECT_NE(alone.first.find("4:"), std::string::npos);
+}
+
+// The progress line shows only after a second; the caller decides whether standard error is a
+// terminal, so here it is a file.
+TEST(OrderedJobs, ProgressAfterASecondThenCleared)
+{
+    const TempFolder dir;
+    Captured captured(dir);
+    cli::runInOrder(3, {1, 0, true}, [&](size_t index, size_t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        cli::standardStreams().read(1000000);
+        cli::standardStreams().err("done " + std::to_string(index) + "\n");
+        return false;
+    });
+    captured.restore();
+    const std::string err = captured.err();
+    EXPECT_TRUE(err.starts_with("done 0\n")) << err;
+    EXPECT_NE(err.find(" of 3 files, "), std::string::npos) << err;
+    EXPECT_NE(err.find(" MB/s\033[K\r\033[Kdone 2\n"), std::string::npos) << err;
+    // No line is left drawn when the work ends.
+    EXPECT_TRUE(err.ends_with("done 2\n") || err.ends_with(" MB/s\033[K\r\033[K")) << err;
 }
 
 TEST(JsonLine, FieldsAndEscapes)

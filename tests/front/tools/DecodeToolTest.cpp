@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
 // bytes Save Output would write, and the window's messages as errors.
 TEST(DecodeTool, SameAsTheWindowForEveryDecodeCase)
 {
-    using decoder::testing::Message;
+    using decoder::DecodeEnd;
     for (const decoder::testing::DecodeCase& row : decoder::testing::kDecodeCases) {
         // An argument cannot carry a NUL.
         if (row.separator.find(u'\0') != std::u16string_view::npos)
@@ -260,21 +260,21 @@ TEST(DecodeTool, SameAsTheWindowForEveryDecodeCase)
         const Ran ran =
             run({"-s", codepage::toUtf8(row.separator), "-e", codepage::toUtf8(row.equation)},
                 codepage::toUtf8(row.text), dir);
-        switch (row.message) {
-        case Message::None:
-            EXPECT_EQ(ran.status, 0);
-            EXPECT_EQ(ran.err, "");
-            break;
-        case Message::Separator:
+        switch (row.end) {
+        case DecodeEnd::EmptySeparator:
             EXPECT_EQ(ran.status, 2);
             EXPECT_EQ(ran.err, kMissingSeparator);
             break;
-        case Message::Token:
+        case DecodeEnd::NoToken:
             EXPECT_EQ(ran.status, 3);
             EXPECT_EQ(ran.err, kMissingToken);
             break;
+        default:
+            EXPECT_EQ(ran.status, 0);
+            EXPECT_EQ(ran.err, "");
+            break;
         }
-        EXPECT_EQ(ran.out, textfile::toWindows1252(row.caption.value_or(u"")));
+        EXPECT_EQ(ran.out, textfile::toWindows1252(row.decoded));
     }
 }
 
