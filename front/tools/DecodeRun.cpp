@@ -153,28 +153,31 @@ private:
         std::u16string skipReason;
         uint64_t mostSkipped = 0;
         InputResult result = InputResult::Done;
+        // Each array is decoded and written as soon as it is found, so that only the window of
+        // the recogniser is held, however long the input.
         const auto deliver = [&]() {
-            ExtractedRecords found = extractRecords(request, std::move(arrays), m_engines);
-            arrays.clear();
-            if (found.end != decoder::DecodeEnd::Done) {
-                result = found.end == decoder::DecodeEnd::NoToken ? InputResult::Stopped
-                                                                  : noEngine(found.engineError);
-                return false;
-            }
-            for (ExtractedRecord& record : found.records) {
-                const decoder::StreamSummary& summary = record.decoded.summary;
-                skips.elements += summary.elements;
-                skips.skipped += summary.skipped;
-                skips.empty += summary.empty;
-                if (summary.skipped > mostSkipped) {
-                    mostSkipped = summary.skipped;
-                    skipReason = record.decoded.commonReason;
+            for (extract::CodeArray& array : arrays) {
+                ExtractedRecord record = extractRecord(request, std::move(array), m_engines);
+                if (record.decoded.end == decoder::DecodeEnd::NoToken) {
+                    result = InputResult::Stopped;
+                } else if (record.decoded.end != decoder::DecodeEnd::Done) {
+                    result = noEngine(record.decoded.engineError);
+                } else {
+                    const decoder::StreamSummary& summary = record.decoded.summary;
+                    skips.elements += summary.elements;
+                    skips.skipped += summary.skipped;
+                    skips.empty += summary.empty;
+                    if (summary.skipped > mostSkipped) {
+                        mostSkipped = summary.skipped;
+                        skipReason = record.decoded.commonReason;
+                    }
+                    if (!deliverRecord(input, record, ++count, all))
+                        result = InputResult::Failed;
                 }
-                if (!deliverRecord(input, record, ++count, all)) {
-                    result = InputResult::Failed;
+                if (result != InputResult::Done)
                     return false;
-                }
             }
+            arrays.clear(); // its room is kept for the next arrays
             return true;
         };
         TextOnly textOnly(m_arguments.textOnly);
