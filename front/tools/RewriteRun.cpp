@@ -160,11 +160,12 @@ private:
             standardInput ? rewrite::Host::Unknown : rewrite::hostFromFileName(input);
         if (!m_arguments.language.empty())
             host = *rewrite::hostFromName(m_arguments.language);
-        const rewrite::Rewritten rewritten = rewrite::rewriteScript(bytes, host);
+        const rewrite::Rewritten rewritten =
+            rewrite::rewriteScript(bytes, host, m_arguments.report);
         if (m_arguments.report)
             std::fputs(rewriteReport(name, rewritten.replaced).c_str(), stderr);
         if (m_arguments.inPlace) {
-            if (rewritten.replaced.empty())
+            if (rewritten.count == 0)
                 return failed(name + ": nothing to replace; left untouched");
             const std::string failure = replaceFile(path, status, rewritten.text);
             if (!failure.empty())
@@ -174,7 +175,7 @@ private:
         if (std::fwrite(rewritten.text.data(), 1, rewritten.text.size(), stdout) !=
             rewritten.text.size())
             return failed(std::string("writing the output failed: ") + std::strerror(errno));
-        if (rewritten.replaced.empty())
+        if (rewritten.count == 0)
             return failed(name + ": nothing to replace");
         return true;
     }
