@@ -164,11 +164,11 @@ constexpr const char kAfterOptions[] =
     "of file (PE, ELF, ZIP, PDF, gzip, 7-Zip, cabinet, OLE) score 0 and are named in\n"
     "the preview, their key worked out from the file's known bytes. Every equation\n"
     "listed was checked by decoding the whole input with it, and gives codes 9, 10,\n"
-    "13 and 32 to 126 only, or such a file. When none is found, or the best scores\n"
-    "below -5.5, it says so on standard error; the exit status is still 0. The\n"
-    "codes may be decimal, hex (48 69, 0x48, \\x48, %48, &H48, \\u0048) or octal\n"
-    "(\\110, &O110); the equation then reads them, e.g. CLng(\"&H%CHARCODE%\") with\n"
-    "the separator \\x.\n\n"
+    "13, 32 to 126 and Windows-1252's letters and signs from 128 to 255 only, or such\n"
+    "a file. When none is found, or the best scores below -5.5, it says so on\n"
+    "standard error; the exit status is still 0. The codes may be decimal, hex\n"
+    "(48 69, 0x48, \\x48, %48, &H48, \\u0048) or octal (\\110, &O110); the equation\n"
+    "then reads them, e.g. CLng(\"&H%CHARCODE%\") with the separator \\x.\n\n"
     "--extract --find-key looks for the key of every array whose codes do not read\n"
     "as text as they stand, and when the best equation's text reads as text (a score\n"
     "of -5.5 or more) or is a file of a known kind, that text is the array's record;\n"
@@ -216,10 +216,10 @@ std::optional<ToolExit> checkRewrite(const Parsing& parsing)
         return usage(arguments.inPlace ? "--in-place goes with --rewrite"
                                        : "--language goes with --rewrite");
     if (parsing.equation || parsing.separator || arguments.append || arguments.extract ||
-        arguments.findKey || arguments.unicode || arguments.utf8 || arguments.recursive ||
-        arguments.withFilename || arguments.json || arguments.textOnly)
+        arguments.findKey || arguments.unicode || arguments.utf8 || arguments.withFilename ||
+        arguments.textOnly)
         return usage("--rewrite cannot be combined with -e, -s, --append, --extract, --find-key, "
-                     "--unicode, --utf8, -r, -H, --json or --text-only");
+                     "--unicode, --utf8, -H or --text-only");
     if (!arguments.language.empty() && !rewrite::hostFromName(arguments.language))
         return usage("--language takes javascript, vbscript, powershell, sql, python, php, html, "
                      "csharp, shell or batch");

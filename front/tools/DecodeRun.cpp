@@ -148,20 +148,21 @@ private:
         size_t count = 0;
         std::u16string all; // appended as one save: the file gets all the records or none
         InputResult result = InputResult::Done;
+        // Each array is decoded and written as soon as it is found, so that only the window of
+        // the recogniser is held, however long the input.
         const auto deliver = [&]() {
-            ExtractedRecords found = extractRecords(request, std::move(arrays), m_engines);
-            arrays.clear();
-            if (found.end != decoder::DecodeEnd::Done) {
-                result = found.end == decoder::DecodeEnd::NoToken ? InputResult::Stopped
-                                                                  : noEngine(found.engineError);
-                return false;
-            }
-            for (ExtractedRecord& record : found.records) {
-                if (!deliverRecord(input, record, ++count, all)) {
+            for (extract::CodeArray& array : arrays) {
+                ExtractedRecord record = extractRecord(request, std::move(array), m_engines);
+                if (record.decoded.end == decoder::DecodeEnd::NoToken)
+                    result = InputResult::Stopped;
+                else if (record.decoded.end != decoder::DecodeEnd::Done)
+                    result = noEngine(record.decoded.engineError);
+                else if (!deliverRecord(input, record, ++count, all))
                     result = InputResult::Failed;
+                if (result != InputResult::Done)
                     return false;
-                }
             }
+            arrays.clear(); // its room is kept for the next arrays
             return true;
         };
         TextOnly textOnly(m_arguments.textOnly);
@@ -169,7 +170,10 @@ private:
             if (!textOnly.text(bytes))
                 return false;
             stream.feed(bytes, arrays);
-            return !textOnly.decided() || deliver(); // nothing of a binary input is written
+            if (!textOnly.decided())
+                return true; // nothing of a binary input is written
+            // What is found goes out now, not when the input ends (a JSON object as it is done).
+            return deliver() && m_output.flush();
         });
         if (result != InputResult::Done)
             return result;

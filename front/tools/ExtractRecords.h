@@ -17,17 +17,10 @@ struct ExtractedRecord {
     decoder::DecodeOutcome decoded;
 };
 
-struct ExtractedRecords {
-    std::vector<ExtractedRecord> records; // in text order; empty when no array was found
-    // NoToken or NoEngine when an array could not be decoded (then there are no records), else
-    // Done.
-    decoder::DecodeEnd end = decoder::DecodeEnd::Done;
-    std::optional<script::Error> engineError;
-};
-
-// Each array is one decoding of `request` (made with decoder::arrayRequest), so an equation
-// applies to every code and element numbers count from 0 in each array.
-ExtractedRecords extractRecords(const decoder::DecodeRequest& request,
-    std::vector<extract::CodeArray> arrays, const script::EngineFactory& engines);
+// One array is one decoding of `request` (made with decoder::arrayRequest), so an equation
+// applies to every code and element numbers count from 0 in each array; `decoded.end` is NoToken
+// or NoEngine when it could not be decoded.
+ExtractedRecord extractRecord(const decoder::DecodeRequest& request, extract::CodeArray array,
+    const script::EngineFactory& engines);
 
 } // namespace cli
