@@ -627,7 +627,11 @@ TEST(DecodeTool, FindKeySaysSoWhenNothingReadsAndStillSucceeds)
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(none.err,
         "tessolin-decode: standard input: no equation of the known families "
-        "turns the codes into printable text\n");
+        "turns the codes into printable text or a known kind of file (the codes run from 1 to "
+        "70000; only 0 to 255 are characters)\n");
+    EXPECT_EQ(run({"--find-key"}, "no numbers here", dir).err,
+        "tessolin-decode: standard input: no codes: no number between the separators, or no "
+        "separator\n");
 }
 
 } // namespace
