@@ -738,14 +738,16 @@ private:
         return m_deepRun.tooDeep(m_base + i, [this](size_t t) { return nextDeepening(t); });
     }
 
-    // After a `(` whose item starts a run too deep: a step at each token of the run finds the
-    // same while the run goes on deep enough past it, and a step between tokens finds nothing;
-    // where the steps must go on from.
-    size_t pastDeepRun() const
+    // After the `(` at i whose item starts a run too deep: a step at each token of the run finds
+    // the same while the run goes on deep enough past it, and a step between tokens finds
+    // nothing; where the steps must go on from, at most kMaxGap on, so a step needs no more
+    // window than that.
+    size_t pastDeepRun(size_t i) const
     {
         for (;;) {
             const size_t token = m_deepRun.first() - m_base;
-            if (!m_deepRun.dropFirst([this](size_t t) { return nextDeepening(t); }))
+            if (token >= i + kMaxGap ||
+                !m_deepRun.dropFirst([this](size_t t) { return nextDeepening(t); }))
                 return token;
         }
     }
@@ -784,7 +786,7 @@ private:
     size_t parenthesised(size_t i)
     {
         if (deepRunAt(skipSpace(i + 1)))
-            return pastDeepRun();
+            return pastDeepRun(i);
         Codes codes;
         if (!list(i, ')', codes))
             return i + 1;
