@@ -16,6 +16,7 @@
 #include "front/tools/JsonLines.h"
 #include "front/tools/OrderedJobs.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -124,6 +125,7 @@ private:
         default: break;
         }
         report(inputName(input), decoded.summary);
+        noteAllSkipped(input, decoded.summary, decoded.commonReason);
         if (m_arguments.json)
             m_output.putBytes(inputJson(inputName(input), m_arguments.equation, decoded.summary,
                 decoded.text, m_arguments.unicode));
@@ -147,18 +149,38 @@ private:
         std::vector<extract::CodeArray> arrays;
         size_t count = 0;
         std::u16string all; // appended as one save: the file gets all the records or none
+        // Over all the arrays; the reason is that of the array with the most skipped elements.
+        decoder::StreamSummary skips;
+        std::u16string skipReason;
+        uint64_t mostSkipped = 0;
+        // Elements that spent the work budget, over all the arrays: said once, after the tenth,
+        // timed from the end of the first array that had one.
+        uint64_t slow = 0, slowBefore = 0;
+        std::chrono::steady_clock::time_point slowSince;
         InputResult result = InputResult::Done;
         // Each array is decoded and written as soon as it is found, so that only the window of
         // the recogniser is held, however long the input.
         const auto deliver = [&]() {
             for (extract::CodeArray& array : arrays) {
                 ExtractedRecord record = extractRecord(request, std::move(array), m_engines);
-                if (record.decoded.end == decoder::DecodeEnd::NoToken)
+                if (record.decoded.end == decoder::DecodeEnd::NoToken) {
                     result = InputResult::Stopped;
-                else if (record.decoded.end != decoder::DecodeEnd::Done)
+                } else if (record.decoded.end != decoder::DecodeEnd::Done) {
                     result = noEngine(record.decoded.engineError);
-                else if (!deliverRecord(input, record, ++count, all))
-                    result = InputResult::Failed;
+                } else {
+                    const decoder::StreamSummary& summary = record.decoded.summary;
+                    if (summary.outOfWork > 0)
+                        noteSlow(input, summary.outOfWork, slow, slowBefore, slowSince);
+                    skips.elements += summary.elements;
+                    skips.skipped += summary.skipped;
+                    skips.empty += summary.empty;
+                    if (summary.skipped > mostSkipped) {
+                        mostSkipped = summary.skipped;
+                        skipReason = record.decoded.commonReason;
+                    }
+                    if (!deliverRecord(input, record, ++count, all))
+                        result = InputResult::Failed;
+                }
                 if (result != InputResult::Done)
                     return false;
             }
@@ -194,6 +216,9 @@ private:
                 ": no character-code array found");
             return InputResult::Failed;
         }
+        // A key found for an array gives its text whatever its elements gave.
+        if (!m_arguments.findKey)
+            noteAllSkipped(input, skips, skipReason);
         if (!m_arguments.append)
             return InputResult::Done;
         return appendRecord(inputName(input) + " (" + std::to_string(count) +
@@ -231,6 +256,35 @@ private:
             m_output.putBytes(inputName(input) + '\t');
         text += u"\r\n";
         return m_output.put(text);
+    }
+
+    // Counts `more` elements that spent the work budget into `slow`; says so once it reaches the
+    // notice, with the time per element since the first ones were counted.
+    void noteSlow(const std::string& input, uint64_t more, uint64_t& slow, uint64_t& before,
+        std::chrono::steady_clock::time_point& since)
+    {
+        using namespace std::chrono;
+        const steady_clock::time_point now = steady_clock::now();
+        if (slow == 0) {
+            before = more;
+            since = now;
+        }
+        const bool due = slow < decoder::StreamDecoder::kSlowNotice &&
+            slow + more >= decoder::StreamDecoder::kSlowNotice;
+        slow += more;
+        if (due)
+            printError(slowElementsNote(input,
+                slow > before ? duration_cast<milliseconds>(now - since) / int64_t(slow - before)
+                              : milliseconds(0)));
+    }
+
+    // Said whether or not --report is given: an equation that fails on every element otherwise
+    // prints nothing at all.
+    void noteAllSkipped(
+        const std::string& input, const decoder::StreamSummary& summary, std::u16string_view reason)
+    {
+        if (const std::string note = allSkippedNote(input, summary, reason); !note.empty())
+            printError(note);
     }
 
     // `array`: an extracted array, whose separator is optional.

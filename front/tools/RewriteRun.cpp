@@ -10,6 +10,7 @@
 #include "front/tools/InputJobs.h"
 #include "front/tools/JsonLines.h"
 #include "front/tools/OrderedJobs.h"
+#include "front/tools/WriteAll.h"
 
 #include <cerrno>
 #include <climits>
@@ -48,20 +49,6 @@ int readAll(int fd, std::string& out)
             return 0;
         out.append(buffer, size_t(got));
     }
-}
-
-int writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes.remove_prefix(size_t(put));
-    }
-    return 0;
 }
 
 // The first characters of an expression, on one line.
