@@ -59,6 +59,11 @@ Decoding::Decoding(
         if (m_cancel)
             m_decoder->setCancelFlag(m_cancel->flag());
     }
+    m_stream = std::make_unique<StreamDecoder>(*m_decoder, m_request.separator, streamOptions());
+}
+
+StreamOptions Decoding::streamOptions()
+{
     StreamOptions options;
     options.keepSkipped = m_request.keepSkipped;
     options.maxElementLength = m_request.maxElementLength;
@@ -70,7 +75,17 @@ Decoding::Decoding(
         options.maxCodes = m_request.maxCodes;
         options.readCode = m_request.readCode;
     }
-    m_stream = std::make_unique<StreamDecoder>(*m_decoder, m_request.separator, options);
+    return options;
+}
+
+bool Decoding::restart()
+{
+    if (!m_stream || m_request.readCodes || m_decoder->mode() != Mode::Direct)
+        return false;
+    m_text.clear();
+    m_codes.clear();
+    m_stream = std::make_unique<StreamDecoder>(*m_decoder, m_request.separator, streamOptions());
+    return true;
 }
 
 Decoding::~Decoding() = default;

@@ -143,8 +143,8 @@ private:
     // however long the input.
     InputResult extractFrom(const std::string& input, InputVerdict& verdict)
     {
-        const decoder::DecodeRequest request =
-            fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator));
+        ArrayDecoder arrayDecoder(
+            fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator)), m_engines);
         extract::ArrayStream stream;
         std::vector<extract::CodeArray> arrays;
         size_t count = 0;
@@ -162,7 +162,7 @@ private:
         // the recogniser is held, however long the input.
         const auto deliver = [&]() {
             for (extract::CodeArray& array : arrays) {
-                ExtractedRecord record = extractRecord(request, std::move(array), m_engines);
+                ExtractedRecord record = arrayDecoder.record(std::move(array));
                 if (record.decoded.end == decoder::DecodeEnd::NoToken) {
                     result = InputResult::Stopped;
                 } else if (record.decoded.end != decoder::DecodeEnd::Done) {

@@ -3,13 +3,19 @@
 
 namespace cli {
 
-ExtractedRecord extractRecord(const decoder::DecodeRequest& request, extract::CodeArray array,
-    const script::EngineFactory& engines)
+ArrayDecoder::ArrayDecoder(decoder::DecodeRequest request, const script::EngineFactory& engines) :
+    m_request(std::move(request)), m_engines(engines)
+{
+}
+
+ExtractedRecord ArrayDecoder::record(extract::CodeArray array)
 {
     ExtractedRecord record;
     record.line = array.line;
-    record.decoded = decoder::Decoding::run(
-        request, extract::joinCodes(array.codes, request.separator), engines);
+    const std::u16string text = extract::joinCodes(array.codes, m_request.separator);
+    if (!m_decoding || !m_decoding->restart())
+        m_decoding = std::make_unique<decoder::Decoding>(m_request, m_engines);
+    record.decoded = m_decoding->finish(text);
     record.array = std::move(array);
     return record;
 }

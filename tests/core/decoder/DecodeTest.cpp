@@ -463,4 +463,26 @@ TEST(Decoding, Utf8ChunksMayCutACharacter)
         u"\uFFFD\uFFFD\uFFFDa");
 }
 
+TEST(Decoding, RestartInDirectModeStartsTheNextTextAnew)
+{
+    auto log = std::make_shared<dt::EngineLog>();
+    auto engines = dt::fakeEngines(log, {answers()});
+    decoder::DecodeRequest describing = request(u",", u"");
+    describing.keepSkipped = 10;
+    decoder::Decoding direct(describing, engines);
+    const DecodeOutcome first = direct.finish(u"72,300,105");
+    ASSERT_TRUE(direct.restart());
+    const DecodeOutcome second = direct.finish(u"x,72");
+    expectSame(decoder::Decoding::run(describing, u"x,72", engines), second);
+    EXPECT_EQ(first.text, u"Hi");
+    EXPECT_EQ(second.summary.elements, 2u);
+    EXPECT_EQ(second.summary.firstSkipped.size(), 1u);
+    EXPECT_EQ(second.summary.firstSkipped.front().index, 0u);
+
+    // An evaluation keeps its engine's state from one text to the next: it does not restart.
+    decoder::Decoding evaluating(request(u",", u"%CHARCODE%-1"), engines);
+    evaluating.finish(u"73,106");
+    EXPECT_FALSE(evaluating.restart());
+}
+
 } // namespace
