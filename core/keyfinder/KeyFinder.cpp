@@ -7,9 +7,11 @@
 #include "core/decoder/CharacterConversion.h"
 #include "core/decoder/Decoding.h"
 #include "core/keyfinder/FileKind.h"
+#include "core/keyfinder/ScriptText.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <unordered_set>
@@ -63,6 +65,10 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
             result.cancelled = true;
             return result;
         }
+        if (options.unicode) {
+            for (Candidate& c : searchScriptKeys(searched, options.count))
+                found.candidates.push_back(std::move(c));
+        }
         for (Candidate& c : found.candidates) {
             c.equation.code = layouts[l].code();
             c.equation.firstIndex = layouts[l].firstIndex;
@@ -85,6 +91,17 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
         std::vector<uint8_t> bytes;
         for (const Element& e : *elements) {
             const int64_t c = equation.decode(e.code, e.index);
+            if (found.candidate.unicode || (options.unicode && !file)) {
+                const std::optional<decoder::Utf16Units> units = c < INT32_MIN || c > INT32_MAX
+                    ? std::nullopt
+                    : decoder::codeToUnicode(int32_t(c));
+                if (!units || (!found.candidate.unicode && symbolOf(c) == kNotPrintable))
+                    return false;
+                expected.push_back(units->first);
+                if (units->second != 0)
+                    expected.push_back(units->second);
+                continue;
+            }
             const std::optional<char16_t> character = decoder::codeToCharacter(int32_t(c));
             if (!character || (!file && symbolOf(c) == kNotPrintable))
                 return false;
@@ -100,6 +117,8 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
         decoder::DecodeRequest request;
         request.equation = equation.text();
         request.separator = layouts[found.layout].separator;
+        if (options.unicode && !file)
+            request.range = decoder::CodeRange::Unicode;
         request.decimalSeparator = options.decimalSeparator;
         const decoder::DecodeOutcome decoded =
             decoder::Decoding::run(std::move(request), encoded, engines, options.cancel);
@@ -129,7 +148,21 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
 
 std::string previewOf(const Candidate& candidate)
 {
-    return candidate.kind.empty() ? previewOf(candidate.text) : candidate.kind;
+    if (!candidate.kind.empty())
+        return candidate.kind;
+    if (!candidate.unicode)
+        return previewOf(candidate.text);
+    std::u16string out;
+    for (const char16_t c : codepage::fromUtf8(candidate.text).substr(0, 60)) {
+        switch (c) {
+        case u'\\': out += u"\\\\"; break;
+        case u'\t': out += u"\\t"; break;
+        case u'\n': out += u"\\n"; break;
+        case u'\r': out += u"\\r"; break;
+        default: out.push_back(c);
+        }
+    }
+    return codepage::toUtf8(out);
 }
 
 std::string previewOf(std::string_view text, size_t length)

@@ -22,6 +22,8 @@ struct FindOptions {
     std::function<bool(size_t done, size_t total)> progress;
     // Read between the search's steps and by every decode that checks a candidate.
     const decoder::CancelToken* cancel = nullptr;
+    // Decode codes as code points: texts in other scripts count, and codes above 255 are allowed.
+    bool unicode = false;
 };
 
 struct FindResult {

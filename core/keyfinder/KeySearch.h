@@ -28,6 +28,7 @@ struct Candidate {
     std::u16string separator; // what the equation decodes with, when the finder proposed it
     // The kind of file the decoded bytes are ("a ZIP archive (3 entries)"); empty for a text.
     std::string kind;
+    bool unicode = false; // the text is UTF-8: its codes were judged as code points
 };
 
 // Below this score a text does not read as prose or code: random codes land far below it,

@@ -107,7 +107,9 @@ const std::array kOptions = {
                      "-5.5 nothing reads like text), a tab, the equation as -e\n"
                      "takes it, a tab, the first 60 characters it gives, a\n"
                      "tab, and the separator as -s takes it; without -s the\n"
-                     "separator is proposed too"},
+                     "separator is proposed too; with --unicode texts in one\n"
+                     "other script (Cyrillic, Greek, Hebrew, Arabic, CJK...)\n"
+                     "count as well"},
         [](Parsing& p, const char*) { p.arguments.findKey = true; }},
     DecodeOption{{"candidates", 0, "N", "with --find-key, list at most N equations (default 5)"},
         [](Parsing& p, const char* value) { p.candidates = value; }},
@@ -356,8 +358,8 @@ std::variant<DecodeArguments, ToolExit> parseDecodeArguments(const std::vector<s
     if (arguments.unicode && arguments.append)
         return usage("--unicode cannot be combined with --append, whose records are "
                      "Windows-1252");
-    if (arguments.findKey && arguments.unicode)
-        return usage("--find-key cannot be combined with --unicode");
+    if (arguments.findKey && arguments.extract && arguments.unicode)
+        return usage("--extract --find-key cannot be combined with --unicode");
     if (arguments.append && arguments.append->empty())
         return usage("--append needs a file name");
     // The appender takes names as text: a name that is not UTF-8 would name another file.

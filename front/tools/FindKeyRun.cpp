@@ -28,6 +28,8 @@ std::string preview(const keyfinder::Candidate& candidate)
 {
     if (!candidate.kind.empty())
         return candidate.kind;
+    if (candidate.unicode)
+        return escapeControls(codepage::fromUtf8(candidate.text).substr(0, kPreviewLength));
     std::u16string text;
     for (const char c : std::string_view(candidate.text).substr(0, kPreviewLength))
         text.push_back(*decoder::codeToCharacter(uint8_t(c)));
@@ -63,7 +65,7 @@ std::string findKeyLines(const std::vector<keyfinder::Candidate>& candidates)
     return out;
 }
 
-std::string findKeyNote(std::string_view input, const keyfinder::FindResult& result)
+std::string findKeyNote(std::string_view input, const keyfinder::FindResult& result, bool unicode)
 {
     const std::vector<keyfinder::Candidate>& candidates = result.candidates;
     const std::string name = input == "-" ? "standard input" : std::string(input);
@@ -75,7 +77,7 @@ std::string findKeyNote(std::string_view input, const keyfinder::FindResult& res
             ": no equation of the known families turns the codes into printable text or a "
             "known kind of file";
         // Decoded codes outside 0 to 255 are dropped: say when that is likely why.
-        if (result.lowest < 0 || result.highest > 255)
+        if (!unicode && (result.lowest < 0 || result.highest > 255))
             note += " (the codes run from " + std::to_string(result.lowest) + " to " +
                 std::to_string(result.highest) + "; only 0 to 255 are characters)";
         return note;
@@ -96,6 +98,7 @@ int runFindKey(const DecodeArguments& arguments)
     keyfinder::FindOptions options;
     options.count = arguments.candidates;
     options.decimalSeparator = decimalSeparator;
+    options.unicode = arguments.unicode;
     return eachInput(arguments, [&]() -> InputWorker {
         return [&](const std::string& input) -> InputVerdict {
             std::string bytes;
@@ -116,7 +119,8 @@ int runFindKey(const DecodeArguments& arguments)
                     ": writing the output failed: " + std::strerror(error));
                 return {kDecodeFailure, true};
             }
-            if (const std::string note = findKeyNote(input, result); !note.empty())
+            if (const std::string note = findKeyNote(input, result, arguments.unicode);
+                !note.empty())
                 printError(note);
             return {};
         };

@@ -15,7 +15,8 @@ namespace cli {
 std::string findKeyLines(const std::vector<keyfinder::Candidate>& candidates);
 
 // What standard error gets for an input: nothing when the best candidate reads as text.
-std::string findKeyNote(std::string_view input, const keyfinder::FindResult& result);
+std::string findKeyNote(
+    std::string_view input, const keyfinder::FindResult& result, bool unicode = false);
 
 int runFindKey(const DecodeArguments& arguments);
 

@@ -2,7 +2,9 @@
 // gives the text back exactly.
 #include "core/keyfinder/KeyFinder.h"
 
+#include "base/codepage/Utf8.h"
 #include "core/decoder/Decoding.h"
+#include "core/keyfinder/ScriptText.h"
 
 #include <gtest/gtest.h>
 
@@ -269,3 +271,76 @@ TEST(FindEquations, PreviewStaysOnOneLine)
 }
 
 } // namespace
+
+TEST(FindEquations, UnicodeFindsTextsInOtherScripts)
+{
+    struct Row {
+        const char* script;
+        std::u16string text;
+        Equation key; // keeps the letters in their script's range
+    };
+    const std::vector<Row> rows = {
+        {"Cyrillic",
+            u"Сегодня утром мы получили ваше письмо и сразу же ответили. Встреча состоится "
+            u"в пятницу, как договаривались.",
+            Equation{Family::Xor, 1, 7}},
+        {"Greek",
+            u"Η συνάντηση θα γίνει την Παρασκευή στο γραφείο μας. Παρακαλούμε να φέρετε τα "
+            u"έγγραφα μαζί σας.",
+            Equation{Family::Shift, 1, 3}},
+        {"Hebrew", u"הפגישה תתקיים ביום שישי במשרד שלנו. אנא הביאו איתכם את כל המסמכים הדרושים.",
+            Equation{Family::Xor, 1, 5}},
+        {"Arabic", u"سيعقد الاجتماع يوم الجمعة في مكتبنا. يرجى إحضار جميع الوثائق المطلوبة معكم.",
+            Equation{Family::Shift, 1, -2}},
+        {"CJK", u"如果找不到指定的文件，程序将使用默认设置。请检查路径是否正确，然后再试一次。",
+            Equation{Family::Xor, 1, 3}},
+        {"CJK, shifted", u"如果找不到指定的文件，程序将使用默认设置。请检查路径是否正确。",
+            Equation{Family::Shift, 1, 300}},
+    };
+    const script::EngineFactory engines = script::defaultEngineFactory();
+    keyfinder::FindOptions options;
+    options.unicode = true;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.script);
+        std::string codes;
+        for (size_t p = 0; p < row.text.size(); ++p)
+            codes += (p ? "," : "") + std::to_string(keyfinder::encode(row.key, row.text[p], 0));
+        const auto result = keyfinder::findEquations(wide(codes), u",", engines, options);
+        ASSERT_FALSE(result.candidates.empty());
+        const keyfinder::Candidate& first = result.candidates.front();
+        EXPECT_EQ(first.equation.text(), row.key.text());
+        EXPECT_EQ(first.text, codepage::toUtf8(row.text));
+        EXPECT_GT(first.score, keyfinder::kReadableScore);
+        EXPECT_EQ(keyfinder::previewOf(first), codepage::toUtf8(row.text.substr(0, 60)));
+        // Without --unicode the codes are no text at all.
+        const auto bytes = keyfinder::findEquations(wide(codes), u",", engines);
+        EXPECT_TRUE(
+            bytes.candidates.empty() || bytes.candidates.front().score < keyfinder::kReadableScore);
+    }
+    // Latin text is still the trigram model's, codes above 255 or not.
+    for (const Equation& key : {Equation{Family::Xor, 1, 23}, Equation{Family::Shift, 1, 1000}}) {
+        const auto result =
+            keyfinder::findEquations(encodedText(kText, key), u",", engines, options);
+        ASSERT_FALSE(result.candidates.empty());
+        EXPECT_EQ(result.candidates.front().equation.text(), key.text());
+        EXPECT_EQ(result.candidates.front().text, kText);
+    }
+}
+
+TEST(ScriptText, OneScriptWithSpacesAndWordsOnly)
+{
+    using Codes = std::vector<std::pair<int64_t, uint32_t>>;
+    const auto score = [](const Codes& codes, size_t longestWord = 5) {
+        return keyfinder::scriptTextScore(codes, longestWord);
+    };
+    EXPECT_TRUE(score({{0x430, 5}, {0x431, 3}, {' ', 2}, {'.', 1}}));
+    EXPECT_FALSE(score({{'a', 5}, {'b', 3}, {' ', 2}})) << "Latin is the trigram model's";
+    EXPECT_FALSE(score({{0x430, 5}, {0x3B1, 3}, {' ', 2}})) << "two scripts";
+    EXPECT_FALSE(score({{0x430, 5}, {1, 1}})) << "a control";
+    EXPECT_FALSE(score({{0x430, 5}, {0xE000, 1}})) << "private use";
+    EXPECT_FALSE(score({{0x430, 1}, {' ', 2}, {'1', 3}})) << "mostly no letters";
+    EXPECT_FALSE(score({{0x430, 5}, {0x431, 3}}, 40)) << "a word too long for spaces";
+    EXPECT_TRUE(score({{0x6587, 40}}, 40)) << "Han is written without spaces";
+    EXPECT_GT(*score({{0x6587, 4}, {0x3002, 1}}), *score({{0x9F98, 4}, {0x3002, 1}}))
+        << "a common character costs less";
+}

@@ -140,8 +140,9 @@ TEST(DecodeArguments, EarlyExits)
                 "tessolin-decode: --language takes javascript, vbscript, powershell, sql, python, "
                 "php, html, csharp, shell or batch" +
                     kTry}},
-        {"find-key does not read Unicode codes", {"--find-key", "--unicode"},
-            {2, "", "tessolin-decode: --find-key cannot be combined with --unicode" + kTry}},
+        {"extract find-key does not read Unicode codes", {"--extract", "--find-key", "--unicode"},
+            {2, "",
+                "tessolin-decode: --extract --find-key cannot be combined with --unicode" + kTry}},
         {"each array's key is the finder's", {"--find-key", "--extract", "-e", "%CHARCODE%"},
             {2, "",
                 "tessolin-decode: --extract --find-key cannot be combined with -e or --report" +
