@@ -105,6 +105,8 @@ struct Judge {
                     cost = commonHan(c) ? 4.5 : 7;
                 else if (s == USCRIPT_HAN)
                     cost = 4.5; // kana
+                else if (s == USCRIPT_HANGUL && c >= 0xAC00)
+                    cost = 5.5; // a syllable among eleven thousand
                 else
                     cost = (type == U_UPPERCASE_LETTER ? 5 : 3.5) + (widelyWritten(s) ? 0 : 1.5);
             } else if (mask & U_GC_M_MASK) {
