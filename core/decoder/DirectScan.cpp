@@ -80,7 +80,8 @@ template <bool Spaces, typename Take>
                 _mm_packs_epi16(_mm_cmpeq_epi16(low, sep), _mm_cmpeq_epi16(high, sep))));
             const unsigned digits =
                 unsigned(_mm_movemask_epi8(_mm_packs_epi16(isDigit(low), isDigit(high))));
-            unsigned rest = seps | 0x10000;
+            // Bits past the sixteen lanes stand for missing separators.
+            unsigned rest = seps | 0xF0000;
             unsigned ends[4];
             for (unsigned& end : ends) {
                 end = unsigned(__builtin_ctz(rest));
