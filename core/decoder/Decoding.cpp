@@ -59,6 +59,15 @@ Decoding::Decoding(
         if (m_cancel)
             m_decoder->setCancelFlag(m_cancel->flag());
     }
+    restart();
+}
+
+void Decoding::restart()
+{
+    if (!m_decoder)
+        return;
+    m_text.clear();
+    m_codes.clear();
     StreamOptions options;
     options.keepSkipped = m_request.keepSkipped;
     options.maxElementLength = m_request.maxElementLength;

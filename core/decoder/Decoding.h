@@ -87,9 +87,13 @@ public:
 
     void feed(std::u16string_view chunk);
     void feedUtf8(std::string_view bytes);
-    // Ends the text; the last chunk may come with it. Call once.
+    // Ends the text; the last chunk may come with it. Call once per text.
     DecodeOutcome finish(std::u16string_view lastChunk = {});
+    // Begins another text of the same request with the same engine and cache, its elements
+    // counted from 0 again: one extracted array after another without an engine each.
+    void restart();
 
+    const DecodeRequest& request() const { return m_request; }
     // False once more text would change nothing (the equation stopped it, it was cancelled, or it
     // could not start).
     bool open() const;

@@ -141,15 +141,16 @@ private:
     // however long the input.
     InputResult extractFrom(const std::string& input, InputVerdict& verdict)
     {
-        const decoder::DecodeRequest request =
-            fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator));
+        // One engine and cache for all the arrays of the input, as one click.
+        decoder::Decoding decoding(
+            fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator)), m_engines);
         extract::ArrayStream stream;
         std::vector<extract::CodeArray> arrays;
         size_t count = 0;
         std::u16string all; // appended as one save: the file gets all the records or none
         InputResult result = InputResult::Done;
         const auto deliver = [&]() {
-            ExtractedRecords found = extractRecords(request, std::move(arrays), m_engines);
+            ExtractedRecords found = extractRecords(decoding, std::move(arrays));
             arrays.clear();
             if (found.end != decoder::DecodeEnd::Done) {
                 result = found.end == decoder::DecodeEnd::NoToken ? InputResult::Stopped
@@ -202,17 +203,17 @@ private:
     bool deliverRecord(
         const std::string& input, ExtractedRecord& record, size_t number, std::u16string& all)
     {
-        std::u16string& text = record.decoded.text;
+        std::u16string& text = record.text;
         std::optional<keyfinder::Candidate> key;
         if (m_arguments.findKey &&
             (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
             text = keyedText(*key);
         report(inputName(input) + ", array " + std::to_string(number) + " at line " +
                 std::to_string(record.line),
-            record.decoded.summary, true);
+            record.summary, true);
         if (m_arguments.json)
             m_output.putBytes(arrayJson(inputName(input), record.array,
-                key ? decoder::StreamSummary{} : record.decoded.summary, text,
+                key ? decoder::StreamSummary{} : record.summary, text,
                 key ? key->equation.text() : m_arguments.equation, m_arguments.unicode,
                 key ? &key->score : nullptr));
         if (m_arguments.append) {

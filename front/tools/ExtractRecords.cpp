@@ -3,23 +3,23 @@
 
 namespace cli {
 
-ExtractedRecords extractRecords(const decoder::DecodeRequest& request,
-    std::vector<extract::CodeArray> arrays, const script::EngineFactory& engines)
+ExtractedRecords extractRecords(decoder::Decoding& decoding, std::vector<extract::CodeArray> arrays)
 {
     ExtractedRecords out;
+    out.records.reserve(arrays.size());
     for (extract::CodeArray& array : arrays) {
-        ExtractedRecord record;
-        record.line = array.line;
-        record.decoded = decoder::Decoding::run(
-            request, extract::joinCodes(array.codes, request.separator), engines);
-        if (record.decoded.end != decoder::DecodeEnd::Done) {
-            out.end = record.decoded.end;
-            out.engineError = record.decoded.engineError;
+        decoding.restart();
+        decoder::DecodeOutcome decoded =
+            decoding.finish(extract::joinCodes(array.codes, decoding.request().separator));
+        if (decoded.end != decoder::DecodeEnd::Done) {
+            out.end = decoded.end;
+            out.engineError = std::move(decoded.engineError);
             out.records.clear();
             return out;
         }
-        record.array = std::move(array);
-        out.records.push_back(std::move(record));
+        const size_t line = array.line;
+        out.records.push_back(
+            {line, std::move(array), std::move(decoded.text), std::move(decoded.summary)});
     }
     return out;
 }

@@ -14,7 +14,8 @@ namespace cli {
 struct ExtractedRecord {
     size_t line = 0; // where the array starts, from 1
     extract::CodeArray array;
-    decoder::DecodeOutcome decoded;
+    std::u16string text;
+    decoder::StreamSummary summary;
 };
 
 struct ExtractedRecords {
@@ -25,9 +26,9 @@ struct ExtractedRecords {
     std::optional<script::Error> engineError;
 };
 
-// Each array is one decoding of `request` (made with decoder::arrayRequest), so an equation
-// applies to every code and element numbers count from 0 in each array.
-ExtractedRecords extractRecords(const decoder::DecodeRequest& request,
-    std::vector<extract::CodeArray> arrays, const script::EngineFactory& engines);
+// Each array is one text of `decoding` (made from decoder::arrayRequest, once per input), so an
+// equation applies to every code and element numbers count from 0 in each array.
+ExtractedRecords extractRecords(
+    decoder::Decoding& decoding, std::vector<extract::CodeArray> arrays);
 
 } // namespace cli

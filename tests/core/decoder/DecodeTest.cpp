@@ -425,6 +425,18 @@ TEST(Decoding, ArrayRequestTakesATextWithoutTheSeparator)
     const DecodeOutcome none = decoder::Decoding::run(array, u"", engines);
     EXPECT_EQ(none.end, DecodeEnd::Done);
     EXPECT_EQ(none.text, u"");
+
+    // One array after another on one engine, each numbered from 0.
+    auto log = std::make_shared<dt::EngineLog>();
+    decoder::DecodeRequest indexed = decoder::arrayRequest(u"%CHARCODE%+%INDEX%", u'.');
+    indexed.keepSkipped = 1;
+    decoder::Decoding arrays(indexed, dt::fakeEngines(log, {answers()}));
+    EXPECT_EQ(arrays.finish(u"72,72,x").text, u"HI");
+    arrays.restart();
+    const DecodeOutcome second = arrays.finish(u"72,72");
+    EXPECT_EQ(second.text, u"HI");
+    EXPECT_EQ(second.summary.skipped, 0u);
+    EXPECT_EQ(log->created, 1);
 }
 
 // A wrapped list's element of blanks and line breaks is empty, not a failure, in both modes.
