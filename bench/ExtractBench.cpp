@@ -1,6 +1,8 @@
 // Finding code arrays: a large pasted array, a script of mixed shapes, and the hostile shapes, each
-// through the stream as tessolin-decode --extract feeds it.
+// through the stream as tessolin-decode --extract feeds it; rewriting the mixed script, and one
+// made almost only of Chr(..)& chains.
 #include "core/extract/CodeArrays.h"
+#include "core/rewrite/Rewrite.h"
 
 #include <benchmark/benchmark.h>
 
@@ -167,5 +169,44 @@ BENCHMARK(streamChrRepeated)->Unit(benchmark::kMillisecond);
 
 void streamBareList(benchmark::State& state) { shape(state, repeated("72,", kShapeBytes)); }
 BENCHMARK(streamBareList)->Unit(benchmark::kMillisecond);
+
+void rewriteMixedScriptOfFourMegabytes(benchmark::State& state)
+{
+    const std::string text = mixedBytes(size_t(4) << 20);
+    // The fromCharCode call and the Chr chain; the literals and lists stay.
+    size_t expected = 0;
+    for (const std::string_view call : {"String.fromCharCode", "x = Chr(72)"})
+        for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1))
+            ++expected;
+    if (rewrite::rewriteScript(text, rewrite::Host::Unknown).replaced.size() != expected) {
+        state.SkipWithError("wrong answer");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rewrite::rewriteScript(text, rewrite::Host::Unknown));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(rewriteMixedScriptOfFourMegabytes)->Unit(benchmark::kMillisecond);
+
+// A VBA macro's strings as Chr(..) & chains, one statement a line.
+void rewriteChrChainsOfFourMegabytes(benchmark::State& state)
+{
+    std::string text;
+    size_t lines = 0;
+    while (text.size() < size_t(4) << 20) {
+        text += "s = s & Chr(112) & Chr(111) & Chr(119) & Chr(&H65) & Chr(114) & Chr(115) & "
+                "Chr(104) & Chr(101) & "
+                "Chr(108) & Chr(108)\r\n";
+        ++lines;
+    }
+    if (rewrite::rewriteScript(text, rewrite::Host::VBScript).replaced.size() != lines) {
+        state.SkipWithError("wrong answer");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rewrite::rewriteScript(text, rewrite::Host::VBScript));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(rewriteChrChainsOfFourMegabytes)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 // A file's bytes as text, its encoding found as a user expects.
 #include "base/codepage/DetectedText.h"
 
+#include "base/codepage/Surrogates.h"
 #include "base/codepage/Windows1252.h"
 
 #include <cstring>
@@ -70,8 +71,8 @@ std::optional<size_t> strictUtf8(std::string_view bytes, char16_t* out)
         }
         p += needed + 1;
         if (code >= 0x10000) {
-            *o++ = char16_t(0xD800 + ((code - 0x10000) >> 10));
-            *o++ = char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+            *o++ = highSurrogateOf(code);
+            *o++ = lowSurrogateOf(code);
         } else {
             *o++ = char16_t(code);
         }

@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint32_t kMaxIdentifier = 255;
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool isBlank(char16_t c)
 {
@@ -166,7 +165,7 @@ Token Lexer::next()
     const char16_t c = m_text[m_pos];
     if (c == u'\'' || isLineBreak(c) || c == u':')
         return make(TokenKind::End, m_pos);
-    if (isDigit(c) || (c == u'.' && m_pos + 1 < n && isDigit(m_text[m_pos + 1])))
+    if (isDecimalDigit(c) || (c == u'.' && m_pos + 1 < n && isDecimalDigit(m_text[m_pos + 1])))
         return number(start);
     if (isLetter(c))
         return word(start);
@@ -262,7 +261,8 @@ Token Lexer::number(uint32_t start)
         const DigitRun run = scanDecimal(m_text, m_pos, 18);
         const uint64_t v = run.value;
         const uint32_t p = uint32_t(run.end);
-        if (p == n || (!isDigit(m_text[p]) && m_text[p] != u'.' && asciiLower(m_text[p]) != u'e')) {
+        if (p == n ||
+            (!isDecimalDigit(m_text[p]) && m_text[p] != u'.' && asciiLower(m_text[p]) != u'e')) {
             m_pos = p;
             Token t = make(TokenKind::Number, start);
             t.number = double(v);
@@ -272,26 +272,26 @@ Token Lexer::number(uint32_t start)
     }
     bool floating = false;
     std::string ascii;
-    while (m_pos < n && isDigit(m_text[m_pos]))
+    while (m_pos < n && isDecimalDigit(m_text[m_pos]))
         ascii.push_back(char(m_text[m_pos++]));
     if (m_pos < n && m_text[m_pos] == u'.') {
         floating = true;
         ascii.push_back('.');
         ++m_pos;
-        while (m_pos < n && isDigit(m_text[m_pos]))
+        while (m_pos < n && isDecimalDigit(m_text[m_pos]))
             ascii.push_back(char(m_text[m_pos++]));
     }
     if (m_pos < n && asciiLower(m_text[m_pos]) == u'e') {
         uint32_t p = m_pos + 1;
         if (p < n && (m_text[p] == u'+' || m_text[p] == u'-'))
             ++p;
-        if (p < n && isDigit(m_text[p])) {
+        if (p < n && isDecimalDigit(m_text[p])) {
             floating = true;
             ascii.push_back('e');
             for (uint32_t i = m_pos + 1; i < p; ++i)
                 ascii.push_back(char(m_text[i]));
             m_pos = p;
-            while (m_pos < n && isDigit(m_text[m_pos]))
+            while (m_pos < n && isDecimalDigit(m_text[m_pos]))
                 ascii.push_back(char(m_text[m_pos++]));
         } else {
             return fail(ErrorCode::InvalidNumber, start);
@@ -347,8 +347,8 @@ Token Lexer::radixNumber(uint32_t start)
 Token Lexer::word(uint32_t start)
 {
     const uint32_t n = uint32_t(m_text.size());
-    while (
-        m_pos < n && (isLetter(m_text[m_pos]) || isDigit(m_text[m_pos]) || m_text[m_pos] == u'_'))
+    while (m_pos < n &&
+        (isLetter(m_text[m_pos]) || isDecimalDigit(m_text[m_pos]) || m_text[m_pos] == u'_'))
         ++m_pos;
     if (m_pos - start > kMaxIdentifier)
         return fail(ErrorCode::IdentifierTooLong, start);

@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 #include <type_traits>
-#include <unordered_map>
+#include <vector>
 
 namespace extract {
 namespace {
@@ -95,8 +95,9 @@ enum : uint8_t {
     kBlank = 4,
     kBreak = 8,
     kSpace = 16,
-    kInert = 32,     // starts nothing: a step there only moves on
-    kNameStart = 64, // a letter a word name starts with, in either case
+    kInert = 32,        // starts nothing: a step there only moves on
+    kNameStart = 64,    // a letter a word name starts with, in either case
+    kJoinsNumber = 128, // a point, sign, slash or colon: a number next to it is part of more
 };
 
 constexpr std::array<uint8_t, 128> kAscii = [] {
@@ -117,6 +118,8 @@ constexpr std::array<uint8_t, 128> kAscii = [] {
             flags |= kSpace;
         if (!(flags & kWord) && std::string_view("[{(@&").find(char(c)) == std::string_view::npos)
             flags |= kInert;
+        if (std::string_view(".-+*/:#%^\\").find(char(c)) != std::string_view::npos)
+            flags |= kJoinsNumber;
         table[size_t(c)] = flags;
     }
     for (const Pattern& p : kPatterns) {
@@ -252,6 +255,90 @@ struct Group {
     DepthFailure failure; // `failure`, whose depth counts from the group's
 };
 
+// Remembered groups, by where they open: a direct-mapped table, as only groups near the step
+// being taken are asked for again. One pushed out by another is only worked out anew.
+class GroupCache {
+public:
+    const Group* find(size_t at) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const Slot& slot = m_slots[at & kMask];
+        return slot.key == at + 1 && slot.generation == m_generation ? &slot.group : nullptr;
+    }
+
+    void put(size_t at, const Group& group)
+    {
+        if (m_slots.empty())
+            m_slots.resize(kSlots);
+        m_slots[at & kMask] = Slot{at + 1, m_generation, group};
+    }
+
+    void clear()
+    {
+        if (++m_generation == 0) {
+            std::fill(m_slots.begin(), m_slots.end(), Slot{});
+            m_generation = 1;
+        }
+    }
+
+private:
+    struct Slot {
+        size_t key = 0; // where the group opens, plus one
+        uint32_t generation = 0;
+        Group group;
+    };
+    static constexpr size_t kSlots = 4096;
+    static constexpr size_t kMask = kSlots - 1;
+    std::vector<Slot> m_slots;
+    uint32_t m_generation = 1;
+};
+
+// A run of `(`, `+` and `-` with only spacing between them: each one deepens the parse by one,
+// so an item that starts with kMaxDepth + 1 of them is too deep whatever follows. The tokens of
+// the run ahead are kept as they are found, so that the steps through a long run each look at
+// it once.
+class DeepRun {
+public:
+    void clear()
+    {
+        m_count = 0;
+        m_ended = false;
+    }
+
+    // Whether the run from the token at `at` holds more than kMaxDepth tokens; `next` finds the
+    // token after one, or npos.
+    template <class Next>
+    bool tooDeep(size_t at, Next&& next)
+    {
+        while (m_count > 0 && m_tokens[m_first] < at) {
+            m_first = (m_first + 1) & (kKept - 1);
+            --m_count;
+        }
+        if (m_count == 0 || m_tokens[m_first] != at) {
+            clear();
+            m_first = 0;
+            m_tokens[0] = at;
+            m_count = 1;
+        }
+        while (m_count <= size_t(kMaxDepth) && !m_ended) {
+            const size_t token = next(m_tokens[(m_first + m_count - 1) & (kKept - 1)]);
+            if (token == std::string_view::npos)
+                m_ended = true;
+            else
+                m_tokens[(m_first + m_count++) & (kKept - 1)] = token;
+        }
+        return m_count > size_t(kMaxDepth);
+    }
+
+private:
+    static constexpr size_t kKept = 128;  // more than kMaxDepth + 1, a power of two
+    std::array<size_t, kKept> m_tokens{}; // in the text, m_count of them from m_first on
+    size_t m_first = 0;
+    size_t m_count = 0;
+    bool m_ended = false;
+};
+
 // The recogniser over a window of the text: `text` holds the units from `base` on, and unless
 // `final`, more may follow. A decision that needs a unit past the window marks the scanner
 // starved, and the step that made it is taken again once more text has come.
@@ -300,11 +387,10 @@ public:
                 found.resize(mark);
                 starved = true;
                 m_groups.clear(); // what a starved step remembered may rest on the missing text
+                m_deepRun.clear();
                 return i;
             }
             i = next;
-            if (m_groups.size() > m_groupsBound)
-                forgetGroupsBefore(i);
         }
         return i;
     }
@@ -312,14 +398,6 @@ public:
     TextPositions<Unit>& positions() { return m_positions; }
 
 private:
-    // No step looks back at a group before where it starts.
-    void forgetGroupsBefore(size_t i)
-    {
-        for (auto it = m_groups.begin(); it != m_groups.end();)
-            it = it->first < m_base + i ? m_groups.erase(it) : std::next(it);
-        m_groupsBound = std::max<size_t>(4096, 2 * m_groups.size());
-    }
-
     uint32_t at(size_t i) const
     {
         if (i < m_text.size())
@@ -442,7 +520,7 @@ private:
     {
         const uint32_t c = at(i);
         if (const auto named = patternAt(i)) {
-            if (auto end = namedArray(i))
+            if (auto end = namedArray(i, *named))
                 return *end;
             return named->nameEnd;
         }
@@ -493,8 +571,9 @@ private:
         return std::nullopt;
     }
 
-    // One named item at i: its codes, or nullopt when it is not an array.
-    std::optional<Codes> namedItem(const Named& named) const
+    // One named item: its codes appended to `out`, or false (and `out` as it was) when it is
+    // not an array.
+    bool namedItem(const Named& named, Codes& out) const
     {
         size_t j = named.nameEnd;
         switch (named.pattern->shape) {
@@ -503,46 +582,41 @@ private:
             if ((at(j) == '\'' || at(j) == '"') && at(j + 1) == ']')
                 j += 2;
             j = skipBlanks(j);
-            if (at(j) != '(')
-                return std::nullopt;
-            return list(j, ')');
+            return at(j) == '(' && list(j, ')', out);
         case Shape::Cast: {
             j = skipBlanks(j);
             const std::optional<Number> code = primary(j, 0);
             if (!code)
-                return std::nullopt;
-            return Codes{{code->value}, code->hex ? size_t(1) : 0, code->end};
+                return false;
+            out.codes.push_back(code->value);
+            out.hexCodes += code->hex ? 1 : 0;
+            out.end = code->end;
+            return true;
         }
         case Shape::CastList:
             j = skipBlanks(j);
             if (at(j) == '@')
                 j = skipBlanks(j + 1);
-            if (at(j) != '(')
-                return std::nullopt;
-            return list(j, ')');
+            return at(j) == '(' && list(j, ')', out);
         }
-        return std::nullopt;
+        return false;
     }
 
     // A named item at i and the chainable items joined to it; the end of the array, or nullopt.
-    std::optional<size_t> namedArray(size_t i)
+    std::optional<size_t> namedArray(size_t i, const Named& named)
     {
-        const std::optional<Named> named = patternAt(i);
-        std::optional<Codes> first = namedItem(*named);
-        if (!first || first->codes.empty())
+        Codes codes;
+        if (!namedItem(named, codes) || codes.codes.empty())
             return std::nullopt;
-        const Pattern& pattern = *named->pattern;
-        std::vector<int64_t> codes = std::move(first->codes);
+        const Pattern& pattern = *named.pattern;
         std::vector<Span> items;
-        size_t end = first->end;
+        size_t end = codes.end;
         Language language = pattern.language;
         if (pattern.chains) {
             while (const std::optional<Join> next = joined(end)) {
-                const std::optional<Named> nextName = patternAt(next->at);
-                if (!nextName->pattern->chains)
-                    break;
-                std::optional<Codes> more = namedItem(*nextName);
-                if (!more || more->codes.empty())
+                const size_t before = codes.codes.size();
+                if (!next->named.pattern->chains || !namedItem(next->named, codes) ||
+                    codes.codes.size() == before)
                     break;
                 if (items.empty()) {
                     items.push_back(Span{m_base + i, m_base + end});
@@ -550,20 +624,20 @@ private:
                         language = joinedLanguage(pattern.family, next->joiner);
                 }
                 if (language == Language::None)
-                    language = nextName->pattern->language;
-                items.push_back(Span{m_base + next->at, m_base + more->end});
-                codes.insert(codes.end(), more->codes.begin(), more->codes.end());
-                end = more->end;
+                    language = next->named.pattern->language;
+                items.push_back(Span{m_base + next->at, m_base + codes.end});
+                end = codes.end;
             }
         }
         const Kind kind = items.empty() ? pattern.kind : Kind::Chain;
-        record(i, end, kind, language, std::move(codes), std::move(items));
+        record(i, end, kind, language, std::move(codes.codes), std::move(items));
         return end;
     }
 
     struct Join {
         size_t at; // where the next name starts
         Joiner joiner;
+        Named named;
     };
 
     // After an item ending at i: where the next name starts when a joiner follows, skipping a
@@ -586,8 +660,8 @@ private:
         }
         i = skipSpace(i);
         for (;;) {
-            if (patternAt(i))
-                return Join{i, joiner};
+            if (const std::optional<Named> named = patternAt(i))
+                return Join{i, joiner, *named};
             if (!word(i) || digit(i))
                 return std::nullopt;
             const size_t end = wordEnd(i);
@@ -600,34 +674,56 @@ private:
         }
     }
 
-    // A list from the bracket at i to its closer; nullopt unless every item is a constant code.
-    std::optional<Codes> list(size_t open, uint32_t close) const
+    // A list from the bracket at i to its closer, its codes appended to `out`; false (and `out`
+    // as it was) unless every item is a constant code.
+    bool list(size_t open, uint32_t close, Codes& out) const
     {
-        Codes out;
+        const size_t before = out.codes.size();
+        const size_t hexBefore = out.hexCodes;
         size_t i = skipSpace(open + 1);
         if (at(i) == close) {
             out.end = i + 1;
-            return out;
+            return true;
         }
         for (;;) {
-            const std::optional<Number> code = expression(i, 0);
-            if (!code)
-                return std::nullopt;
+            std::optional<Number> code;
+            if (!deepRunAt(i))
+                code = expression(i, 0);
+            if (!code) {
+                out.codes.resize(before);
+                out.hexCodes = hexBefore;
+                return false;
+            }
             out.codes.push_back(code->value);
             out.hexCodes += code->hex ? 1 : 0;
             i = skipSpace(code->end);
             if (at(i) == close) {
                 out.end = i + 1;
-                return out;
+                return true;
             }
-            if (at(i) != ',')
-                return std::nullopt;
+            if (at(i) != ',') {
+                out.codes.resize(before);
+                out.hexCodes = hexBefore;
+                return false;
+            }
             i = skipSpace(i + 1);
             if (at(i) == close) { // a trailing comma
                 out.end = i + 1;
-                return out;
+                return true;
             }
         }
+    }
+
+    static bool deepens(uint32_t c) { return c == '(' || c == '+' || c == '-'; }
+
+    bool deepRunAt(size_t i) const
+    {
+        if (!deepens(at(i)) || !deepens(at(skipSpace(i + 1))))
+            return false;
+        return m_deepRun.tooDeep(m_base + i, [this](size_t token) {
+            const size_t next = skipSpace(token - m_base + 1);
+            return deepens(at(next)) ? m_base + next : std::string_view::npos;
+        });
     }
 
     static bool enough(const Codes& codes, ListRule rule)
@@ -653,26 +749,22 @@ private:
     // repeat count) is passed over whole when it holds only numbers, so its numbers stay unread.
     size_t bracketed(size_t i, uint32_t close, bool isList)
     {
-        std::optional<Codes> codes = list(i, close);
-        if (!codes)
+        Codes codes;
+        if (!list(i, close, codes))
             return i + 1;
-        if (isList && enough(*codes, kLiteral)) {
-            record(i, codes->end, Kind::Literal, Language::None, std::move(codes->codes));
-            return codes->end;
-        }
-        return codes->end;
+        if (isList && enough(codes, kLiteral))
+            record(i, codes.end, Kind::Literal, Language::None, std::move(codes.codes));
+        return codes.end;
     }
 
     size_t parenthesised(size_t i)
     {
-        std::optional<Codes> codes = list(i, ')');
-        if (!codes)
+        Codes codes;
+        if (!list(i, ')', codes))
             return i + 1;
-        if (enough(*codes, kBare)) {
-            record(i, codes->end, Kind::BareList, Language::None, std::move(codes->codes));
-            return codes->end;
-        }
-        return codes->end;
+        if (enough(codes, kBare))
+            record(i, codes.end, Kind::BareList, Language::None, std::move(codes.codes));
+        return codes.end;
     }
 
     // Brackets straight after a name, a closing bracket or a quote index something.
@@ -736,10 +828,7 @@ private:
         return !(c == '"' || c == '\'' || c == '`' || c == '.' || c == '\\');
     }
 
-    static bool endsNumberOutright(uint32_t c)
-    {
-        return std::string_view(".-+*/:#%^\\").find(char(c)) == std::string_view::npos;
-    }
+    static bool endsNumberOutright(uint32_t c) { return c >= 0x80 || !(kAscii[c] & kJoinsNumber); }
 
     // Not inside a word, a version number, a date or a time, nor after a sign or an operator.
     bool mayStartBareList(size_t i) const
@@ -882,10 +971,10 @@ private:
     {
         if (at(i) != '(')
             return number(i);
-        const auto known = m_groups.find(m_base + i);
-        if (known == m_groups.end())
+        const Group* known = m_groups.find(m_base + i);
+        if (!known)
             return group(i, depth);
-        Group& g = known->second;
+        const Group g = *known;
         switch (g.state) {
         case Group::State::Never: m_depthFailure.reset(); return std::nullopt;
         case Group::State::Fits:
@@ -897,21 +986,20 @@ private:
             if (depth >= g.triedDepth)
                 break;
             // The parse goes as it went up to where it failed; it goes on from there.
-            const DepthFailure from = g.failure;
-            const size_t at = from.at - m_base;
-            const int fromDepth = depth + from.depth;
-            const bool goesOn =
-                (from.group ? primary(at, fromDepth) : unary(at, fromDepth)).has_value();
-            Group& again = m_groups.find(m_base + i)->second;
-            if (goesOn)
+            const size_t at = g.failure.at - m_base;
+            const int fromDepth = depth + g.failure.depth;
+            m_depthFailure.reset();
+            if ((g.failure.group ? primary(at, fromDepth) : unary(at, fromDepth)).has_value())
                 return group(i, depth);
-            if (!m_depthFailure) {
+            Group again = g;
+            if (m_depthFailure) {
+                again.triedDepth = depth;
+                again.failure = *m_depthFailure;
+                again.failure.depth -= depth;
+            } else {
                 again.state = Group::State::Never;
-                return std::nullopt;
             }
-            again.triedDepth = depth;
-            again.failure = *m_depthFailure;
-            again.failure.depth -= depth;
+            m_groups.put(m_base + i, again);
             return std::nullopt;
         }
         }
@@ -951,7 +1039,7 @@ private:
             g.failure = *m_depthFailure;
             g.failure.depth -= depth;
         }
-        m_groups[m_base + i] = g;
+        m_groups.put(m_base + i, g);
         m_deepest = std::max(outerDeepest, m_deepest);
         return inner;
     }
@@ -962,8 +1050,8 @@ private:
     mutable bool m_starved = false;
     std::vector<CodeArray>* m_found = nullptr;
     TextPositions<Unit> m_positions;
-    mutable std::unordered_map<size_t, Group> m_groups; // by where they open in the text
-    size_t m_groupsBound = 4096;
+    mutable GroupCache m_groups;
+    mutable DeepRun m_deepRun;
     mutable std::optional<DepthFailure> m_depthFailure; // of the parse that failed last
     mutable int m_deepest = 0;                          // depth reached by the group being parsed
 };
@@ -1026,9 +1114,9 @@ struct ArrayStream::State {
         scanner.setWindow(window, base, final);
         bool starved = false;
         position = base + scanner.run(position - base, found, starved);
-        // A step that ran out of window waits for twice as much, so that no step is taken more
+        // A step that ran out of window waits for four times as much, so that no step is taken more
         // than a few times however long its expression is.
-        needed = starved ? 2 * (base + window.size() - position) + 4096 : 0;
+        needed = starved ? 4 * (base + window.size() - position) + 4096 : 0;
         const size_t keep = position > kLookBehind + 16 ? position - kLookBehind - 16 : 0;
         if (keep - base >= (size_t(1) << 16) && keep - base >= window.size() / 2) {
             scanner.positions().advance(window, base, keep);

@@ -31,31 +31,48 @@ std::string plural(uint32_t n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+constexpr int16_t _ = kAnyByte;
+
 constexpr uint8_t kMz[] = {'M', 'Z'};
-constexpr uint8_t kMzLikely[] = {'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0, 0};
+constexpr int16_t kMzLikely[] = {'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xB8,
+    0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, _, _, 0, 0};
 constexpr uint8_t kElf[] = {0x7F, 'E', 'L', 'F'};
-constexpr uint8_t kElf64[] = {0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr uint8_t kElf32[] = {0x7F, 'E', 'L', 'F', 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr int16_t kElf64[] = {
+    0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, _, 0, _, 0, 1, 0, 0, 0};
+constexpr int16_t kElf32[] = {
+    0x7F, 'E', 'L', 'F', 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, _, 0, _, 0, 1, 0, 0, 0};
 constexpr uint8_t kZip[] = {'P', 'K', 3, 4};
-constexpr uint8_t kZipLikely[] = {'P', 'K', 3, 4, 20, 0};
+// The local header of the first entry: sizes and name length under 16 MiB, 64 KiB, 256.
+constexpr int16_t kZipLikely[] = {
+    'P', 'K', 3, 4, _, 0, _, 0, _, 0, _, _, _, _, _, _, _, _, _, _, _, 0, _, _, _, 0, _, 0, _, 0};
 constexpr uint8_t kPdf[] = {'%', 'P', 'D', 'F', '-', '1', '.'};
+constexpr int16_t kPdfLikely[] = {'%', 'P', 'D', 'F', '-', '1', '.'};
 constexpr uint8_t kGzip[] = {0x1F, 0x8B, 8};
-constexpr uint8_t kGzipLikely[] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 2, 3};
+// As gzip -n writes it on Unix: no name, no time.
+constexpr int16_t kGzipLikely[] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 2, 3};
 constexpr uint8_t kSevenZip[] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0};
+// The start header: the next header's offset under 16 MiB and its size under 64 KiB.
+constexpr int16_t kSevenZipLikely[] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0, _, _, _, _, _, _, _, _,
+    0, 0, 0, 0, 0, _, _, 0, 0, 0, 0, 0, 0};
 constexpr uint8_t kCab[] = {'M', 'S', 'C', 'F', 0, 0, 0, 0};
-constexpr uint8_t kOle[] = {
-    0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// The header of a cabinet under 16 MiB, version 1.3, one of a set.
+constexpr int16_t kCabLikely[] = {'M', 'S', 'C', 'F', 0, 0, 0, 0, _, _, _, 0, 0, 0, 0, 0, _, 0, 0,
+    0, 0, 0, 0, 0, 3, 1, _, 0, _, 0, 0, 0, _, _, 0, 0};
+constexpr uint8_t kOle[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+constexpr int16_t kOleLikely[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3E, 0, _, 0, 0xFE, 0xFF, _, 0, 6, 0, 0, 0, 0, 0, 0, 0};
 
 const std::array kSignatures = {
     FileSignature{kMz, kMzLikely},
     FileSignature{kElf, kElf64},
     FileSignature{kElf, kElf32},
     FileSignature{kZip, kZipLikely},
-    FileSignature{kPdf, kPdf},
+    FileSignature{kPdf, kPdfLikely},
     FileSignature{kGzip, kGzipLikely},
-    FileSignature{kSevenZip, kSevenZip},
-    FileSignature{kCab, kCab},
-    FileSignature{kOle, kOle},
+    FileSignature{kSevenZip, kSevenZipLikely},
+    FileSignature{kCab, kCabLikely},
+    FileSignature{kOle, kOleLikely},
 };
 
 std::optional<std::string> portableExecutable(Bytes b)
@@ -128,7 +145,9 @@ std::optional<std::string> pdf(Bytes b)
 
 std::optional<std::string> gzip(Bytes b)
 {
-    if (b.size() >= 4 && (b[3] & 0xE0) != 0)
+    // No reserved flag, and the compression level and system as gzip writes them.
+    if ((b.size() >= 4 && (b[3] & 0xE0) != 0) ||
+        (b.size() >= 10 && ((b[8] != 0 && b[8] != 2 && b[8] != 4) || (b[9] > 13 && b[9] != 255))))
         return std::nullopt;
     std::string out = "gzip-compressed data";
     // The original name, when the header keeps one.
@@ -144,14 +163,17 @@ std::optional<std::string> gzip(Bytes b)
 
 std::optional<std::string> sevenZip(Bytes b)
 {
-    if (b.size() >= 8 && b[7] > 9)
+    if (b.size() >= 8 && b[7] > 4)
         return std::nullopt;
     return std::string("a 7-Zip archive");
 }
 
 std::optional<std::string> cabinet(Bytes b)
 {
-    if (b.size() >= 30 && b[25] != 1)
+    // Version 1.3, at least one folder and file, each file's entry 16 bytes or more.
+    if (b.size() >= 30 &&
+        (b[24] != 3 || b[25] != 1 || le16(b, 26) == 0 || le16(b, 28) == 0 ||
+            le32(b, 8) < 36 + 16 * le16(b, 28) || le32(b, 16) >= le32(b, 8)))
         return std::nullopt;
     if (b.size() < 30)
         return std::string("a Windows cabinet");
@@ -161,7 +183,10 @@ std::optional<std::string> cabinet(Bytes b)
 std::optional<std::string> compoundFile(Bytes b)
 {
     const uint32_t major = le16(b, 26);
-    if (b.size() >= 30 && ((major != 3 && major != 4) || le16(b, 28) != 0xFFFE))
+    // The byte order mark, and sectors of 512 bytes (version 3) or 4096 (version 4).
+    if (b.size() >= 34 &&
+        ((major != 3 && major != 4) || le16(b, 28) != 0xFFFE ||
+            le16(b, 30) != (major == 3 ? 9u : 12u) || le16(b, 32) != 6))
         return std::nullopt;
     return std::string("an OLE compound file") +
         (b.size() >= 30 ? " (version " + std::to_string(major) + ")" : "");

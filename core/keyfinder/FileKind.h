@@ -11,11 +11,13 @@
 
 namespace keyfinder {
 
+inline constexpr int16_t kAnyByte = -1;
+
 // What the start of a file of one kind holds for certain: the known plaintext a key is derived
-// from. `likely` extends `bytes` with what most files of the kind hold next.
+// from. `likely` is what most files of the kind hold at the start, kAnyByte where they differ.
 struct FileSignature {
     std::span<const uint8_t> bytes;
-    std::span<const uint8_t> likely;
+    std::span<const int16_t> likely;
 };
 
 std::span<const FileSignature> fileSignatures();

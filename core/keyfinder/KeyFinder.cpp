@@ -2,6 +2,8 @@
 // checked by decoding the whole input with its equation.
 #include "core/keyfinder/KeyFinder.h"
 
+#include "base/codepage/Utf8.h"
+#include "base/codepage/Windows1252.h"
 #include "core/decoder/CharacterConversion.h"
 #include "core/decoder/Decoding.h"
 #include "core/keyfinder/FileKind.h"
@@ -125,17 +127,17 @@ std::string previewOf(const Candidate& candidate)
 
 std::string previewOf(std::string_view text, size_t length)
 {
-    std::string out;
+    std::u16string out;
     for (const char c : text.substr(0, length)) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out.push_back(c);
+        case '\\': out += u"\\\\"; break;
+        case '\t': out += u"\\t"; break;
+        case '\n': out += u"\\n"; break;
+        case '\r': out += u"\\r"; break;
+        default: out.push_back(codepage::windows1252ToUnicode(uint8_t(c)));
         }
     }
-    return out;
+    return codepage::toUtf8(out);
 }
 
 std::string formatScore(double score)

@@ -44,8 +44,9 @@ inline constexpr size_t kSearchedElements = 4096;
 FindResult findEquations(std::u16string_view encoded, std::u16string_view separator,
     const script::EngineFactory& engines, const FindOptions& options = {});
 
-// The first `length` characters of a candidate's text with `\` as `\\`, tab, line feed and
-// carriage return as `\t`, `\n`, `\r`, so that a preview stays on one line.
+// The first `length` characters of a candidate's text in UTF-8 (its codes are Windows-1252),
+// with `\` as `\\`, tab, line feed and carriage return as `\t`, `\n`, `\r`, so that a
+// preview stays on one line.
 std::string previewOf(std::string_view text, size_t length = 60);
 
 // What the preview column shows: the kind of file, or the start of the text as above.

@@ -16,7 +16,9 @@ namespace keyfinder {
 namespace {
 
 constexpr int64_t kLowestPrintable = 9;
-constexpr int64_t kHighestPrintable = 126;
+constexpr int64_t kHighestPrintable = 255;
+// Shifts per family scored with the full model, the best by single-character cost.
+constexpr size_t kShiftCandidates = 40;
 constexpr int kMaxFactor = 7;
 constexpr int kMaxStep = 3;
 // Key bytes per column tried with the full model, the best by single-character cost.
@@ -32,6 +34,8 @@ constexpr size_t kPairCandidates = 12;
 // The 2-byte repeating keys tried with the full model, the best on the first codes.
 constexpr size_t kShortKeyCandidates = 4;
 constexpr size_t kShortKeyPrefix = 96;
+// Known header bytes a repeating key must give beyond those that may have set it.
+constexpr size_t kConfirmingBytes = 3;
 // The fewest bytes of a file whose repeating key is worked out.
 constexpr size_t kShortestKeyedFile = 256;
 
@@ -106,16 +110,17 @@ public:
 
     void singleXor()
     {
+        // Plain codes are bytes: the key's bits above the lowest 8 are the codes' own.
         int64_t high = -1;
-        std::array<bool, 128> seen{};
+        std::array<bool, 256> seen{};
         for (const Element& e : m_elements) {
-            if (e.code < 0 || (high >= 0 && e.code >> 7 != high))
+            if (e.code < 0 || (high >= 0 && e.code >> 8 != high))
                 return;
-            high = e.code >> 7;
-            seen[size_t(e.code & 127)] = true;
+            high = e.code >> 8;
+            seen[size_t(e.code & 255)] = true;
         }
-        for (int64_t low = 0; low < 128; ++low) {
-            const int64_t key = high << 7 | low;
+        for (int64_t low = 0; low < 256; ++low) {
+            const int64_t key = high << 8 | low;
             if (key == 0 || !allPrintable(seen, low))
                 continue;
             for (size_t p = 0; p < m_elements.size(); ++p)
@@ -205,9 +210,9 @@ public:
     std::vector<Scored>& found() { return m_found; }
 
 private:
-    static bool allPrintable(const std::array<bool, 128>& seen, int64_t low)
+    static bool allPrintable(const std::array<bool, 256>& seen, int64_t low)
     {
-        for (size_t v = 0; v < 128; ++v) {
+        for (size_t v = 0; v < 256; ++v) {
             if (seen[v] && symbolOf(int64_t(v) ^ low) == kNotPrintable)
                 return false;
         }
@@ -223,14 +228,35 @@ private:
         const int64_t last = *lo - kLowestPrintable;
         if (first > last)
             return;
-        // Below 32 only 9, 10 and 13 are printable: check the distinct values before the text.
-        std::vector<int64_t> distinct(y);
-        std::sort(distinct.begin(), distinct.end());
-        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        // Not every code in the range is printable: check the distinct values, and score
+        // them one character at a time, before the text.
+        std::vector<int64_t> sorted(y);
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<std::pair<int64_t, uint32_t>> distinct;
+        for (const int64_t v : sorted) {
+            if (distinct.empty() || distinct.back().first != v)
+                distinct.emplace_back(v, 0);
+            ++distinct.back().second;
+        }
+        std::vector<std::pair<uint64_t, int64_t>> best;
         for (int64_t t = first; t <= last; ++t) {
-            if (!std::all_of(distinct.begin(), distinct.end(),
-                    [t](int64_t v) { return symbolOf(v - t) != kNotPrintable; }))
-                continue;
+            uint64_t cost = 0;
+            bool printable = true;
+            for (const auto& [v, count] : distinct) {
+                const uint8_t symbol = symbolOf(v - t);
+                if (symbol == kNotPrintable) {
+                    printable = false;
+                    break;
+                }
+                cost += uint64_t(count) * m_model.cost(symbol);
+            }
+            if (printable)
+                best.emplace_back(cost, t);
+        }
+        std::sort(best.begin(), best.end());
+        if (best.size() > kShiftCandidates)
+            best.resize(kShiftCandidates);
+        for (const auto& [unused, t] : best) {
             for (size_t p = 0; p < y.size(); ++p)
                 m_symbols[p] = symbolOf(y[p] - t);
             add(m_model.cost(m_symbols), make(t));
@@ -249,7 +275,6 @@ private:
     template <class Plain, class Make>
     void keyPairs(int aFirst, int aLast, int kFirst, int kLast, Plain plain, Make make)
     {
-        const uint8_t* unigram = m_model.row(kNoContext, kNoContext);
         std::vector<std::tuple<uint64_t, int, int>> best;
         for (int a = aFirst; a <= aLast; ++a) {
             for (int k = kFirst; k <= kLast; ++k) {
@@ -261,7 +286,7 @@ private:
                         printable = false;
                         break;
                     }
-                    cost += uint64_t(count) * unigram[symbol];
+                    cost += uint64_t(count) * m_model.cost(symbol);
                 }
                 if (!printable)
                     continue;
@@ -389,8 +414,6 @@ void Search::repeatingKey()
     const size_t n = m_elements.size();
     if (!m_bytes)
         return;
-    const uint8_t* unigram = m_model.row(kNoContext, kNoContext);
-
     struct Column {
         std::vector<uint8_t> keys; // candidate key bytes, best single-character cost first
         uint64_t best = 0;
@@ -422,7 +445,7 @@ void Search::repeatingKey()
                     const uint8_t s = symbolOf(Op::plain(unsigned(v), unsigned(key)));
                     printable = s != kNotPrintable;
                     if (printable)
-                        cost += uint64_t(h[size_t(v)]) * unigram[s];
+                        cost += uint64_t(h[size_t(v)]) * m_model.cost(s);
                 }
                 if (printable)
                     costs.emplace_back(cost, uint8_t(key));
@@ -597,9 +620,11 @@ void Search::payloads()
             : equation.family == Family::RepeatingXor               ? equation.key.size()
                                                                     : 1;
         nats += double(keyBytes) * std::log(256.0);
+        // A single byte that gives the whole signature beats any repeating key.
+        const uint64_t single = equation.family == Family::RepeatingXor ? uint64_t(1) << 48 : 0;
         const uint64_t complexity = equation.complexity();
-        m_found.push_back(
-            {0, uint64_t(nats * kCostScale), complexity, std::move(equation), std::move(*kind)});
+        m_found.push_back({0, single + uint64_t(nats * kCostScale), complexity, std::move(equation),
+            std::move(*kind)});
         return true;
     };
     recognise(Equation{});
@@ -636,39 +661,49 @@ void Search::payloads()
             std::vector<int> likely(length, -1);
             for (size_t p = 0; p < std::min(n, signature.likely.size()); ++p) {
                 int& k = likely[size_t(m_elements[p].index % int64_t(length))];
-                if (k < 0)
+                if (k < 0 && signature.likely[p] != kAnyByte)
                     k = int(m_elements[p].code ^ signature.likely[p]);
             }
-            std::vector<uint8_t> bytesKey(length);
-            for (size_t j = 0; j < length; ++j) {
-                const auto& h = histogram[j];
-                const size_t mode = size_t(std::max_element(h.begin(), h.end()) - h.begin());
-                const uint32_t column = std::accumulate(h.begin(), h.end(), 0u);
-                // A clear favourite stands for 0; without one, the likely header byte.
-                const bool clear = h[mode] >= column / 16 + 2;
-                bytesKey[j] = uint8_t(key[j] >= 0  ? key[j]
-                        : (clear || likely[j] < 0) ? int(mode)
-                                                   : likely[j]);
+            // A key byte the signature leaves open: the byte most frequent in its column, which
+            // in executables and tables is 0, or the header byte most files have there; both
+            // are tried.
+            for (const bool headerFirst : {false, true}) {
+                std::vector<uint8_t> bytesKey(length);
+                for (size_t j = 0; j < length; ++j) {
+                    const auto& h = histogram[j];
+                    const int mode = int(std::max_element(h.begin(), h.end()) - h.begin());
+                    bytesKey[j] = uint8_t(key[j] >= 0         ? key[j]
+                            : (headerFirst && likely[j] >= 0) ? likely[j]
+                                                              : mode);
+                }
+                // The signature sets some key bytes whatever the codes are: believe the key
+                // only when more speaks for it, header bytes beyond those that set it, or bytes
+                // far less random than the codes (a wrong key leaves them as random as before).
+                size_t confirmed = 0;
+                std::vector<bool> used(length);
+                for (size_t p = 0; p < std::min(n, signature.likely.size()); ++p) {
+                    const size_t j = size_t(m_elements[p].index % int64_t(length));
+                    // A column keyed by its most frequent byte makes that byte 0 by itself.
+                    const bool fromHeader = key[j] >= 0 || (headerFirst && likely[j] >= 0);
+                    if (signature.likely[p] == kAnyByte || !fromHeader)
+                        continue;
+                    // The first known byte of a column may have set its key byte.
+                    if (used[j])
+                        confirmed += (m_elements[p].code ^ bytesKey[j]) == signature.likely[p];
+                    used[j] = true;
+                }
+                if (confirmed < kConfirmingBytes) {
+                    std::vector<uint8_t> plain(n);
+                    for (size_t p = 0; p < n; ++p)
+                        plain[p] = uint8_t(m_elements[p].code ^
+                            bytesKey[size_t(m_elements[p].index % int64_t(length))]);
+                    if (entropy(plain) > codesEntropy - 0.5)
+                        continue;
+                }
+                std::vector<uint8_t> reduced = shortestPeriod(bytesKey);
+                if (reduced.size() > 1)
+                    recognise(Equation{Family::RepeatingXor, 1, 0, std::move(reduced)});
             }
-            // The signature sets some key bytes whatever the codes are: believe the key only
-            // when more speaks for it, header bytes beyond those that set it, or bytes far
-            // less random than the codes (a wrong key leaves them as random as before).
-            size_t matches = 0;
-            for (size_t p = 0; p < std::min(n, signature.likely.size()); ++p) {
-                const size_t j = size_t(m_elements[p].index % int64_t(length));
-                matches += (m_elements[p].code ^ bytesKey[j]) == signature.likely[p];
-            }
-            if (matches < length + 2) {
-                std::vector<uint8_t> plain(n);
-                for (size_t p = 0; p < n; ++p)
-                    plain[p] = uint8_t(m_elements[p].code ^
-                        bytesKey[size_t(m_elements[p].index % int64_t(length))]);
-                if (entropy(plain) > codesEntropy - 0.5)
-                    continue;
-            }
-            std::vector<uint8_t> reduced = shortestPeriod(bytesKey);
-            if (reduced.size() > 1)
-                recognise(Equation{Family::RepeatingXor, 1, 0, std::move(reduced)});
         }
     }
 }
@@ -701,6 +736,17 @@ SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& 
     }
 
     std::vector<Scored>& found = search.found();
+    // Codes that read as text under one key are no file under a key that its few known bytes
+    // forced.
+    const bool readable = std::any_of(found.begin(), found.end(), [&](const Scored& s) {
+        return s.kind.empty() &&
+            -double(s.rank) / kCostScale / double(elements.size()) >= kReadableScore;
+    });
+    if (readable) {
+        std::erase_if(found, [](const Scored& s) {
+            return !s.kind.empty() && s.equation.family == Family::RepeatingXor;
+        });
+    }
     std::sort(found.begin(), found.end(), [](const Scored& a, const Scored& b) {
         // A known file kind ranks above every text.
         if (a.kind.empty() != b.kind.empty())

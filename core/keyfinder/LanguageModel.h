@@ -13,6 +13,17 @@ inline constexpr int kNoContext = kSymbols; // before the first character
 inline constexpr int kContexts = kSymbols + 1;
 inline constexpr uint8_t kNotPrintable = 255;
 inline constexpr double kCostScale = 16; // a stored cost is -ln p times this
+// Set on the symbol of a Windows-1252 letter or sign from 128 to 255, which the model reads as
+// the ASCII character it is built on (é as e, « as "), each charged kForeignCost more.
+inline constexpr uint8_t kForeign = 128;
+inline constexpr uint32_t kForeignCost = 96; // 6 nats
+
+// The ASCII character each of Windows-1252's codes 128 to 255 is read as; 0 for the five codes
+// it leaves undefined.
+inline constexpr char kWindows1252Base[129] = "E\0,f\".++^%S<O\0Z\0\0''\"\"*--~Ts>o\0zY"
+                                              " !cL$Y|S\"Ca\"--R-o+23'uP.,1o\"113?"
+                                              "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTs"
+                                              "aaaaaaaceeeeiiiidnooooo/ouuuuyty";
 
 constexpr std::array<uint8_t, 256> makeSymbolTable()
 {
@@ -24,6 +35,11 @@ constexpr std::array<uint8_t, 256> makeSymbolTable()
     table[13] = 2;
     for (int c = 32; c < 127; ++c)
         table[c] = uint8_t(c - 29);
+    for (int c = 128; c < 256; ++c) {
+        const char base = kWindows1252Base[c - 128];
+        if (base != 0)
+            table[c] = uint8_t(table[size_t(uint8_t(base))] | kForeign);
+    }
     return table;
 }
 
@@ -48,10 +64,14 @@ public:
     // Cost of symbol c after the context (a, b), in 1/kCostScale nats.
     uint32_t cost(unsigned a, unsigned b, unsigned c) const
     {
-        return m_costs[(a * kContexts + b) * kSymbols + c];
+        const unsigned base = ((a & ~kForeign) * kContexts + (b & ~kForeign)) * kSymbols;
+        return m_costs[base + (c & ~kForeign)] + (c & kForeign ? kForeignCost : 0);
     }
 
-    // The costs of c after (a, b) for every c, contiguous.
+    // Cost of symbol c with no context.
+    uint32_t cost(unsigned c) const { return cost(kNoContext, kNoContext, c); }
+
+    // The stored costs of c after (a, b) for every c, contiguous; no kForeign symbols.
     const uint8_t* row(unsigned a, unsigned b) const
     {
         return m_costs.data() + (a * kContexts + b) * kSymbols;

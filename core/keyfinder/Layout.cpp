@@ -31,6 +31,8 @@ constexpr int kBare = -1;
 
 // Only the start of a long text is looked at to propose the separator.
 constexpr size_t kLookedAt = 1 << 16;
+// The layouts are compared by the codes they read in this many elements.
+constexpr size_t kCountedElements = 4096;
 // A run between two numbers longer than this is no separator.
 constexpr size_t kLongestSeparator = 8;
 
@@ -298,7 +300,13 @@ std::vector<Layout> proposeLayouts(
     std::vector<size_t> counts;
     size_t most = 0;
     for (const Layout& layout : layouts) {
-        counts.push_back(readElements(start, layout, decimalSeparator, 4096).size());
+        // The codes among the first few thousand elements.
+        std::u16string_view first = start;
+        decoder::Splitter split(start, layout.separator);
+        std::u16string_view piece;
+        for (size_t p = 0; p < kCountedElements && split.next(piece); ++p)
+            first = start.substr(0, size_t(piece.data() + piece.size() - start.data()));
+        counts.push_back(readElements(first, layout, decimalSeparator).size());
         most = std::max(most, counts.back());
     }
     std::vector<Layout> kept;

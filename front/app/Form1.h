@@ -84,6 +84,9 @@ public:
 
     // Text1's context menu: find the code arrays in its text and put one in (Form1Extract.cpp).
     void extractCodes();
+    // Text1's context menu: the script rewritten with its code expressions as literals
+    // (Form1Rewrite.cpp).
+    void decodeInPlace();
 
     // Text1's "Open file…" and a file dropped on Text1 (Form1OpenFile.cpp): the file is read on a
     // thread of its own; Text1 gets its text (fileLoaded) or a message says why not.

@@ -17,6 +17,9 @@ void Form1::setUpText1Menu()
         QAction* extract = menu->addAction(QStringLiteral("Extract codes"));
         extract->setObjectName(QStringLiteral("extractCodes"));
         connect(extract, &QAction::triggered, this, &Form1::extractCodes);
+        QAction* inPlace = menu->addAction(QStringLiteral("Decode in place"));
+        inPlace->setObjectName(QStringLiteral("decodeInPlace"));
+        connect(inPlace, &QAction::triggered, this, &Form1::decodeInPlace);
         menu->addAction(m_findEquation);
         menu->addSeparator();
         QMenu* output = menu->addMenu(QStringLiteral("Output preview"));

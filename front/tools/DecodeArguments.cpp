@@ -4,6 +4,7 @@
 #include "base/codepage/Utf8.h"
 #include "core/decoder/Decoder.h"
 #include "core/decoder/Decoding.h"
+#include "core/rewrite/Rewrite.h"
 #include "front/tools/OptionTable.h"
 #include "front/tools/Version.h"
 
@@ -58,6 +59,29 @@ const std::array kOptions = {
                      "write one record per array: its text and CR LF;\n"
                      "-s is not needed; exit status 1 when none is found"},
         [](Parsing& p, const char*) { p.arguments.extract = true; }},
+    DecodeOption{{"rewrite", 0, "",
+                     "write each input back whole with every constant\n"
+                     "character-code expression (String.fromCharCode(72,105),\n"
+                     "Chr(72) & Chr(105), [char]72+[char]105,\n"
+                     "CHAR(72)+CHAR(105), chr(72)+chr(105), chr(72).chr(105))\n"
+                     "replaced by the string literal it stands for, in the\n"
+                     "script's own language; every other byte is kept and\n"
+                     "nothing is run; exit status 1 when an input has nothing\n"
+                     "to replace"},
+        [](Parsing& p, const char*) { p.arguments.rewrite = true; }},
+    DecodeOption{{"in-place", 0, "",
+                     "with --rewrite, write each FILE back instead of to\n"
+                     "standard output: through a new file in its folder and a\n"
+                     "rename, its mode kept, a symbolic link's target\n"
+                     "replaced; a file with more than one hard link is\n"
+                     "refused, and on any failure the file is left untouched"},
+        [](Parsing& p, const char*) { p.arguments.inPlace = true; }},
+    DecodeOption{{"language", 0, "NAME",
+                     "with --rewrite, read every input as NAME: javascript,\n"
+                     "vbscript, powershell, sql, python, php, html, csharp,\n"
+                     "shell or batch (default: from the file's extension,\n"
+                     "else from the patterns in the text)"},
+        [](Parsing& p, const char* value) { p.arguments.language = value; }},
     DecodeOption{{"unicode", 0, "",
                      "read every code as a Unicode scalar value (0 to\n"
                      "0x10FFFF, surrogates excluded) and write UTF-8; without\n"
@@ -71,7 +95,10 @@ const std::array kOptions = {
         [](Parsing& p, const char* value) { p.arguments.append = value; }},
     DecodeOption{{"report", 0, "",
                      "tell on standard error, per input, how many elements\n"
-                     "were seen and skipped, and why the first few were"},
+                     "were seen and skipped, and why the first few were; with\n"
+                     "--rewrite, one line per replaced expression\n"
+                     "(line:column, its first 40 characters, the literal) and\n"
+                     "a count"},
         [](Parsing& p, const char*) { p.arguments.report = true; }},
     DecodeOption{{"find-key", 0, "",
                      "instead of decoding, list the equations that turn the\n"
@@ -119,6 +146,7 @@ constexpr const char kUsage[] =
     "Usage: tessolin-decode -s SEPARATOR [-e EQUATION] [OPTION]... [FILE]...\n"
     "  or:  tessolin-decode --extract [-e EQUATION] [OPTION]... [FILE]...\n"
     "  or:  tessolin-decode --find-key [-s SEPARATOR] [OPTION]... [FILE]...\n"
+    "  or:  tessolin-decode --rewrite [--in-place] [OPTION]... [FILE]...\n"
     "Decode character-code arrays such as 72,105 into text as Tessolin's Decode does.\n\n";
 
 constexpr const char kAfterOptions[] =
@@ -136,18 +164,26 @@ constexpr const char kAfterOptions[] =
     "of file (PE, ELF, ZIP, PDF, gzip, 7-Zip, cabinet, OLE) score 0 and are named in\n"
     "the preview, their key worked out from the file's known bytes. Every equation\n"
     "listed was checked by decoding the whole input with it, and gives codes 9, 10,\n"
-    "13 and 32 to 126 only, or such a file. When none is found, or the best scores\n"
-    "below -5.5, it says so on standard error; the exit status is still 0. The\n"
-    "codes may be decimal, hex (48 69, 0x48, \\x48, %48, &H48, \\u0048) or octal\n"
-    "(\\110, &O110); the equation then reads them, e.g. CLng(\"&H%CHARCODE%\") with\n"
-    "the separator \\x.\n\n"
+    "13, 32 to 126 and Windows-1252's letters and signs from 128 to 255 only, or such\n"
+    "a file. When none is found, or the best scores below -5.5, it says so on\n"
+    "standard error; the exit status is still 0. The codes may be decimal, hex\n"
+    "(48 69, 0x48, \\x48, %48, &H48, \\u0048) or octal (\\110, &O110); the equation\n"
+    "then reads them, e.g. CLng(\"&H%CHARCODE%\") with the separator \\x.\n\n"
     "--extract --find-key looks for the key of every array whose codes do not read\n"
     "as text as they stand, and when the best equation's text reads as text (a score\n"
     "of -5.5 or more) or is a file of a known kind, that text is the array's record;\n"
     "other arrays are decoded as they are.\n\n"
-    "Exit status: 0 done; 1 an input or the output failed, or --extract found no\n"
-    "array; 2 wrong usage or no separator; 3 the equation lacks %CHARCODE%; 4 the\n"
-    "script engine is unavailable.\n";
+    "--rewrite takes the language of each FILE from its extension (.js .vbs .vba\n"
+    ".bas .ps1 .psm1 .sql .py .php .html .htm .cs .sh .bat .cmd), else from the\n"
+    "patterns in the text. A chain (Chr(72) & Chr(105)) becomes one literal only\n"
+    "where that keeps its value; a call with a variable, a code above 255 and an\n"
+    "array of numbers stay as they are. Inside a string of the file, the new\n"
+    "literal is escaped again for that string. UTF-8, Windows-1252 and UTF-16\n"
+    "with a byte-order mark are written back in their own encoding.\n\n"
+    "Exit status: 0 done; 1 an input or the output failed, --extract found no\n"
+    "array, or --rewrite had nothing to replace in an input; 2 wrong usage or no\n"
+    "separator; 3 the equation lacks %CHARCODE%; 4 the script engine is\n"
+    "unavailable.\n";
 
 // getopt_long's code for a long-only option: past every character.
 constexpr int kLongOnly = 256;
@@ -170,6 +206,31 @@ std::string offending(char** argv)
     if (optopt > 0 && optopt < 256)
         return std::string("-") + char(optopt);
     return argv[optind - 1];
+}
+
+// --rewrite's own rules: what it cannot be combined with, and its options' values.
+std::optional<ToolExit> checkRewrite(const Parsing& parsing)
+{
+    const DecodeArguments& arguments = parsing.arguments;
+    if (!arguments.rewrite)
+        return usage(arguments.inPlace ? "--in-place goes with --rewrite"
+                                       : "--language goes with --rewrite");
+    if (parsing.equation || parsing.separator || arguments.append || arguments.extract ||
+        arguments.findKey || arguments.unicode || arguments.utf8 || arguments.recursive ||
+        arguments.withFilename || arguments.json || arguments.textOnly)
+        return usage("--rewrite cannot be combined with -e, -s, --append, --extract, --find-key, "
+                     "--unicode, --utf8, -r, -H, --json or --text-only");
+    if (!arguments.language.empty() && !rewrite::hostFromName(arguments.language))
+        return usage("--language takes javascript, vbscript, powershell, sql, python, php, html, "
+                     "csharp, shell or batch");
+    if (arguments.inPlace) {
+        if (arguments.inputs.empty())
+            return usage("--in-place needs a FILE");
+        for (const std::string& input : arguments.inputs)
+            if (input == "-")
+                return usage("--in-place cannot write back standard input");
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -262,7 +323,11 @@ std::variant<DecodeArguments, ToolExit> parseDecodeArguments(const std::vector<s
             return usage("the separator has a backslash that is not one of \\n, \\r, \\t, \\\\");
         arguments.separator = std::move(*unescaped);
     }
-    if (arguments.separator.empty() && !arguments.extract && !arguments.findKey)
+    if (arguments.rewrite || arguments.inPlace || !arguments.language.empty())
+        if (std::optional<ToolExit> wrong = checkRewrite(parsing))
+            return *wrong;
+    if (arguments.separator.empty() && !arguments.extract && !arguments.findKey &&
+        !arguments.rewrite)
         return ToolExit{
             kDecodeUsage, {}, codepage::toUtf8(decoder::missingSeparatorMessage()) + "\n"};
     if (parsing.candidates) {

@@ -38,6 +38,9 @@ struct DecodeArguments {
     bool withFilename = false; // the input's name and a tab before each record on standard output
     bool json = false;         // one JSON object per line on standard output instead of records
     bool textOnly = false;     // with extract, inputs that look binary are skipped
+    bool rewrite = false;      // each input back whole, its code expressions turned into literals
+    bool inPlace = false;      // with rewrite: written back to each FILE
+    std::string language;      // with rewrite: the kind of file, instead of its extension
 };
 
 // `args` without the program's name. A ToolExit for --help, --version and every usage error.

@@ -136,9 +136,7 @@ private:
         return m_output.put(decoded.text) ? InputResult::Done : InputResult::Failed;
     }
 
-    // The input read as script text, each code array in it one record. Each array is decoded
-    // and written as soon as it is found, so that only the window of the recogniser is held,
-    // however long the input.
+    // The input read as script text, each code array in it one record.
     InputResult extractFrom(const std::string& input, InputVerdict& verdict)
     {
         // One engine and cache for all the arrays of the input, as one click.
@@ -149,20 +147,21 @@ private:
         size_t count = 0;
         std::u16string all; // appended as one save: the file gets all the records or none
         InputResult result = InputResult::Done;
+        // Each array is decoded and written as soon as it is found, so that only the window of
+        // the recogniser is held, however long the input.
         const auto deliver = [&]() {
-            ExtractedRecords found = extractRecords(decoding, std::move(arrays));
-            arrays.clear();
-            if (found.end != decoder::DecodeEnd::Done) {
-                result = found.end == decoder::DecodeEnd::NoToken ? InputResult::Stopped
-                                                                  : noEngine(found.engineError);
-                return false;
-            }
-            for (ExtractedRecord& record : found.records) {
-                if (!deliverRecord(input, record, ++count, all)) {
+            for (extract::CodeArray& array : arrays) {
+                ExtractedRecord record = extractRecord(decoding, std::move(array));
+                if (record.decoded.end == decoder::DecodeEnd::NoToken)
+                    result = InputResult::Stopped;
+                else if (record.decoded.end != decoder::DecodeEnd::Done)
+                    result = noEngine(record.decoded.engineError);
+                else if (!deliverRecord(input, record, ++count, all))
                     result = InputResult::Failed;
+                if (result != InputResult::Done)
                     return false;
-                }
             }
+            arrays.clear(); // its room is kept for the next arrays
             return true;
         };
         TextOnly textOnly(m_arguments.textOnly);
@@ -203,17 +202,17 @@ private:
     bool deliverRecord(
         const std::string& input, ExtractedRecord& record, size_t number, std::u16string& all)
     {
-        std::u16string& text = record.text;
+        std::u16string& text = record.decoded.text;
         std::optional<keyfinder::Candidate> key;
         if (m_arguments.findKey &&
             (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
             text = keyedText(*key);
         report(inputName(input) + ", array " + std::to_string(number) + " at line " +
                 std::to_string(record.line),
-            record.summary, true);
+            record.decoded.summary, true);
         if (m_arguments.json)
             m_output.putBytes(arrayJson(inputName(input), record.array,
-                key ? decoder::StreamSummary{} : record.summary, text,
+                key ? decoder::StreamSummary{} : record.decoded.summary, text,
                 key ? key->equation.text() : m_arguments.equation, m_arguments.unicode,
                 key ? &key->score : nullptr));
         if (m_arguments.append) {

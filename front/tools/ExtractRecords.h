@@ -14,21 +14,12 @@ namespace cli {
 struct ExtractedRecord {
     size_t line = 0; // where the array starts, from 1
     extract::CodeArray array;
-    std::u16string text;
-    decoder::StreamSummary summary;
+    decoder::DecodeOutcome decoded;
 };
 
-struct ExtractedRecords {
-    std::vector<ExtractedRecord> records; // in text order; empty when no array was found
-    // NoToken or NoEngine when an array could not be decoded (then there are no records), else
-    // Done.
-    decoder::DecodeEnd end = decoder::DecodeEnd::Done;
-    std::optional<script::Error> engineError;
-};
-
-// Each array is one text of `decoding` (made from decoder::arrayRequest, once per input), so an
-// equation applies to every code and element numbers count from 0 in each array.
-ExtractedRecords extractRecords(
-    decoder::Decoding& decoding, std::vector<extract::CodeArray> arrays);
+// One array is one text of `decoding` (made from decoder::arrayRequest, once per input, so that
+// its arrays share one engine and cache), so an equation applies to every code and element numbers
+// count from 0 in each array; `decoded.end` is NoToken or NoEngine when it could not be decoded.
+ExtractedRecord extractRecord(decoder::Decoding& decoding, extract::CodeArray array);
 
 } // namespace cli

@@ -58,7 +58,7 @@ int eachInput(const DecodeArguments& arguments, const std::function<InputWorker(
     options.progress = ::isatty(STDERR_FILENO) == 1;
     std::vector<InputWorker> workers(options.jobs);
     std::vector<InputVerdict> verdicts(inputs.size());
-    const size_t counted = runInOrder(inputs.size(), options, [&](size_t index, size_t worker) {
+    const JobsDone done = runInOrder(inputs.size(), options, [&](size_t index, size_t worker) {
         // Memory that runs out fails that input alone: a record is built before its file is
         // touched, and the next input may well fit.
         try {
@@ -75,12 +75,18 @@ int eachInput(const DecodeArguments& arguments, const std::function<InputWorker(
 
     int status = walkFailed ? kDecodeFailure : kDecodeDone;
     bool found = false;
-    for (size_t i = 0; i < counted; ++i) {
+    for (size_t i = 0; i < done.counted; ++i) {
         if (verdicts[i].stop)
             return verdicts[i].status;
         if (verdicts[i].status != kDecodeDone)
             status = kDecodeFailure;
         found = found || verdicts[i].found;
+    }
+    // The last output is written once the jobs are done; no job saw it fail.
+    if (done.outputError != 0) {
+        standardStreams().err(std::string(kDecodeProgram) +
+            ": writing the output failed: " + std::strerror(done.outputError) + "\n");
+        return kDecodeFailure;
     }
     if (arguments.recursive && arguments.extract && !found && status == kDecodeDone) {
         standardStreams().err(std::string(kDecodeProgram) + ": no character-code array found in " +

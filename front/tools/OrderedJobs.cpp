@@ -60,6 +60,10 @@ thread_local StandardStreams* t_streams = nullptr;
 
 using Clock = std::chrono::steady_clock;
 
+constexpr size_t kGathered = size_t(256) << 10;
+constexpr auto kLatency = std::chrono::milliseconds(100);
+constexpr auto kProgressEvery = std::chrono::milliseconds(250);
+
 class Scheduler {
 public:
     Scheduler(size_t count, const JobsOptions& options) :
@@ -96,8 +100,7 @@ public:
             hold(index, Stream::Out, bytes);
             return 0;
         }
-        clearProgress();
-        m_outError = writeAll(STDOUT_FILENO, bytes);
+        toOut(bytes);
         return m_outError;
     }
 
@@ -110,8 +113,7 @@ public:
             hold(index, Stream::Err, bytes);
             return;
         }
-        clearProgress();
-        (void)writeAll(STDERR_FILENO, bytes);
+        toErr(bytes);
     }
 
     void read(size_t bytes) { m_read.fetch_add(bytes, std::memory_order_relaxed); }
@@ -159,12 +161,17 @@ public:
     {
         std::unique_lock lock(m_mutex);
         while (m_workersEnded < m_options.jobs) {
-            m_turn.wait_for(lock, std::chrono::milliseconds(250));
-            if (m_options.progress)
+            m_turn.wait_for(lock, std::chrono::milliseconds(100));
+            if (Clock::now() - m_lastOut >= kLatency)
+                flushOut();
+            if (m_options.progress && Clock::now() - m_lastProgress >= kProgressEvery)
                 drawProgress();
         }
+        flushOut();
         clearProgress();
     }
+
+    int outputError() const { return m_outError; }
 
     size_t counted() const { return std::min(m_count, m_stopAt + 1); }
 
@@ -196,13 +203,51 @@ private:
     void release(Slot& s)
     {
         for (const auto& [stream, bytes] : s.held) {
-            clearProgress();
             if (stream == Stream::Err)
-                (void)writeAll(STDERR_FILENO, bytes);
-            else if (m_outError == 0)
-                m_outError = writeAll(STDOUT_FILENO, bytes);
+                toErr(bytes);
+            else
+                toOut(bytes);
         }
         s.held.clear();
+    }
+
+    // Standard output is gathered into large writes, each one written at most a tenth of a
+    // second after its first bytes came; every write holds the termination signals back, which
+    // costs more than the write itself when it is small.
+    void toOut(std::string_view bytes)
+    {
+        if (m_outError != 0)
+            return;
+        if (m_gathered.empty())
+            m_lastOut = Clock::now();
+        if (bytes.size() >= kGathered) {
+            flushOut();
+            clearProgress();
+            if (m_outError == 0)
+                m_outError = writeAll(STDOUT_FILENO, bytes);
+            return;
+        }
+        m_gathered += bytes;
+        if (m_gathered.size() >= kGathered || Clock::now() - m_lastOut >= kLatency)
+            flushOut();
+    }
+
+    void flushOut()
+    {
+        if (m_gathered.empty())
+            return;
+        clearProgress();
+        if (m_outError == 0)
+            m_outError = writeAll(STDOUT_FILENO, m_gathered);
+        m_gathered.clear();
+    }
+
+    // A message comes after the output written before it.
+    void toErr(std::string_view bytes)
+    {
+        flushOut();
+        clearProgress();
+        (void)writeAll(STDERR_FILENO, bytes);
     }
 
     void drawProgress()
@@ -217,6 +262,7 @@ private:
                 m_finished, m_count, megabytes / seconds);
         (void)writeAll(STDERR_FILENO, std::string_view(line, size_t(n)));
         m_progressShown = true;
+        m_lastProgress = Clock::now();
     }
 
     void clearProgress()
@@ -240,6 +286,9 @@ private:
     size_t m_workersEnded = 0;
     int m_outError = 0;
     bool m_progressShown = false;
+    std::string m_gathered; // standard output not written yet
+    Clock::time_point m_lastOut;
+    Clock::time_point m_lastProgress;
     std::atomic<size_t> m_read{0};
     const Clock::time_point m_start;
 };
@@ -265,7 +314,7 @@ StandardStreams& standardStreams()
     return t_streams ? *t_streams : direct;
 }
 
-size_t runInOrder(size_t count, const JobsOptions& options,
+JobsDone runInOrder(size_t count, const JobsOptions& options,
     const std::function<bool(size_t index, size_t worker)>& work)
 {
     JobsOptions used = options;
@@ -287,7 +336,7 @@ size_t runInOrder(size_t count, const JobsOptions& options,
     scheduler.watch();
     for (std::thread& worker : workers)
         worker.join();
-    return scheduler.counted();
+    return {scheduler.counted(), scheduler.outputError()};
 }
 
 size_t availableCores()

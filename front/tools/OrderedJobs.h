@@ -35,14 +35,19 @@ struct JobsOptions {
     bool progress = false;
 };
 
+struct JobsDone {
+    size_t counted = 0;  // the jobs up to and including the first that stopped, or all
+    int outputError = 0; // the errno of a write to standard output that failed, or 0
+};
+
 // Runs work(index, worker) for every index below `count`, `jobs` at a time, each on a worker
 // thread numbered below `jobs`. What a job writes through standardStreams() reaches the
 // descriptors as if the jobs had run one after the other in index order: straight through for
 // the first job not yet done, held for the others. When work answers true (stop), the jobs after
 // that one count for nothing: none is started any more, and what they write is dropped (their
-// writes to standard output fail with ECANCELED, so they end soon). Answers the number of jobs
-// that count: up to and including the first that stopped, or `count`.
-size_t runInOrder(size_t count, const JobsOptions& options,
+// writes to standard output fail with ECANCELED, so they end soon). Standard output is written in
+// large writes, each at most a tenth of a second late, the last before this returns.
+JobsDone runInOrder(size_t count, const JobsOptions& options,
     const std::function<bool(size_t index, size_t worker)>& work);
 
 // The number of processors this process may run on.

@@ -2,6 +2,7 @@
 #include "front/tools/DecodeArguments.h"
 #include "front/tools/DecodeRun.h"
 #include "front/tools/FindKeyRun.h"
+#include "front/tools/RewriteRun.h"
 
 #include <variant>
 
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     if (const auto* exit = std::get_if<cli::ToolExit>(&parsed))
         return cli::finish(*exit, cli::kDecodeFailure);
     const auto& arguments = std::get<cli::DecodeArguments>(parsed);
+    if (arguments.rewrite)
+        return cli::runRewrite(arguments);
     return arguments.findKey && !arguments.extract ? cli::runFindKey(arguments)
                                                    : cli::runDecode(arguments);
 }

@@ -78,8 +78,11 @@ Bytes zipArchive()
 Bytes cabinet()
 {
     Bytes b = file({'M', 'S', 'C', 'F', 0, 0, 0, 0});
+    put32(b, 8, uint32_t(b.size()));
+    put32(b, 16, 44);
     b[24] = 3;
     b[25] = 1;
+    put16(b, 26, 1);
     put16(b, 28, 4);
     return b;
 }
@@ -87,7 +90,7 @@ Bytes cabinet()
 Bytes compoundFile()
 {
     Bytes b = file({0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 0, 0x3E, 0, 3, 0, 0xFE, 0xFF});
+        0, 0, 0, 0, 0, 0x3E, 0, 3, 0, 0xFE, 0xFF, 9, 0, 6, 0});
     return b;
 }
 

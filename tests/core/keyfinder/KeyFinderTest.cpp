@@ -187,6 +187,42 @@ TEST(FindEquations, ProposesTheSeparatorAndTheNotation)
     }
 }
 
+TEST(FindEquations, Windows1252LettersCountAsText)
+{
+    // As Decode turns codes 128 to 255 into characters, and the preview in UTF-8.
+    const std::string plain = "Voil\xE0"
+                              " l'\xE9"
+                              "t\xE9"
+                              " : o\xF9"
+                              " est le c\x9C"
+                              "ur ? \xDC"
+                              "berm\xE4"
+                              "\xDF"
+                              "ig sch\xF6"
+                              "n, se\xF1"
+                              "or; a a\xE7"
+                              "\xE3"
+                              "o do cora\xE7"
+                              "\xE3"
+                              "o \xAB"
+                              " tr\xE8"
+                              "s \xBB"
+                              " belle.";
+    const script::EngineFactory engines = script::defaultEngineFactory();
+    for (const Equation& key :
+        {Equation{}, Equation{Family::Xor, 1, 200}, Equation{Family::Shift, 1, 1000}}) {
+        std::string codes;
+        for (size_t p = 0; p < plain.size(); ++p)
+            codes += (p ? "," : "") + std::to_string(keyfinder::encode(key, uint8_t(plain[p]), 0));
+        const auto result = keyfinder::findEquations(wide(codes), u",", engines);
+        ASSERT_FALSE(result.candidates.empty());
+        EXPECT_EQ(result.candidates.front().equation.text(), key.text());
+        EXPECT_EQ(result.candidates.front().text, plain);
+        EXPECT_GT(result.candidates.front().score, keyfinder::kReadableScore);
+        EXPECT_EQ(keyfinder::previewOf(result.candidates.front().text, 7), "Voil\xC3\xA0 l");
+    }
+}
+
 TEST(FindEquations, HexWhenItReadsBetter)
 {
     const script::EngineFactory engines = script::defaultEngineFactory();

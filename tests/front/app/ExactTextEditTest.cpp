@@ -272,7 +272,7 @@ TEST_F(ExactTextEditTest, TheContextMenuHasTheStandardEntriesAndTakesTheWindowsO
             entries << action->text().section(u'\t', 0, 0);
     EXPECT_EQ(entries,
         (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All",
-            QStringLiteral("Open file\u2026"), "Extract codes",
+            QStringLiteral("Open file\u2026"), "Extract codes", "Decode in place",
             QStringLiteral("Find equation\u2026"), "Output preview", "Extra entry"}));
     menu->actions()[3]->trigger(); // Cut
     EXPECT_EQ(box->text(), "");

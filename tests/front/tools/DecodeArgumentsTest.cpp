@@ -124,6 +124,22 @@ TEST(DecodeArguments, EarlyExits)
                 "tessolin-decode: --unicode cannot be combined with --append, whose records are "
                 "Windows-1252" +
                     kTry}},
+        {"rewrite takes no equation", {"--rewrite", "-e", "%CHARCODE%"},
+            {2, "",
+                "tessolin-decode: --rewrite cannot be combined with -e, -s, --append, --extract, "
+                "--find-key, --unicode, --utf8, -r, -H, --json or --text-only" +
+                    kTry}},
+        {"in-place without rewrite", {"--in-place", "x.js"},
+            {2, "", "tessolin-decode: --in-place goes with --rewrite" + kTry}},
+        {"in-place without a file", {"--rewrite", "--in-place"},
+            {2, "", "tessolin-decode: --in-place needs a FILE" + kTry}},
+        {"in-place on standard input", {"--rewrite", "--in-place", "a.js", "-"},
+            {2, "", "tessolin-decode: --in-place cannot write back standard input" + kTry}},
+        {"an unknown language", {"--rewrite", "--language", "cobol"},
+            {2, "",
+                "tessolin-decode: --language takes javascript, vbscript, powershell, sql, python, "
+                "php, html, csharp, shell or batch" +
+                    kTry}},
         {"find-key does not read Unicode codes", {"--find-key", "--unicode"},
             {2, "", "tessolin-decode: --find-key cannot be combined with --unicode" + kTry}},
         {"each array's key is the finder's", {"--find-key", "--extract", "-e", "%CHARCODE%"},

@@ -1,0 +1,942 @@
+// Rewrites a whole script with every constant character-code expression turned into the string
+// literal it stands for: the recogniser finds the arrays, each call of a chain is parsed again
+// with its language's rules, and the merge rule decides which calls become one literal.
+#include "core/rewrite/Rewrite.h"
+
+#include "core/extract/CodeArrays.h"
+#include "core/rewrite/HostLexer.h"
+#include "core/rewrite/Literal.h"
+#include "core/rewrite/Neighbours.h"
+
+#include <algorithm>
+#include <array>
+
+namespace rewrite {
+namespace {
+
+using Languages = uint8_t; // a set: bit n for Language n
+
+constexpr Languages bit(Language language) { return Languages(1u << unsigned(language)); }
+constexpr Languages kEvery = 0x3F;
+constexpr Languages kNotVb = kEvery & ~bit(Language::VBScript);
+// Where 0157 is no decimal code: a legacy octal number, or not a number at all.
+constexpr Languages kNoLeadingZero =
+    bit(Language::JavaScript) | bit(Language::Python) | bit(Language::Php);
+
+// The order a set of languages is settled in when neither the host nor the text says.
+constexpr Language kPreference[] = {Language::Python, Language::VBScript, Language::Php,
+    Language::Sql, Language::JavaScript, Language::PowerShell};
+
+// Nested layers deeper than this are written as they are.
+constexpr int kMaxLayers = 16;
+constexpr int kMaxDepth = 64; // parentheses in one code
+
+bool isWordByte(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+        u == '$' || u >= 0x80;
+}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBreak(char c) { return c == '\n' || c == '\r'; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+int hexValue(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    c = lower(c);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+bool sameWord(std::string_view text, std::string_view lowerName)
+{
+    if (text.size() != lowerName.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (lower(text[i]) != lowerName[i])
+            return false;
+    return true;
+}
+
+Host hostOf(Language language) { return Host(uint8_t(language)); }
+
+std::optional<Language> languageOfHost(Host host)
+{
+    if (uint8_t(host) <= uint8_t(Language::Php))
+        return Language(uint8_t(host));
+    return std::nullopt;
+}
+
+struct Number {
+    int64_t value = 0;
+    size_t end = 0;
+    Languages languages = kEvery; // where it is written as a code
+};
+
+// One call: its span and its codes (a slice of the chain's codes).
+struct Item {
+    size_t begin = 0;
+    size_t end = 0;
+    size_t firstCode = 0;
+    size_t codes = 0;
+    Languages languages = 0;
+};
+
+struct Chain {
+    std::vector<Item> items;
+    std::vector<int64_t> codes;
+    std::string_view joiner; // empty for a lone call or the PowerShell idiom
+    Languages languages = 0;
+    bool idiom = false; // [char[]](...) -join ''
+    size_t begin() const { return items.front().begin; }
+    size_t end() const { return items.back().end; }
+};
+
+struct Edit {
+    size_t begin = 0;
+    size_t end = 0;
+    std::string literal;
+    Language language = Language::JavaScript;
+};
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : m_text(text) {}
+
+    char at(size_t i) const { return i < m_text.size() ? m_text[i] : '\0'; }
+
+    size_t skipBlanks(size_t i) const
+    {
+        while (isBlank(at(i)))
+            ++i;
+        return i;
+    }
+
+    // Blanks and line breaks inside a code's parentheses, and VB's ` _` before a line break.
+    size_t skipSpace(size_t i) const
+    {
+        for (;;) {
+            while (isBlank(at(i)) || isBreak(at(i)))
+                ++i;
+            if (at(i) != '_' || (i > 0 && isWordByte(m_text[i - 1])))
+                return i;
+            const size_t j = skipBlanks(i + 1);
+            if (!isBreak(at(j)))
+                return i;
+            i = j;
+        }
+    }
+
+    size_t wordEnd(size_t i) const
+    {
+        while (i < m_text.size() && isWordByte(m_text[i]))
+            ++i;
+        return i;
+    }
+
+    // A chain starting exactly at `i`, or nothing.
+    std::optional<Chain> chainAt(size_t i) const
+    {
+        Chain chain;
+        if (!item(i, chain))
+            return std::nullopt;
+        chain.languages = chain.items.back().languages;
+        if (chain.idiom)
+            return chain;
+        for (;;) {
+            const Gap before = gap(chain.end());
+            const std::string_view joiner = joinerAt(before.end);
+            if (joiner.empty() || (!chain.joiner.empty() && joiner != chain.joiner))
+                break;
+            const Gap after = gap(before.end + joiner.size());
+            Languages languages =
+                chain.languages & joinerLanguages(joiner) & before.before & after.after;
+            const size_t codes = chain.codes.size();
+            if (languages == 0 || !item(after.end, chain))
+                break;
+            languages &= chain.items.back().languages;
+            if (languages == 0 || chain.idiom) {
+                chain.items.pop_back();
+                chain.codes.resize(codes);
+                chain.idiom = false;
+                break;
+            }
+            chain.languages = languages;
+            chain.joiner = joiner;
+        }
+        return chain;
+    }
+
+    // Where a chain may start for an array the recogniser found at `i`: `String.` before
+    // `fromCharCode`, and receivers such as `window.` before that.
+    size_t itemStart(size_t i) const
+    {
+        if (m_text.compare(i, 12, "fromCharCode") != 0)
+            return i;
+        size_t p = i;
+        while (p > 0 && isBlank(m_text[p - 1]))
+            --p;
+        if (p == 0 || m_text[p - 1] != '.')
+            return i;
+        --p;
+        while (p > 0 && isBlank(m_text[p - 1]))
+            --p;
+        if (p < 6 || m_text.compare(p - 6, 6, "String") != 0)
+            return i;
+        p -= 6;
+        while (p > 1 && m_text[p - 1] == '.' && isWordByte(m_text[p - 2])) {
+            size_t start = p - 1;
+            while (start > 0 && isWordByte(m_text[start - 1]))
+                --start;
+            p = start;
+        }
+        return p;
+    }
+
+private:
+    struct Gap {
+        size_t end = 0;
+        Languages before = kEvery; // the languages in which it may stand before a joiner
+        Languages after = kEvery;  // and after one
+    };
+
+    Gap gap(size_t i) const
+    {
+        Gap out;
+        for (;;) {
+            i = skipBlanks(i);
+            if (at(i) == '_' && (i == 0 || !isWordByte(m_text[i - 1]))) {
+                const size_t j = skipBlanks(i + 1);
+                if (isBreak(at(j))) {
+                    i = j + 1 + (at(j) == '\r' && at(j + 1) == '\n');
+                    out.before &= bit(Language::VBScript);
+                    out.after &= bit(Language::VBScript);
+                    continue;
+                }
+            }
+            if (at(i) == '\\' && isBreak(at(i + 1))) {
+                i += 2 + (at(i + 1) == '\r' && at(i + 2) == '\n');
+                out.before &= bit(Language::Python);
+                out.after &= bit(Language::Python);
+                continue;
+            }
+            if (isBreak(at(i))) {
+                ++i;
+                out.before &= bit(Language::JavaScript) | bit(Language::Php) | bit(Language::Sql);
+                out.after &= bit(Language::JavaScript) | bit(Language::Php) | bit(Language::Sql) |
+                    bit(Language::PowerShell);
+                continue;
+            }
+            out.end = i;
+            return out;
+        }
+    }
+
+    std::string_view joinerAt(size_t i) const
+    {
+        const char c = at(i);
+        if (c == '|' && at(i + 1) == '|' && at(i + 2) != '=')
+            return "||";
+        if (c == '&' && at(i + 1) != '&' && at(i + 1) != '=' &&
+            !(lower(at(i + 1)) == 'h' && hexValue(at(i + 2)) >= 0))
+            return "&";
+        if (c == '+' && at(i + 1) != '+' && at(i + 1) != '=')
+            return "+";
+        if (c == '.' && at(i + 1) != '.' && at(i + 1) != '=' && !isDigit(at(i + 1)))
+            return ".";
+        return {};
+    }
+
+    static Languages joinerLanguages(std::string_view joiner)
+    {
+        if (joiner == "&")
+            return bit(Language::VBScript);
+        if (joiner == ".")
+            return bit(Language::Php);
+        if (joiner == "||")
+            return bit(Language::Sql);
+        return kEvery & ~bit(Language::Php);
+    }
+
+    // One call at exactly `i`, appended to the chain; false when there is none.
+    bool item(size_t i, Chain& chain) const
+    {
+        Item out;
+        out.begin = i;
+        out.firstCode = chain.codes.size();
+        std::optional<size_t> end;
+        if (at(i) == '[')
+            end = castItem(i, chain, out);
+        else if (isWordByte(at(i)) && !isDigit(at(i)) && (i == 0 || !isWordByte(m_text[i - 1])))
+            end = namedItem(i, chain, out);
+        if (!end) {
+            chain.codes.resize(out.firstCode);
+            return false;
+        }
+        out.end = *end;
+        out.codes = chain.codes.size() - out.firstCode;
+        chain.items.push_back(out);
+        return true;
+    }
+
+    std::optional<size_t> castItem(size_t i, Chain& chain, Item& out) const
+    {
+        if (sameWord(m_text.substr(i, 6), "[char]")) {
+            out.languages = bit(Language::PowerShell);
+            const size_t j = skipBlanks(i + 6);
+            const std::optional<Number> code = at(j) == '(' ? primary(j, 0) : number(j);
+            if (!code || (code->languages & out.languages) == 0 || at(code->end) == '.' ||
+                at(code->end) == '[')
+                return std::nullopt;
+            chain.codes.push_back(code->value);
+            return code->end;
+        }
+        if (!sameWord(m_text.substr(i, 8), "[char[]]"))
+            return std::nullopt;
+        out.languages = bit(Language::PowerShell);
+        size_t j = skipBlanks(i + 8);
+        if (at(j) == '@')
+            j = skipBlanks(j + 1);
+        const std::optional<size_t> close = codeList(j, chain, out.languages);
+        if (!close || out.languages == 0)
+            return std::nullopt;
+        j = skipBlanks(*close);
+        if (!sameWord(m_text.substr(j, 5), "-join") || isWordByte(at(j + 5)))
+            return std::nullopt;
+        j = skipBlanks(j + 5);
+        if (!((at(j) == '\'' && at(j + 1) == '\'') || (at(j) == '"' && at(j + 1) == '"')))
+            return std::nullopt;
+        chain.idiom = true;
+        return j + 2;
+    }
+
+    std::optional<size_t> namedItem(size_t i, Chain& chain, Item& out) const
+    {
+        const size_t nameEnd = wordEnd(i);
+        const std::string_view name = m_text.substr(i, nameEnd - i);
+        size_t open = skipBlanks(nameEnd);
+        bool several = false;
+        if (name == "window" || name == "self" || name == "globalThis" || name == "this" ||
+            name == "String") {
+            size_t j = nameEnd;
+            if (name != "String") {
+                if (at(j) != '.')
+                    return std::nullopt;
+                const size_t e = wordEnd(j + 1);
+                if (m_text.substr(j + 1, e - j - 1) != "String")
+                    return std::nullopt;
+                j = e;
+            }
+            j = skipBlanks(j);
+            if (at(j) != '.')
+                return std::nullopt;
+            j = skipBlanks(j + 1);
+            if (m_text.compare(j, 12, "fromCharCode") != 0 || isWordByte(at(j + 12)))
+                return std::nullopt;
+            open = skipBlanks(j + 12);
+            out.languages = bit(Language::JavaScript);
+            several = true;
+        } else if (sameWord(name, "chr")) {
+            out.languages = bit(Language::VBScript) | bit(Language::Php) | bit(Language::Sql) |
+                (name == "chr" ? bit(Language::Python) : 0);
+        } else if (sameWord(name, "chr$") || sameWord(name, "chrw") || sameWord(name, "chrw$")) {
+            out.languages = bit(Language::VBScript);
+        } else if (sameWord(name, "char")) {
+            out.languages = bit(Language::Sql);
+            several = true;
+        } else {
+            return std::nullopt;
+        }
+        if (out.languages != bit(Language::JavaScript)) {
+            out.languages &= allowedBefore(i);
+            if (out.languages & bit(Language::Sql) && isTypeLength(i))
+                out.languages &= ~bit(Language::Sql);
+        }
+        if (out.languages == 0 || at(open) != '(')
+            return std::nullopt;
+        const std::optional<size_t> close = codeList(open, chain, out.languages);
+        if (!close || out.languages == 0 || (!several && chain.codes.size() - out.firstCode != 1))
+            return std::nullopt;
+        return close;
+    }
+
+    // What may stand just before a name: not a member access, a namespace or a variable.
+    Languages allowedBefore(size_t i) const
+    {
+        if (i == 0)
+            return kEvery;
+        const char c = m_text[i - 1];
+        if (c == '.')
+            return bit(Language::Php); // there it is the joiner
+        if (c == '\\' || c == '>' || c == ':' || c == '$' || c == '@')
+            return 0;
+        return kEvery;
+    }
+
+    // SQL's CHAR(10) as a type: after AS, after a name or a variable, or as CONVERT's first argument.
+    bool isTypeLength(size_t i) const
+    {
+        size_t p = i;
+        while (p > 0 && (isBlank(m_text[p - 1]) || isBreak(m_text[p - 1])))
+            --p;
+        if (p == 0)
+            return false;
+        if (m_text[p - 1] == '(') {
+            size_t q = p - 1;
+            while (q > 0 && isBlank(m_text[q - 1]))
+                --q;
+            return q >= 7 && sameWord(m_text.substr(q - 7, 7), "convert") &&
+                (q == 7 || !isWordByte(m_text[q - 8]));
+        }
+        if (!isWordByte(m_text[p - 1]) || isDigit(m_text[p - 1]))
+            return false;
+        size_t start = p - 1;
+        while (start > 0 && (isWordByte(m_text[start - 1]) || m_text[start - 1] == '@'))
+            --start;
+        const std::string_view word = m_text.substr(start, p - start);
+        static constexpr std::string_view kExpressionWords[] = {"select", "where", "and", "or",
+            "not", "then", "else", "when", "return", "print", "exec", "execute", "values", "set",
+            "like", "in", "is", "on", "by", "case", "having", "distinct", "all", "union", "from",
+            "top"};
+        if (word.front() == '@')
+            return true;
+        for (std::string_view keyword : kExpressionWords)
+            if (sameWord(word, keyword))
+                return false;
+        return true;
+    }
+
+    // `( code, code, ... )` from `open`: the codes appended to the chain, the end past `)`.
+    std::optional<size_t> codeList(size_t open, Chain& chain, Languages& languages) const
+    {
+        if (at(open) != '(')
+            return std::nullopt;
+        size_t i = skipSpace(open + 1);
+        for (;;) {
+            const std::optional<Number> code = expression(i, 0);
+            if (!code)
+                return std::nullopt;
+            languages &= code->languages;
+            chain.codes.push_back(code->value);
+            i = skipSpace(code->end);
+            if (at(i) == ')')
+                return i + 1;
+            if (at(i) != ',')
+                return std::nullopt;
+            i = skipSpace(i + 1);
+        }
+    }
+
+    std::optional<Number> number(size_t i) const
+    {
+        Number out;
+        const bool zeroX = at(i) == '0' && lower(at(i + 1)) == 'x' && hexValue(at(i + 2)) >= 0;
+        const bool ampH = at(i) == '&' && lower(at(i + 1)) == 'h' && hexValue(at(i + 2)) >= 0;
+        size_t j = i;
+        if (zeroX || ampH) {
+            out.languages = zeroX ? kNotVb : bit(Language::VBScript);
+            for (j = i + 2; hexValue(at(j)) >= 0; ++j)
+                if (__builtin_mul_overflow(out.value, 16, &out.value) ||
+                    __builtin_add_overflow(out.value, hexValue(at(j)), &out.value))
+                    return std::nullopt;
+            if (ampH && at(j) == '&' && !isWordByte(at(j + 1)))
+                ++j;
+            if (ampH && out.value > 0x7FFF && out.value <= 0xFFFF)
+                out.value -= 0x10000; // an Integer in VB
+        } else {
+            if (!isDigit(at(i)))
+                return std::nullopt;
+            if (at(i) == '0' && isDigit(at(i + 1)))
+                out.languages &= ~kNoLeadingZero;
+            for (; isDigit(at(j)); ++j)
+                if (__builtin_mul_overflow(out.value, 10, &out.value) ||
+                    __builtin_add_overflow(out.value, at(j) - '0', &out.value))
+                    return std::nullopt;
+        }
+        if (isWordByte(at(j)) || (at(j) == '.' && isDigit(at(j + 1))))
+            return std::nullopt;
+        out.end = j;
+        return out;
+    }
+
+    // expression := term { (+|-) term }; term := unary { * unary }; unary := [+|-] unary | primary
+    std::optional<Number> expression(size_t i, int depth) const
+    {
+        std::optional<Number> left = term(i, depth);
+        while (left) {
+            const size_t j = skipSpace(left->end);
+            const char op = at(j);
+            if ((op != '+' && op != '-') || at(j + 1) == op || at(j + 1) == '=')
+                return left;
+            const std::optional<Number> right = term(skipSpace(j + 1), depth);
+            if (!right)
+                return std::nullopt;
+            int64_t value = 0;
+            if (op == '+' ? __builtin_add_overflow(left->value, right->value, &value)
+                          : __builtin_sub_overflow(left->value, right->value, &value))
+                return std::nullopt;
+            left = Number{value, right->end, Languages(left->languages & right->languages)};
+        }
+        return left;
+    }
+
+    std::optional<Number> term(size_t i, int depth) const
+    {
+        std::optional<Number> left = unary(i, depth);
+        while (left) {
+            const size_t j = skipSpace(left->end);
+            if (at(j) != '*' || at(j + 1) == '*' || at(j + 1) == '=')
+                return left;
+            const std::optional<Number> right = unary(skipSpace(j + 1), depth);
+            if (!right)
+                return std::nullopt;
+            int64_t value = 0;
+            if (__builtin_mul_overflow(left->value, right->value, &value))
+                return std::nullopt;
+            left = Number{value, right->end, Languages(left->languages & right->languages)};
+        }
+        return left;
+    }
+
+    std::optional<Number> unary(size_t i, int depth) const
+    {
+        const char sign = at(i);
+        if (sign != '+' && sign != '-')
+            return primary(i, depth);
+        if (depth >= kMaxDepth || at(i + 1) == sign)
+            return std::nullopt;
+        std::optional<Number> operand = unary(skipSpace(i + 1), depth + 1);
+        if (!operand)
+            return std::nullopt;
+        if (sign == '-' && __builtin_sub_overflow(int64_t(0), operand->value, &operand->value))
+            return std::nullopt;
+        return operand;
+    }
+
+    std::optional<Number> primary(size_t i, int depth) const
+    {
+        if (at(i) != '(')
+            return number(i);
+        if (depth >= kMaxDepth)
+            return std::nullopt;
+        std::optional<Number> inner = expression(skipSpace(i + 1), depth + 1);
+        if (!inner)
+            return std::nullopt;
+        const size_t close = skipSpace(inner->end);
+        if (at(close) != ')')
+            return std::nullopt;
+        inner->end = close + 1;
+        return inner;
+    }
+
+    std::string_view m_text;
+};
+
+// The language whose patterns the text holds most, counting only patterns of one language.
+std::optional<Language> languageOfText(std::string_view text, const std::vector<Chain>& chains)
+{
+    if (text.substr(0, 5) == "<?php" || text.substr(0, 5) == "<?PHP")
+        return Language::Php;
+    std::array<size_t, 6> counts{};
+    for (const Chain& chain : chains)
+        for (const Language language : kPreference)
+            if (chain.languages == bit(language))
+                ++counts[size_t(language)];
+    const auto best = std::max_element(counts.begin(), counts.end());
+    if (*best == 0)
+        return std::nullopt;
+    return Language(best - counts.begin());
+}
+
+std::optional<Host> hostOfText(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && (isBlank(text[i]) || isBreak(text[i])))
+        ++i;
+    const std::string_view head = text.substr(i, 15);
+    if (sameWord(head.substr(0, 5), "<?php"))
+        return Host::Php;
+    if (sameWord(head.substr(0, 5), "<html") || sameWord(head.substr(0, 14), "<!doctype html") ||
+        sameWord(head.substr(0, 7), "<script"))
+        return Host::Html;
+    return std::nullopt;
+}
+
+char fileQuote(std::string_view text)
+{
+    const auto single = std::count(text.begin(), text.end(), '\'');
+    const auto dual = std::count(text.begin(), text.end(), '"');
+    return single > dual ? '\'' : '"';
+}
+
+class Rewriter {
+public:
+    Rewriter(std::string_view text, Host host, char quote, int layer) :
+        m_text(text), m_parser(text), m_host(host), m_quote(quote), m_layer(layer)
+    {
+    }
+
+    std::vector<Edit> run()
+    {
+        std::vector<Chain> chains = findChains();
+        if (chains.empty())
+            return {};
+        const std::optional<Language> textLanguage = languageOfText(m_text, chains);
+        const bool given = m_host != Host::Unknown;
+        if (!given)
+            m_host =
+                hostOfText(m_text).value_or(textLanguage ? hostOf(*textLanguage) : Host::Unknown);
+        m_hostLanguage = languageOfHost(m_host);
+        m_textLanguage = textLanguage;
+        if (m_host != Host::Unknown)
+            m_strings = findHostStrings(m_text, m_host);
+        std::vector<Edit> edits;
+        size_t string = 0;
+        for (const Chain& chain : chains) {
+            while (string < m_strings.size() && m_strings[string].end < chain.begin())
+                ++string;
+            const HostString* inside = nullptr;
+            bool across = false;
+            for (size_t s = string; s < m_strings.size() && m_strings[s].begin <= chain.end();
+                 ++s) {
+                const HostString& hostString = m_strings[s];
+                if (hostString.begin <= chain.begin() && chain.begin() < hostString.end)
+                    inside = &hostString;
+                else if (hostString.begin > chain.begin() && hostString.end < chain.end())
+                    continue; // a string of the chain itself, as in -join ''
+                else if (hostString.end > chain.begin() || hostString.begin < chain.end())
+                    across = hostString.end > chain.begin();
+            }
+            if (inside && chain.end() > inside->end)
+                across = true;
+            if (across)
+                continue;
+            if (given && !inside && m_hostLanguage && (chain.languages & bit(*m_hostLanguage)) == 0)
+                continue; // another language's call in code of the host's
+            write(chain, inside, edits);
+        }
+        return edits;
+    }
+
+private:
+    std::vector<Chain> findChains() const
+    {
+        std::vector<Chain> chains;
+        size_t done = 0;
+        for (const extract::CodeArray& array : extract::findCodeArrays(m_text)) {
+            // Lists of numbers are arrays, no text: never replaced.
+            if (array.kind == extract::Kind::Literal || array.kind == extract::Kind::BareList)
+                continue;
+            for (size_t i = std::max(done, array.begin); i < array.end;) {
+                const size_t start = std::max(done, m_parser.itemStart(i));
+                std::optional<Chain> chain = m_parser.chainAt(start);
+                if (!chain) {
+                    i = nextName(i + 1, array.end);
+                    continue;
+                }
+                done = chain->end();
+                i = done;
+                chains.push_back(std::move(*chain));
+            }
+        }
+        return chains;
+    }
+
+    // The next place inside an array where a call may start.
+    size_t nextName(size_t i, size_t end) const
+    {
+        while (
+            i < end && !(m_text[i] == '[' || (isWordByte(m_text[i]) && !isWordByte(m_text[i - 1]))))
+            ++i;
+        return i;
+    }
+
+    Language settle(Languages languages) const
+    {
+        if (m_hostLanguage && languages & bit(*m_hostLanguage))
+            return *m_hostLanguage;
+        if (m_textLanguage && languages & bit(*m_textLanguage))
+            return *m_textLanguage;
+        for (const Language language : kPreference)
+            if (languages & bit(language))
+                return language;
+        return Language::JavaScript;
+    }
+
+    void write(const Chain& chain, const HostString* inside, std::vector<Edit>& edits) const
+    {
+        for (const int64_t code : chain.codes)
+            if (code < 0 || code > 255)
+                return;
+        const Language language = settle(chain.languages);
+        const size_t floor = inside ? inside->begin : 0;
+        const size_t ceiling = inside ? inside->end : m_text.size();
+        const size_t n = chain.items.size();
+        if (chain.idiom) {
+            if (bindBefore(m_text, floor, chain.begin(), language, "-join") >= Bind::Same ||
+                bindAfter(m_text, chain.end(), ceiling, language, "-join") == Bind::Tighter)
+                return;
+            emit(chain, 0, 1, language, inside, edits);
+            return;
+        }
+        size_t first = 0;
+        size_t last = n; // the calls that may be merged: [first, last)
+        bool merge = n > 1;
+        if (merge) {
+            const Bind before = bindBefore(m_text, floor, chain.begin(), language, chain.joiner);
+            const bool concatenates = onlyConcatenates(language, chain.joiner);
+            if (before == Bind::Tighter || before == Bind::Same ||
+                (before == Bind::Joiner && !concatenates)) {
+                if (concatenates)
+                    first = 1;
+                else
+                    merge = false;
+            }
+            if (bindAfter(m_text, chain.end(), ceiling, language, chain.joiner) == Bind::Tighter)
+                last = n - 1;
+        }
+        if (!merge || last <= first) {
+            first = 0;
+            last = 0;
+        }
+        for (size_t i = 0; i < n;) {
+            if (i < first || i >= last) {
+                emit(chain, i, i + 1, language, inside, edits);
+                ++i;
+                continue;
+            }
+            // A run of calls a literal can hold; a call it cannot hold stays as written.
+            size_t j = i;
+            while (j < last && holds(chain, j, language))
+                ++j;
+            if (j == i) {
+                ++i;
+                continue;
+            }
+            emit(chain, i, j, language, inside, edits);
+            i = j;
+        }
+    }
+
+    bool holds(const Chain& chain, size_t item, Language language) const
+    {
+        const Item& call = chain.items[item];
+        for (size_t k = 0; k < call.codes; ++k)
+            if (!literalHolds(
+                    language, static_cast<unsigned char>(chain.codes[call.firstCode + k])))
+                return false;
+        return true;
+    }
+
+    // Calls [from, to) of the chain as one literal.
+    void emit(const Chain& chain, size_t from, size_t to, Language language,
+        const HostString* inside, std::vector<Edit>& edits) const
+    {
+        std::string text;
+        for (size_t i = chain.items[from].firstCode;
+             i < chain.items[to - 1].firstCode + chain.items[to - 1].codes; ++i)
+            text += char(static_cast<unsigned char>(chain.codes[i]));
+        text = layers(text, language);
+        std::optional<std::string> literal = writeLiteral(language, text, m_quote);
+        if (!literal)
+            return;
+        if (inside) {
+            literal = escapeFor(*inside, *literal);
+            if (!literal)
+                return;
+        }
+        edits.push_back(
+            Edit{chain.items[from].begin, chain.items[to - 1].end, std::move(*literal), language});
+    }
+
+    // A decoded text rewritten by the same rules, again until nothing changes.
+    std::string layers(std::string text, Language language) const
+    {
+        // Every call has a parenthesis or a bracket: a text without either has none.
+        if (m_layer >= kMaxLayers || text.find_first_of("(]") == std::string::npos)
+            return text;
+        for (int pass = 0; pass < 4; ++pass) {
+            Rewriter inner(text, hostOf(language), m_quote, m_layer + 1);
+            const std::vector<Edit> edits = inner.run();
+            if (edits.empty())
+                break;
+            text = apply(text, edits);
+        }
+        return text;
+    }
+
+public:
+    static std::string apply(std::string_view text, const std::vector<Edit>& edits)
+    {
+        std::string out;
+        out.reserve(text.size());
+        size_t at = 0;
+        for (const Edit& edit : edits) {
+            out.append(text.substr(at, edit.begin - at));
+            out += edit.literal;
+            at = edit.end;
+        }
+        out.append(text.substr(at));
+        return out;
+    }
+
+private:
+    std::string_view m_text;
+    Parser m_parser;
+    Host m_host;
+    char m_quote;
+    int m_layer;
+    std::optional<Language> m_hostLanguage;
+    std::optional<Language> m_textLanguage;
+    std::vector<HostString> m_strings;
+};
+
+enum class Encoding : uint8_t { Bytes, Utf8Bom, Utf16Le, Utf16Be };
+
+bool validUtf8(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const size_t n = c < 0x80 ? 1
+            : (c >> 5) == 6       ? 2
+            : (c >> 4) == 14      ? 3
+            : (c >> 3) == 30      ? 4
+                                  : 0;
+        if (n == 0 || i + n > bytes.size())
+            return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+// Line and column (from 1, in characters of the encoding) where each edit starts.
+void locate(const std::vector<Edit>& edits, std::string_view text, bool utf8,
+    std::vector<Replacement>& replaced)
+{
+    size_t line = 1;
+    size_t column = 1;
+    size_t at = 0;
+    for (size_t k = 0; k < edits.size(); ++k) {
+        for (; at < edits[k].begin; ++at) {
+            const char c = text[at];
+            if (c == '\n' || (c == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n'))) {
+                ++line;
+                column = 1;
+            } else {
+                column += !utf8 || (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            }
+        }
+        replaced[k].line = line;
+        replaced[k].column = column;
+    }
+}
+
+} // namespace
+
+Rewritten rewriteScript(std::string_view bytes, Host host)
+{
+    Encoding encoding = Encoding::Bytes;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        encoding = Encoding::Utf8Bom;
+    else if (bytes.substr(0, 2) == "\xFF\xFE")
+        encoding = Encoding::Utf16Le;
+    else if (bytes.substr(0, 2) == "\xFE\xFF")
+        encoding = Encoding::Utf16Be;
+    const size_t mark = encoding == Encoding::Bytes ? 0 : encoding == Encoding::Utf8Bom ? 3 : 2;
+    const bool wide = encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
+    const size_t unit = wide ? 2 : 1;
+
+    // A UTF-16 text is read one byte per code unit: ASCII stays, anything else stands as 0x80.
+    std::string narrowed;
+    std::string_view text = bytes.substr(mark);
+    if (wide) {
+        const size_t units = text.size() / 2;
+        narrowed.resize(units);
+        for (size_t i = 0; i < units; ++i) {
+            const auto a = static_cast<unsigned char>(text[2 * i]);
+            const auto b = static_cast<unsigned char>(text[2 * i + 1]);
+            const unsigned code = encoding == Encoding::Utf16Le ? a | (b << 8) : (a << 8) | b;
+            narrowed[i] = code < 0x80 ? char(code) : char(0x80);
+        }
+        text = narrowed;
+    }
+    const std::vector<Edit> edits = Rewriter(text, host, fileQuote(text), 0).run();
+
+    Rewritten out;
+    if (edits.empty()) {
+        out.text = bytes;
+        return out;
+    }
+    std::string_view body = bytes.substr(mark);
+    out.text.reserve(bytes.size());
+    out.text.append(bytes.substr(0, mark));
+    size_t at = 0;
+    for (const Edit& edit : edits) {
+        out.text.append(body.substr(at * unit, (edit.begin - at) * unit));
+        for (const char c : edit.literal) {
+            if (encoding == Encoding::Utf16Be)
+                out.text += '\0';
+            out.text += c;
+            if (encoding == Encoding::Utf16Le)
+                out.text += '\0';
+        }
+        at = edit.end;
+        Replacement r;
+        r.offset = mark + edit.begin * unit;
+        r.length = (edit.end - edit.begin) * unit;
+        r.original = std::string(text.substr(edit.begin, edit.end - edit.begin));
+        r.literal = edit.literal;
+        r.language = edit.language;
+        out.replaced.push_back(std::move(r));
+    }
+    out.text.append(body.substr(at * unit));
+    locate(edits, text, !wide && validUtf8(text), out.replaced);
+    return out;
+}
+
+Host hostFromFileName(std::string_view name)
+{
+    const size_t slash = name.rfind('/');
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return Host::Unknown;
+    std::string extension;
+    for (const char c : name.substr(dot + 1))
+        extension += lower(c);
+    static constexpr std::pair<std::string_view, Host> kExtensions[] = {{"js", Host::JavaScript},
+        {"vbs", Host::VBScript}, {"vba", Host::VBScript}, {"bas", Host::VBScript},
+        {"ps1", Host::PowerShell}, {"psm1", Host::PowerShell}, {"sql", Host::Sql},
+        {"py", Host::Python}, {"php", Host::Php}, {"html", Host::Html}, {"htm", Host::Html},
+        {"cs", Host::CSharp}, {"sh", Host::Shell}, {"bat", Host::Batch}, {"cmd", Host::Batch}};
+    for (const auto& [known, kind] : kExtensions)
+        if (extension == known)
+            return kind;
+    return Host::Unknown;
+}
+
+std::optional<Host> hostFromName(std::string_view name)
+{
+    static constexpr std::pair<std::string_view, Host> kNames[] = {{"javascript", Host::JavaScript},
+        {"js", Host::JavaScript}, {"vbscript", Host::VBScript}, {"vba", Host::VBScript},
+        {"vb", Host::VBScript}, {"powershell", Host::PowerShell}, {"ps", Host::PowerShell},
+        {"sql", Host::Sql}, {"python", Host::Python}, {"py", Host::Python}, {"php", Host::Php},
+        {"html", Host::Html}, {"csharp", Host::CSharp}, {"shell", Host::Shell},
+        {"batch", Host::Batch}};
+    for (const auto& [known, kind] : kNames)
+        if (sameWord(name, known))
+            return kind;
+    return std::nullopt;
+}
+
+std::string_view languageName(Language language)
+{
+    static constexpr std::string_view kNames[] = {
+        "javascript", "vbscript", "powershell", "sql", "python", "php"};
+    return kNames[size_t(language)];
+}
+
+} // namespace rewrite

@@ -1,0 +1,63 @@
+// Rewrites a whole script with every constant character-code expression turned into the string
+// literal it stands for, in the script's own language; everything else is kept byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rewrite {
+
+// The languages whose expressions are replaced.
+enum class Language : uint8_t { JavaScript, VBScript, PowerShell, Sql, Python, Php };
+
+// The kind of file around the expressions: which strings and comments it has. The first six are
+// the languages above, in their order.
+enum class Host : uint8_t {
+    JavaScript,
+    VBScript,
+    PowerShell,
+    Sql,
+    Python,
+    Php,
+    Html,
+    CSharp,
+    Shell,
+    Batch,
+    Unknown, // found from the patterns in the text
+};
+
+// One replaced expression, in the input as it was given (its bytes, its encoding).
+struct Replacement {
+    size_t line = 0;      // from 1
+    size_t column = 0;    // from 1, in characters
+    size_t offset = 0;    // in bytes from the start of the input, byte-order mark included
+    size_t length = 0;    // in bytes
+    std::string original; // the expression as written, in UTF-8
+    std::string literal;  // what stands there now, in UTF-8
+    Language language = Language::JavaScript;
+};
+
+struct Rewritten {
+    std::string text; // the whole input rewritten, in its own encoding and byte-order mark
+    std::vector<Replacement> replaced; // in text order; empty when nothing was replaced
+};
+
+// `bytes` is a whole file: UTF-8 or Windows-1252, or UTF-16 LE or BE with a byte-order mark.
+// Nothing in it is run.
+Rewritten rewriteScript(std::string_view bytes, Host host = Host::Unknown);
+
+// From the file name's extension (.js .vbs .vba .bas .ps1 .psm1 .sql .py .php .html .htm .cs .sh
+// .bat .cmd, in any letter case); Unknown for any other.
+Host hostFromFileName(std::string_view name);
+
+// The names --language takes (javascript, vbscript, powershell, sql, python, php, and the host
+// kinds html, csharp, shell, batch), with a few short forms (js, vb, vba, ps, py).
+std::optional<Host> hostFromName(std::string_view name);
+
+std::string_view languageName(Language language);
+
+} // namespace rewrite
