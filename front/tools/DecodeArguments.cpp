@@ -216,10 +216,10 @@ std::optional<ToolExit> checkRewrite(const Parsing& parsing)
         return usage(arguments.inPlace ? "--in-place goes with --rewrite"
                                        : "--language goes with --rewrite");
     if (parsing.equation || parsing.separator || arguments.append || arguments.extract ||
-        arguments.findKey || arguments.unicode || arguments.utf8 || arguments.recursive ||
-        arguments.withFilename || arguments.json || arguments.textOnly)
+        arguments.findKey || arguments.unicode || arguments.utf8 || arguments.withFilename ||
+        arguments.textOnly)
         return usage("--rewrite cannot be combined with -e, -s, --append, --extract, --find-key, "
-                     "--unicode, --utf8, -r, -H, --json or --text-only");
+                     "--unicode, --utf8, -H or --text-only");
     if (!arguments.language.empty() && !rewrite::hostFromName(arguments.language))
         return usage("--language takes javascript, vbscript, powershell, sql, python, php, html, "
                      "csharp, shell or batch");

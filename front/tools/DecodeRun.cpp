@@ -169,7 +169,10 @@ private:
             if (!textOnly.text(bytes))
                 return false;
             stream.feed(bytes, arrays);
-            return !textOnly.decided() || deliver(); // nothing of a binary input is written
+            if (!textOnly.decided())
+                return true; // nothing of a binary input is written
+            // What is found goes out now, not when the input ends (a JSON object as it is done).
+            return deliver() && m_output.flush();
         });
         if (result != InputResult::Done)
             return result;

@@ -88,8 +88,11 @@ int eachInput(const DecodeArguments& arguments, const std::function<InputWorker(
             ": writing the output failed: " + std::strerror(done.outputError) + "\n");
         return kDecodeFailure;
     }
-    if (arguments.recursive && arguments.extract && !found && status == kDecodeDone) {
-        standardStreams().err(std::string(kDecodeProgram) + ": no character-code array found in " +
+    if (arguments.recursive && (arguments.extract || arguments.rewrite) && !found &&
+        status == kDecodeDone) {
+        standardStreams().err(std::string(kDecodeProgram) +
+            (arguments.extract ? ": no character-code array found in "
+                               : ": nothing to replace in ") +
             std::to_string(inputs.size()) + (inputs.size() == 1 ? " file\n" : " files\n"));
         status = kDecodeFailure;
     }

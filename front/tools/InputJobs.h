@@ -42,7 +42,8 @@ using InputWorker = std::function<InputVerdict(const std::string& input)>;
 // Every input of the run (with -r, the files under its folders) handed to a worker, -j of them at
 // once, each made by `makeWorker` on the thread it runs on; what they write through
 // standardStreams() comes out in input order. The exit status: the stopping input's; else 1
-// when an input failed, a folder could not be read, or -r --extract found no array anywhere;
+// when an input failed, a folder could not be read, or -r --extract found no array anywhere
+// (-r --rewrite nothing to replace);
 // else 0.
 int eachInput(const DecodeArguments& arguments, const std::function<InputWorker()>& makeWorker);
 

@@ -137,6 +137,19 @@ std::string arrayJson(std::string_view file, const extract::CodeArray& array,
     return line.finish();
 }
 
+std::string replacementJson(std::string_view file, const rewrite::Replacement& replacement)
+{
+    return JsonLine()
+        .bytes("file", file)
+        .number("offset", replacement.offset)
+        .number("length", replacement.length)
+        .number("line", replacement.line)
+        .number("column", replacement.column)
+        .bytes("language", rewrite::languageName(replacement.language))
+        .bytes("literal", replacement.literal)
+        .finish();
+}
+
 std::string candidateJson(
     std::string_view file, const keyfinder::Candidate& candidate, std::u16string_view separator)
 {

@@ -4,6 +4,7 @@
 #include "core/decoder/StreamDecoder.h"
 #include "core/extract/CodeArrays.h"
 #include "core/keyfinder/KeySearch.h"
+#include "core/rewrite/Rewrite.h"
 
 #include <cstdint>
 #include <string>
@@ -45,6 +46,9 @@ std::string inputJson(std::string_view file, std::u16string_view equation,
 std::string arrayJson(std::string_view file, const extract::CodeArray& array,
     const decoder::StreamSummary& summary, std::u16string_view text, std::u16string_view equation,
     bool unicode, const double* score = nullptr);
+
+// The object of an expression --rewrite replaced.
+std::string replacementJson(std::string_view file, const rewrite::Replacement& replacement);
 
 // The object of one of --find-key's equations; `separator` when the finder did not propose one.
 std::string candidateJson(

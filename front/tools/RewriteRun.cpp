@@ -6,6 +6,10 @@
 #include "core/output/textfile/SignalHold.h"
 #include "core/rewrite/Rewrite.h"
 #include "front/tools/ControlEscape.h"
+#include "front/tools/DecodeReport.h"
+#include "front/tools/InputJobs.h"
+#include "front/tools/JsonLines.h"
+#include "front/tools/OrderedJobs.h"
 
 #include <cerrno>
 #include <climits>
@@ -22,11 +26,7 @@ namespace {
 
 constexpr size_t kShownCharacters = 40;
 
-void printError(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
-}
+void printError(const std::string& text) { standardStreams().err(text + '\n'); }
 
 std::string displayName(const std::string& input)
 {
@@ -107,26 +107,17 @@ class Run {
 public:
     explicit Run(const DecodeArguments& arguments) : m_arguments(arguments) {}
 
-    int all()
+    InputVerdict input(const std::string& input)
     {
-        std::vector<std::string> inputs = m_arguments.inputs;
-        if (inputs.empty())
-            inputs.push_back("-");
-        int status = kDecodeDone;
-        for (const std::string& input : inputs)
-            if (!one(input))
-                status = kDecodeFailure;
-        if (std::fflush(stdout) != 0) {
-            printError(std::string(kDecodeProgram) +
-                ": writing the output failed: " + std::strerror(errno));
-            return kDecodeFailure;
-        }
-        return status;
+        InputVerdict verdict;
+        if (!one(input, verdict))
+            verdict.status = kDecodeFailure;
+        return verdict;
     }
 
 private:
-    // False when the input failed or had nothing to replace.
-    bool one(const std::string& input)
+    // False when the input failed or had nothing to replace (with -r, only when it failed).
+    bool one(const std::string& input, InputVerdict& verdict)
     {
         const std::string name = displayName(input);
         std::string path = input;
@@ -161,9 +152,25 @@ private:
         if (!m_arguments.language.empty())
             host = *rewrite::hostFromName(m_arguments.language);
         const rewrite::Rewritten rewritten = rewrite::rewriteScript(bytes, host);
-        if (m_arguments.report)
-            std::fputs(rewriteReport(name, rewritten.replaced).c_str(), stderr);
+        // The JSON objects take the place of the report: on standard error, unless the
+        // rewritten text does not go to standard output.
+        if (m_arguments.json) {
+            std::string objects;
+            for (const rewrite::Replacement& r : rewritten.replaced)
+                objects += replacementJson(inputName(input), r);
+            if (m_arguments.inPlace)
+                standardStreams().out(objects);
+            else
+                standardStreams().err(objects);
+        } else if (m_arguments.report) {
+            standardStreams().err(rewriteReport(name, rewritten.replaced));
+        }
+        verdict.found = !rewritten.replaced.empty();
+        // With -r, said once for the whole walk.
+        const bool quiet = !verdict.found && m_arguments.recursive;
         if (m_arguments.inPlace) {
+            if (quiet)
+                return true;
             if (rewritten.replaced.empty())
                 return failed(name + ": nothing to replace; left untouched");
             const std::string failure = replaceFile(path, status, rewritten.text);
@@ -171,10 +178,9 @@ private:
                 return failed(name + ": " + failure + "; left untouched");
             return true;
         }
-        if (std::fwrite(rewritten.text.data(), 1, rewritten.text.size(), stdout) !=
-            rewritten.text.size())
-            return failed(std::string("writing the output failed: ") + std::strerror(errno));
-        if (rewritten.replaced.empty())
+        if (const int error = standardStreams().out(rewritten.text))
+            return failed(std::string("writing the output failed: ") + std::strerror(error));
+        if (rewritten.replaced.empty() && !quiet)
             return failed(name + ": nothing to replace");
         return true;
     }
@@ -202,6 +208,12 @@ std::string rewriteReport(
     return out;
 }
 
-int runRewrite(const DecodeArguments& arguments) { return Run(arguments).all(); }
+int runRewrite(const DecodeArguments& arguments)
+{
+    return eachInput(arguments, [&]() -> InputWorker {
+        auto run = std::make_shared<Run>(arguments);
+        return [run](const std::string& input) { return run->input(input); };
+    });
+}
 
 } // namespace cli

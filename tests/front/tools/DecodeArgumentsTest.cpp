@@ -127,7 +127,7 @@ TEST(DecodeArguments, EarlyExits)
         {"rewrite takes no equation", {"--rewrite", "-e", "%CHARCODE%"},
             {2, "",
                 "tessolin-decode: --rewrite cannot be combined with -e, -s, --append, --extract, "
-                "--find-key, --unicode, --utf8, -r, -H, --json or --text-only" +
+                "--find-key, --unicode, --utf8, -H or --text-only" +
                     kTry}},
         {"in-place without rewrite", {"--in-place", "x.js"},
             {2, "", "tessolin-decode: --in-place goes with --rewrite" + kTry}},

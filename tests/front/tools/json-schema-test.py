@@ -3,9 +3,11 @@
 as the records say. Arguments: the program and docs/tessolin-decode.schema.json."""
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 import jsonschema
 
@@ -101,5 +103,39 @@ with tempfile.TemporaryDirectory() as top:
                                " ; ".join(str(ord(c) + 3) for c in secret).encode(), kind="candidate")
     expect("proposed separator", (proposed[0]["equation"], proposed[0]["separator"]), ("%CHARCODE% - 3", " ; "))
     expect("scores best first", candidates[0]["score"] >= candidates[-1]["score"], True)
+
+    # --rewrite: the objects take the report's place on standard error, or with --in-place are
+    # the output.
+    with open(f"{top}/s/sub/r.js", "wb") as f:
+        f.write(b"var a = String.fromCharCode(72, 105);\n")
+    ran = subprocess.run([program, "--rewrite", "--json", "s/sub/r.js"], cwd=top, capture_output=True)
+    expect("rewritten", (ran.returncode, ran.stdout), (0, b'var a = "Hi";\n'))
+    replaced = [json.loads(line) for line in ran.stderr.decode().splitlines()]
+    expect("replacement", replaced, [{"file": "s/sub/r.js", "offset": 8, "length": 28, "line": 1,
+                                      "column": 9, "language": "javascript", "literal": '"Hi"'}])
+    expect("a replacement object", kinds["replacement"].is_valid(replaced[0]), True)
+    status, in_place = objects(["--rewrite", "--in-place", "--json", "-r", "s/sub"], top,
+                               kind="replacement")
+    expect("in place", (status, [o["file"] for o in in_place]), (0, ["s/sub/b.vbs", "s/sub/r.js"]))
+
+    # Cut short by a termination signal, a run leaves whole lines only. Each array needs the key
+    # finder, so that the run lasts.
+    os.makedirs(f"{top}/many")
+    message = "The quick brown fox jumps"
+    for i in range(400):
+        with open(f"{top}/many/{i:03d}.js", "w") as f:
+            for k in range(10):
+                f.write("a = String.fromCharCode(" + ",".join(str(ord(c) ^ (k + 1)) for c in message) + ");\n")
+    with open(f"{top}/cut.json", "wb") as out:
+        running = subprocess.Popen([program, "--extract", "--find-key", "-r", "--json", "-j", "4", "many"],
+                                   cwd=top, stdout=out, stderr=subprocess.DEVNULL)
+        time.sleep(0.4)
+        running.terminate()
+        running.wait()
+    with open(f"{top}/cut.json", "rb") as f:
+        cut = f.read()
+    expect("a cut run ends with a whole line", cut == b"" or cut.endswith(b"\n"), True)
+    for line in cut.splitlines():
+        json.loads(line)
 
 sys.exit(1 if failed else 0)
