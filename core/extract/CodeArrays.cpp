@@ -1114,9 +1114,9 @@ struct ArrayStream::State {
         scanner.setWindow(window, base, final);
         bool starved = false;
         position = base + scanner.run(position - base, found, starved);
-        // A step that ran out of window waits for four times as much, so that no step is taken more
+        // A step that ran out of window waits for twice as much, so that no step is taken more
         // than a few times however long its expression is.
-        needed = starved ? 4 * (base + window.size() - position) + 4096 : 0;
+        needed = starved ? 2 * (base + window.size() - position) + 4096 : 0;
         const size_t keep = position > kLookBehind + 16 ? position - kLookBehind - 16 : 0;
         if (keep - base >= (size_t(1) << 16) && keep - base >= window.size() / 2) {
             scanner.positions().advance(window, base, keep);

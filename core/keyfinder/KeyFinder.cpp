@@ -46,6 +46,13 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
         // The search numbers the codes from 0; the equation counts from the first one.
         for (Element& e : searched)
             e.index -= layouts[l].firstIndex;
+        if (l == 0 && !searched.empty()) {
+            result.codes = searched.size();
+            const auto [lo, hi] = std::minmax_element(searched.begin(), searched.end(),
+                [](const Element& a, const Element& b) { return a.code < b.code; });
+            result.lowest = lo->code;
+            result.highest = hi->code;
+        }
         SearchOptions search;
         search.count = options.count;
         search.progress = [&](size_t done, size_t total) {

@@ -28,6 +28,11 @@ struct FindResult {
     std::vector<Candidate> candidates; // best first, each decoded by the real decoder
     bool cancelled = false;
     std::optional<script::Error> engineError; // no engine could be had to check the candidates
+    // What the search had, to say why nothing was found: the codes of the first layout, their
+    // least and greatest.
+    size_t codes = 0;
+    int64_t lowest = 0;
+    int64_t highest = 0;
 };
 
 // Elements read as Decode's direct mode reads them: only those that hold a number, each with

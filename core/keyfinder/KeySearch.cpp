@@ -736,10 +736,11 @@ SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& 
     }
 
     std::vector<Scored>& found = search.found();
-    // Codes that read as text under one key are no file under a key that its few known bytes
-    // forced.
+    // Codes that read as text under a key of a byte or two are no file under a key that its
+    // few known bytes forced. (A long repeating key makes a text of anything mostly zeros.)
     const bool readable = std::any_of(found.begin(), found.end(), [&](const Scored& s) {
-        return s.kind.empty() &&
+        const bool longKey = s.equation.key.size() > 2;
+        return s.kind.empty() && !longKey &&
             -double(s.rank) / kCostScale / double(elements.size()) >= kReadableScore;
     });
     if (readable) {

@@ -1,6 +1,8 @@
 // The strings of the file around the expressions, and escaping a text for each of them.
 #include "core/rewrite/HostLexer.h"
 
+#include <algorithm>
+
 namespace rewrite {
 namespace {
 
@@ -197,10 +199,13 @@ private:
                 return j + rule.close.size();
             }
             if (rule.lineBound && (c == '\n' || c == '\r'))
-                return j; // not closed: not a string we can write into
+                break;
             ++j;
         }
-        return end;
+        // Not closed: nothing is written into it, or a quote written there would close it.
+        j = std::min(j, end);
+        m_found.push_back(HostString{begin, j, Escape::Impossible, rule.close.back()});
+        return j;
     }
 
     // A slash opens a regular expression where an operand is expected.

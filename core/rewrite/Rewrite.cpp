@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <span>
 
 namespace rewrite {
 namespace {
@@ -83,7 +85,8 @@ struct Item {
     Languages languages = 0;
 };
 
-struct Chain {
+// A chain as the parser builds it.
+struct ParsedChain {
     std::vector<Item> items;
     std::vector<int64_t> codes;
     std::string_view joiner; // empty for a lone call or the PowerShell idiom
@@ -91,6 +94,49 @@ struct Chain {
     bool idiom = false; // [char[]](...) -join ''
     size_t begin() const { return items.front().begin; }
     size_t end() const { return items.back().end; }
+};
+
+// A chain as it is kept: a view of its calls and codes in the store below.
+struct Chain {
+    std::span<const Item> items;
+    std::span<const int64_t> codes;
+    std::string_view joiner;
+    Languages languages = 0;
+    bool idiom = false;
+    size_t begin() const { return items.front().begin; }
+    size_t end() const { return items.back().end; }
+};
+
+// Every chain of a text in three flat arrays, so that millions of them cost little memory.
+class Chains {
+public:
+    void add(const ParsedChain& chain)
+    {
+        m_heads.push_back(Head{m_items.size(), chain.items.size(), m_codes.size(),
+            chain.codes.size(), chain.joiner, chain.languages, chain.idiom});
+        m_items.insert(m_items.end(), chain.items.begin(), chain.items.end());
+        m_codes.insert(m_codes.end(), chain.codes.begin(), chain.codes.end());
+    }
+    size_t size() const { return m_heads.size(); }
+    bool empty() const { return m_heads.empty(); }
+    Chain operator[](size_t i) const
+    {
+        const Head& h = m_heads[i];
+        return Chain{std::span<const Item>(m_items).subspan(h.firstItem, h.items),
+            std::span<const int64_t>(m_codes).subspan(h.firstCode, h.codes), h.joiner, h.languages,
+            h.idiom};
+    }
+
+private:
+    struct Head {
+        size_t firstItem, items, firstCode, codes;
+        std::string_view joiner;
+        Languages languages;
+        bool idiom;
+    };
+    std::vector<Head> m_heads;
+    std::vector<Item> m_items;
+    std::vector<int64_t> m_codes;
 };
 
 struct Edit {
@@ -136,9 +182,9 @@ public:
     }
 
     // A chain starting exactly at `i`, or nothing.
-    std::optional<Chain> chainAt(size_t i) const
+    std::optional<ParsedChain> chainAt(size_t i) const
     {
-        Chain chain;
+        ParsedChain chain;
         if (!item(i, chain))
             return std::nullopt;
         chain.languages = chain.items.back().languages;
@@ -260,7 +306,7 @@ private:
     }
 
     // One call at exactly `i`, appended to the chain; false when there is none.
-    bool item(size_t i, Chain& chain) const
+    bool item(size_t i, ParsedChain& chain) const
     {
         Item out;
         out.begin = i;
@@ -280,7 +326,7 @@ private:
         return true;
     }
 
-    std::optional<size_t> castItem(size_t i, Chain& chain, Item& out) const
+    std::optional<size_t> castItem(size_t i, ParsedChain& chain, Item& out) const
     {
         if (sameWord(m_text.substr(i, 6), "[char]")) {
             out.languages = bit(Language::PowerShell);
@@ -311,7 +357,7 @@ private:
         return j + 2;
     }
 
-    std::optional<size_t> namedItem(size_t i, Chain& chain, Item& out) const
+    std::optional<size_t> namedItem(size_t i, ParsedChain& chain, Item& out) const
     {
         const size_t nameEnd = wordEnd(i);
         const std::string_view name = m_text.substr(i, nameEnd - i);
@@ -408,7 +454,7 @@ private:
     }
 
     // `( code, code, ... )` from `open`: the codes appended to the chain, the end past `)`.
-    std::optional<size_t> codeList(size_t open, Chain& chain, Languages& languages) const
+    std::optional<size_t> codeList(size_t open, ParsedChain& chain, Languages& languages) const
     {
         if (at(open) != '(')
             return std::nullopt;
@@ -534,14 +580,14 @@ private:
 };
 
 // The language whose patterns the text holds most, counting only patterns of one language.
-std::optional<Language> languageOfText(std::string_view text, const std::vector<Chain>& chains)
+std::optional<Language> languageOfText(std::string_view text, const Chains& chains)
 {
     if (text.substr(0, 5) == "<?php" || text.substr(0, 5) == "<?PHP")
         return Language::Php;
     std::array<size_t, 6> counts{};
-    for (const Chain& chain : chains)
+    for (size_t i = 0; i < chains.size(); ++i)
         for (const Language language : kPreference)
-            if (chain.languages == bit(language))
+            if (chains[i].languages == bit(language))
                 ++counts[size_t(language)];
     const auto best = std::max_element(counts.begin(), counts.end());
     if (*best == 0)
@@ -555,7 +601,9 @@ std::optional<Host> hostOfText(std::string_view text)
     while (i < text.size() && (isBlank(text[i]) || isBreak(text[i])))
         ++i;
     const std::string_view head = text.substr(i, 15);
-    if (sameWord(head.substr(0, 5), "<?php"))
+    // PHP code often follows a few lines of HTML or junk.
+    if (sameWord(head.substr(0, 5), "<?php") ||
+        text.substr(0, 4096).find("<?php") != std::string_view::npos)
         return Host::Php;
     if (sameWord(head.substr(0, 5), "<html") || sameWord(head.substr(0, 14), "<!doctype html") ||
         sameWord(head.substr(0, 7), "<script"))
@@ -565,8 +613,12 @@ std::optional<Host> hostOfText(std::string_view text)
 
 char fileQuote(std::string_view text)
 {
-    const auto single = std::count(text.begin(), text.end(), '\'');
-    const auto dual = std::count(text.begin(), text.end(), '"');
+    size_t single = 0;
+    size_t dual = 0;
+    for (const char c : text) {
+        single += c == '\'';
+        dual += c == '"';
+    }
     return single > dual ? '\'' : '"';
 }
 
@@ -579,7 +631,7 @@ public:
 
     std::vector<Edit> run()
     {
-        std::vector<Chain> chains = findChains();
+        const Chains chains = findChains();
         if (chains.empty())
             return {};
         const std::optional<Language> textLanguage = languageOfText(m_text, chains);
@@ -593,7 +645,8 @@ public:
             m_strings = findHostStrings(m_text, m_host);
         std::vector<Edit> edits;
         size_t string = 0;
-        for (const Chain& chain : chains) {
+        for (size_t k = 0; k < chains.size(); ++k) {
+            const Chain chain = chains[k];
             while (string < m_strings.size() && m_strings[string].end < chain.begin())
                 ++string;
             const HostString* inside = nullptr;
@@ -619,28 +672,49 @@ public:
         return edits;
     }
 
+    // The kind of file it was read as: the one given, or the one found from the text.
+    Host host() const { return m_host; }
+
 private:
-    std::vector<Chain> findChains() const
+    // The recogniser's arrays are taken as they come and let go, a chunk of the text at a time.
+    Chains findChains() const
     {
-        std::vector<Chain> chains;
+        constexpr size_t kChunk = size_t(1) << 20;
+        Chains chains;
         size_t done = 0;
-        for (const extract::CodeArray& array : extract::findCodeArrays(m_text)) {
-            // Lists of numbers are arrays, no text: never replaced.
-            if (array.kind == extract::Kind::Literal || array.kind == extract::Kind::BareList)
-                continue;
-            for (size_t i = std::max(done, array.begin); i < array.end;) {
-                const size_t start = std::max(done, m_parser.itemStart(i));
-                std::optional<Chain> chain = m_parser.chainAt(start);
-                if (!chain) {
-                    i = nextName(i + 1, array.end);
-                    continue;
-                }
-                done = chain->end();
-                i = done;
-                chains.push_back(std::move(*chain));
-            }
+        extract::ArrayStream stream;
+        std::vector<extract::CodeArray> arrays;
+        for (size_t at = 0;; at += kChunk) {
+            if (at < m_text.size())
+                stream.feed(m_text.substr(at, kChunk), arrays);
+            else
+                stream.finish(arrays);
+            for (const extract::CodeArray& array : arrays)
+                done = chainsIn(array, done, chains);
+            arrays.clear();
+            if (at >= m_text.size())
+                return chains;
         }
-        return chains;
+    }
+
+    // The chains inside one array, from `done` on; where the last one ends.
+    size_t chainsIn(const extract::CodeArray& array, size_t done, Chains& chains) const
+    {
+        // Lists of numbers are arrays, no text: never replaced.
+        if (array.kind == extract::Kind::Literal || array.kind == extract::Kind::BareList)
+            return done;
+        for (size_t i = std::max(done, array.begin); i < array.end;) {
+            const size_t start = std::max(done, m_parser.itemStart(i));
+            const std::optional<ParsedChain> chain = m_parser.chainAt(start);
+            if (!chain) {
+                i = nextName(i + 1, array.end);
+                continue;
+            }
+            done = chain->end();
+            i = done;
+            chains.add(*chain);
+        }
+        return done;
     }
 
     // The next place inside an array where a call may start.
@@ -797,6 +871,12 @@ enum class Encoding : uint8_t { Bytes, Utf8Bom, Utf16Le, Utf16Be };
 bool validUtf8(std::string_view bytes)
 {
     for (size_t i = 0; i < bytes.size();) {
+        uint64_t eight = 0;
+        if (bytes.size() - i >= 8 &&
+            (std::memcpy(&eight, bytes.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+            i += 8; // ASCII, eight bytes at once
+            continue;
+        }
         const auto c = static_cast<unsigned char>(bytes[i]);
         const size_t n = c < 0x80 ? 1
             : (c >> 5) == 6       ? 2
@@ -837,7 +917,7 @@ void locate(const std::vector<Edit>& edits, std::string_view text, bool utf8,
 
 } // namespace
 
-Rewritten rewriteScript(std::string_view bytes, Host host)
+Rewritten rewriteScript(std::string_view bytes, Host host, bool describe)
 {
     Encoding encoding = Encoding::Bytes;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
@@ -864,9 +944,11 @@ Rewritten rewriteScript(std::string_view bytes, Host host)
         }
         text = narrowed;
     }
-    const std::vector<Edit> edits = Rewriter(text, host, fileQuote(text), 0).run();
+    Rewriter rewriter(text, host, fileQuote(text), 0);
+    const std::vector<Edit> edits = rewriter.run();
 
     Rewritten out;
+    out.host = rewriter.host();
     if (edits.empty()) {
         out.text = bytes;
         return out;
@@ -885,6 +967,8 @@ Rewritten rewriteScript(std::string_view bytes, Host host)
                 out.text += '\0';
         }
         at = edit.end;
+        if (!describe)
+            continue;
         Replacement r;
         r.offset = mark + edit.begin * unit;
         r.length = (edit.end - edit.begin) * unit;
@@ -894,7 +978,9 @@ Rewritten rewriteScript(std::string_view bytes, Host host)
         out.replaced.push_back(std::move(r));
     }
     out.text.append(body.substr(at * unit));
-    locate(edits, text, !wide && validUtf8(text), out.replaced);
+    out.count = edits.size();
+    if (describe)
+        locate(edits, text, !wide && validUtf8(text), out.replaced);
     return out;
 }
 

@@ -42,13 +42,17 @@ struct Replacement {
 };
 
 struct Rewritten {
-    std::string text; // the whole input rewritten, in its own encoding and byte-order mark
-    std::vector<Replacement> replaced; // in text order; empty when nothing was replaced
+    std::string text;          // the whole input rewritten, in its own encoding and byte-order mark
+    size_t count = 0;          // how many expressions were replaced
+    Host host = Host::Unknown; // the kind of file it was read as: the one given, else the one
+                               // found from the text
+    std::vector<Replacement> replaced; // each of them in text order, when asked to describe them
 };
 
 // `bytes` is a whole file: UTF-8 or Windows-1252, or UTF-16 LE or BE with a byte-order mark.
-// Nothing in it is run.
-Rewritten rewriteScript(std::string_view bytes, Host host = Host::Unknown);
+// Nothing in it is run. Without `describe` only the count is kept of the replaced expressions,
+// which spares memory on inputs that hold millions of them.
+Rewritten rewriteScript(std::string_view bytes, Host host = Host::Unknown, bool describe = true);
 
 // From the file name's extension (.js .vbs .vba .bas .ps1 .psm1 .sql .py .php .html .htm .cs .sh
 // .bat .cmd, in any letter case); Unknown for any other.

@@ -125,7 +125,8 @@ void BackgroundRun::stop(bool cancelled)
     emit finished(cancelled);
 }
 
-bool BackgroundRun::runAndWait(QWidget* window, const QString& label, Work work, Progress progress)
+bool BackgroundRun::runAndWait(
+    QWidget* window, const QString& label, Work work, Progress progress, Note note)
 {
     std::shared_ptr<bool> cancelled = std::make_shared<bool>(true);
     const QMetaObject::Connection noted =
@@ -169,8 +170,15 @@ bool BackgroundRun::runAndWait(QWidget* window, const QString& label, Work work,
         }
         if (dialog->wasCanceled())
             cancel();
-        if (m_job == job)
-            dialog->setValue(int((progress ? progress() : 0.0) * ProgressSteps));
+        if (m_job != job)
+            return;
+        dialog->setValue(int((progress ? progress() : 0.0) * ProgressSteps));
+        if (note) {
+            const QString line = note();
+            const QString text = line.isEmpty() ? label : label + QLatin1Char('\n') + line;
+            if (dialog->labelText() != text)
+                dialog->setLabelText(text);
+        }
     });
     boxTimer.start(m_progressDelay);
 

@@ -24,6 +24,9 @@ public:
     using Work = std::function<void(const decoder::CancelToken& cancel)>;
     // Polled on the window's thread while the work runs: the part done, from 0 to 1.
     using Progress = std::function<double()>;
+    // Polled with the progress: a line the box shows under its label (why the job takes long),
+    // or nothing.
+    using Note = std::function<QString()>;
 
     static constexpr std::chrono::milliseconds kDefaultProgressDelay{500};
 
@@ -39,10 +42,11 @@ public:
     bool start(Work work, Progress progress = {});
     // Starts `work` and returns once it has ended, the event loop running meanwhile: `window`
     // paints but takes no input, and after the delay a "Tessolin" box shows `label`, the progress
-    // and Cancel, and comes to the front when the window is clicked or typed at. True when the work
-    // ran to its end; false when it was cancelled (by the box, cancel() or the application
-    // quitting) or another job runs.
-    bool runAndWait(QWidget* window, const QString& label, Work work, Progress progress = {});
+    // and Cancel (and the note under the label once there is one), and comes to the front when
+    // the window is clicked or typed at. True when the work ran to its end; false when it was
+    // cancelled (by the box, cancel() or the application quitting) or another job runs.
+    bool runAndWait(
+        QWidget* window, const QString& label, Work work, Progress progress = {}, Note note = {});
 
     // Sets the token and stops waiting at once; the worker ends on its own, and the next job (or
     // the destructor) waits for it.

@@ -68,7 +68,17 @@ void Form1::Command1_Click()
         const auto total = double(job->encoded.size());
         return decoding && total > 0 ? double(decoding->consumed()) / total : 0.0;
     };
-    if (m_decodeRunner->runAndWait(this, QStringLiteral("Decoding..."), work, progress))
+    // Elements that each spend the whole work budget make a slow decode; the box says why.
+    const auto note = [job] {
+        const decoder::Decoding* decoding = job->polled.load(std::memory_order_acquire);
+        const decoder::SlowElements slow =
+            decoding ? decoding->slowElements() : decoder::SlowElements{};
+        if (slow.count < decoder::StreamDecoder::kSlowNotice)
+            return QString();
+        return QStringLiteral("Elements are running out of the work budget, about %1 ms each.")
+            .arg(slow.each.count());
+    };
+    if (m_decodeRunner->runAndWait(this, QStringLiteral("Decoding..."), work, progress, note))
         applyDecoded(std::move(job->outcome), equation);
 }
 

@@ -16,8 +16,9 @@ void Form1::decodeInPlace()
         bytes += char(c.unicode() & 0xFF);
         bytes += char(c.unicode() >> 8);
     }
-    const rewrite::Rewritten rewritten = rewrite::rewriteScript(bytes);
-    if (rewritten.replaced.empty()) {
+    const rewrite::Rewritten rewritten =
+        rewrite::rewriteScript(bytes, rewrite::Host::Unknown, false);
+    if (rewritten.count == 0) {
         showMessage(QStringLiteral(
             "No character-code expression to decode was found in the encoded text."));
         return;

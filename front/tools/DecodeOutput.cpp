@@ -4,8 +4,8 @@
 #include "base/codepage/Utf8.h"
 #include "base/codepage/Windows1252.h"
 #include "front/tools/OrderedJobs.h"
+#include "front/tools/WriteAll.h"
 
-#include <cerrno>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -76,16 +76,8 @@ bool DecodeOutput::flush()
         m_bytes.clear();
         return m_error == 0;
     }
-    size_t done = 0;
-    while (done < m_bytes.size() && m_error == 0) {
-        const ssize_t written = ::write(m_fd, m_bytes.data() + done, m_bytes.size() - done);
-        if (written < 0) {
-            if (errno != EINTR)
-                m_error = errno;
-            continue;
-        }
-        done += size_t(written);
-    }
+    if (m_error == 0)
+        m_error = writeAll(m_fd, m_bytes);
     m_bytes.clear();
     return m_error == 0;
 }

@@ -124,6 +124,7 @@ private:
         default: break;
         }
         report(inputName(input), decoded.summary);
+        noteAllSkipped(input, decoded.summary, decoded.commonReason);
         if (m_arguments.json)
             m_output.putBytes(inputJson(inputName(input), m_arguments.equation, decoded.summary,
                 decoded.text, m_arguments.unicode));
@@ -146,18 +147,32 @@ private:
         std::vector<extract::CodeArray> arrays;
         size_t count = 0;
         std::u16string all; // appended as one save: the file gets all the records or none
+        // Over all the arrays; the reason is that of the array with the most skipped elements.
+        decoder::StreamSummary skips;
+        std::u16string skipReason;
+        uint64_t mostSkipped = 0;
         InputResult result = InputResult::Done;
         // Each array is decoded and written as soon as it is found, so that only the window of
         // the recogniser is held, however long the input.
         const auto deliver = [&]() {
             for (extract::CodeArray& array : arrays) {
                 ExtractedRecord record = extractRecord(decoding, std::move(array));
-                if (record.decoded.end == decoder::DecodeEnd::NoToken)
+                if (record.decoded.end == decoder::DecodeEnd::NoToken) {
                     result = InputResult::Stopped;
-                else if (record.decoded.end != decoder::DecodeEnd::Done)
+                } else if (record.decoded.end != decoder::DecodeEnd::Done) {
                     result = noEngine(record.decoded.engineError);
-                else if (!deliverRecord(input, record, ++count, all))
-                    result = InputResult::Failed;
+                } else {
+                    const decoder::StreamSummary& summary = record.decoded.summary;
+                    skips.elements += summary.elements;
+                    skips.skipped += summary.skipped;
+                    skips.empty += summary.empty;
+                    if (summary.skipped > mostSkipped) {
+                        mostSkipped = summary.skipped;
+                        skipReason = record.decoded.commonReason;
+                    }
+                    if (!deliverRecord(input, record, ++count, all))
+                        result = InputResult::Failed;
+                }
                 if (result != InputResult::Done)
                     return false;
             }
@@ -193,6 +208,9 @@ private:
                 ": no character-code array found");
             return InputResult::Failed;
         }
+        // A key found for an array gives its text whatever its elements gave.
+        if (!m_arguments.findKey)
+            noteAllSkipped(input, skips, skipReason);
         if (!m_arguments.append)
             return InputResult::Done;
         return appendRecord(inputName(input) + " (" + std::to_string(count) +
@@ -230,6 +248,15 @@ private:
             m_output.putBytes(inputName(input) + '\t');
         text += u"\r\n";
         return m_output.put(text);
+    }
+
+    // Said whether or not --report is given: an equation that fails on every element otherwise
+    // prints nothing at all.
+    void noteAllSkipped(
+        const std::string& input, const decoder::StreamSummary& summary, std::u16string_view reason)
+    {
+        if (const std::string note = allSkippedNote(input, summary, reason); !note.empty())
+            printError(note);
     }
 
     // `array`: an extracted array, whose separator is optional.

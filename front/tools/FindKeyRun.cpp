@@ -63,12 +63,23 @@ std::string findKeyLines(const std::vector<keyfinder::Candidate>& candidates)
     return out;
 }
 
-std::string findKeyNote(std::string_view input, const std::vector<keyfinder::Candidate>& candidates)
+std::string findKeyNote(std::string_view input, const keyfinder::FindResult& result)
 {
+    const std::vector<keyfinder::Candidate>& candidates = result.candidates;
     const std::string name = input == "-" ? "standard input" : std::string(input);
-    if (candidates.empty())
+    if (candidates.empty() && result.codes == 0)
         return std::string(kDecodeProgram) + ": " + name +
-            ": no equation of the known families turns the codes into printable text";
+            ": no codes: no number between the separators, or no separator";
+    if (candidates.empty()) {
+        std::string note = std::string(kDecodeProgram) + ": " + name +
+            ": no equation of the known families turns the codes into printable text or a "
+            "known kind of file";
+        // Decoded codes outside 0 to 255 are dropped: say when that is likely why.
+        if (result.lowest < 0 || result.highest > 255)
+            note += " (the codes run from " + std::to_string(result.lowest) + " to " +
+                std::to_string(result.highest) + "; only 0 to 255 are characters)";
+        return note;
+    }
     if (candidates.front().score < keyfinder::kReadableScore)
         return std::string(kDecodeProgram) + ": " + name +
             ": nothing reads like text (best score " +
@@ -105,7 +116,7 @@ int runFindKey(const DecodeArguments& arguments)
                     ": writing the output failed: " + std::strerror(error));
                 return {kDecodeFailure, true};
             }
-            if (const std::string note = findKeyNote(input, result.candidates); !note.empty())
+            if (const std::string note = findKeyNote(input, result); !note.empty())
                 printError(note);
             return {};
         };

@@ -1,7 +1,7 @@
 // tessolin-decode --find-key: the ranked equations of every input, one line each.
 #pragma once
 
-#include "core/keyfinder/KeySearch.h"
+#include "core/keyfinder/KeyFinder.h"
 #include "front/tools/DecodeArguments.h"
 
 #include <string>
@@ -15,8 +15,7 @@ namespace cli {
 std::string findKeyLines(const std::vector<keyfinder::Candidate>& candidates);
 
 // What standard error gets for an input: nothing when the best candidate reads as text.
-std::string findKeyNote(
-    std::string_view input, const std::vector<keyfinder::Candidate>& candidates);
+std::string findKeyNote(std::string_view input, const keyfinder::FindResult& result);
 
 int runFindKey(const DecodeArguments& arguments);
 

@@ -2,6 +2,7 @@
 #include "front/tools/OrderedJobs.h"
 
 #include "core/output/textfile/SignalHold.h"
+#include "front/tools/WriteAll.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -23,21 +24,12 @@ namespace {
 
 // 0 or the errno. Termination signals wait until the bytes are all written, so that a run cut
 // short leaves whole records and whole JSON lines.
-int writeAll(int fd, std::string_view bytes)
+int writeWhole(int fd, std::string_view bytes)
 {
     if (bytes.empty())
         return 0;
     const textfile::SignalHold hold;
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes.remove_prefix(size_t(written));
-    }
-    return 0;
+    return writeAll(fd, bytes);
 }
 
 class Direct final : public StandardStreams {
@@ -45,10 +37,10 @@ public:
     int out(std::string_view bytes) override
     {
         if (m_error == 0)
-            m_error = writeAll(STDOUT_FILENO, bytes);
+            m_error = writeWhole(STDOUT_FILENO, bytes);
         return m_error;
     }
-    void err(std::string_view bytes) override { (void)writeAll(STDERR_FILENO, bytes); }
+    void err(std::string_view bytes) override { (void)writeWhole(STDERR_FILENO, bytes); }
     void read(size_t) override {}
     bool awaitTurn() override { return true; }
 
@@ -224,7 +216,7 @@ private:
             flushOut();
             clearProgress();
             if (m_outError == 0)
-                m_outError = writeAll(STDOUT_FILENO, bytes);
+                m_outError = writeWhole(STDOUT_FILENO, bytes);
             return;
         }
         m_gathered += bytes;
@@ -238,7 +230,7 @@ private:
             return;
         clearProgress();
         if (m_outError == 0)
-            m_outError = writeAll(STDOUT_FILENO, m_gathered);
+            m_outError = writeWhole(STDOUT_FILENO, m_gathered);
         m_gathered.clear();
     }
 
@@ -247,7 +239,7 @@ private:
     {
         flushOut();
         clearProgress();
-        (void)writeAll(STDERR_FILENO, bytes);
+        (void)writeWhole(STDERR_FILENO, bytes);
     }
 
     void drawProgress()
@@ -260,7 +252,7 @@ private:
         const int n =
             std::snprintf(line, sizeof line, "\rtessolin-decode: %zu of %zu files, %.1f MB/s\033[K",
                 m_finished, m_count, megabytes / seconds);
-        (void)writeAll(STDERR_FILENO, std::string_view(line, size_t(n)));
+        (void)writeWhole(STDERR_FILENO, std::string_view(line, size_t(n)));
         m_progressShown = true;
         m_lastProgress = Clock::now();
     }
@@ -270,7 +262,7 @@ private:
         if (!m_progressShown)
             return;
         m_progressShown = false;
-        (void)writeAll(STDERR_FILENO, "\r\033[K");
+        (void)writeWhole(STDERR_FILENO, "\r\033[K");
     }
 
     const size_t m_count;

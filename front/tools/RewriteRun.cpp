@@ -10,6 +10,7 @@
 #include "front/tools/InputJobs.h"
 #include "front/tools/JsonLines.h"
 #include "front/tools/OrderedJobs.h"
+#include "front/tools/WriteAll.h"
 
 #include <cerrno>
 #include <climits>
@@ -48,20 +49,6 @@ int readAll(int fd, std::string& out)
             return 0;
         out.append(buffer, size_t(got));
     }
-}
-
-int writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes.remove_prefix(size_t(put));
-    }
-    return 0;
 }
 
 // The first characters of an expression, on one line.
@@ -151,7 +138,8 @@ private:
             standardInput ? rewrite::Host::Unknown : rewrite::hostFromFileName(input);
         if (!m_arguments.language.empty())
             host = *rewrite::hostFromName(m_arguments.language);
-        const rewrite::Rewritten rewritten = rewrite::rewriteScript(bytes, host);
+        const rewrite::Rewritten rewritten =
+            rewrite::rewriteScript(bytes, host, m_arguments.report || m_arguments.json);
         // The JSON objects take the place of the report: on standard error, unless the
         // rewritten text does not go to standard output.
         if (m_arguments.json) {
@@ -165,13 +153,13 @@ private:
         } else if (m_arguments.report) {
             standardStreams().err(rewriteReport(name, rewritten.replaced));
         }
-        verdict.found = !rewritten.replaced.empty();
+        verdict.found = rewritten.count > 0;
         // With -r, said once for the whole walk.
         const bool quiet = !verdict.found && m_arguments.recursive;
         if (m_arguments.inPlace) {
             if (quiet)
                 return true;
-            if (rewritten.replaced.empty())
+            if (rewritten.count == 0)
                 return failed(name + ": nothing to replace; left untouched");
             const std::string failure = replaceFile(path, status, rewritten.text);
             if (!failure.empty())
@@ -180,7 +168,7 @@ private:
         }
         if (const int error = standardStreams().out(rewritten.text))
             return failed(std::string("writing the output failed: ") + std::strerror(error));
-        if (rewritten.replaced.empty() && !quiet)
+        if (rewritten.count == 0 && !quiet)
             return failed(name + ": nothing to replace");
         return true;
     }

@@ -25,6 +25,11 @@ void check(const std::vector<Row>& rows)
         const rewrite::Rewritten once = rewrite::rewriteScript(row.before, row.host);
         EXPECT_EQ(once.text, row.after);
         EXPECT_EQ(once.replaced.empty(), row.before == row.after);
+        EXPECT_EQ(once.count, once.replaced.size());
+        const rewrite::Rewritten counted = rewrite::rewriteScript(row.before, row.host, false);
+        EXPECT_EQ(counted.text, once.text);
+        EXPECT_EQ(counted.count, once.count);
+        EXPECT_TRUE(counted.replaced.empty());
         EXPECT_EQ(rewrite::rewriteScript(once.text, row.host).text, once.text)
             << "a second rewrite changes it";
     }
@@ -151,6 +156,8 @@ TEST(Rewrite, Hosts)
         {"a batch string", Host::Batch, "cscript \"Chr(65) & Chr(66)\"",
             "cscript \"Chr(65) & Chr(66)\""},
         {"a comment", Host::JavaScript, "// it's\nx = String.fromCharCode(72)", "// it's\nx = 'H'"},
+        {"a string left open", Host::Python, "s = 'chr(72)+chr(105)\nt = chr(72)+chr(105)",
+            "s = 'chr(72)+chr(105)\nt = 'Hi'"},
     });
 }
 

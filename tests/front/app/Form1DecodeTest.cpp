@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <chrono>
@@ -327,6 +328,52 @@ TEST(Form1Decode, InputToTheWindowBringsTheProgressDialogBackAndEscapeCancels)
     EXPECT_TRUE(seen);
     EXPECT_EQ(form.Text1()->text(), text);
     EXPECT_FALSE(form.isDecoding());
+}
+
+// An engine each of whose evaluations spends its whole work budget, a few milliseconds each.
+class OutOfWorkEngine : public script::Engine {
+public:
+    std::optional<script::Error> setLanguage(std::u16string_view) override { return std::nullopt; }
+    script::EvalOutcome eval(std::u16string_view) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return {script::raise(script::ErrorCode::OutOfStringSpace), true, true};
+    }
+};
+
+// Once ten elements have spent the work budget, the progress box says so and how long each takes.
+TEST(Form1Decode, TheProgressBoxSaysWhenElementsRunOutOfTheWorkBudget)
+{
+    testApplication();
+    Form1 form(servicesWith([]() -> script::Result<std::unique_ptr<script::Engine>> {
+        return std::unique_ptr<script::Engine>(std::make_unique<OutOfWorkEngine>());
+    }));
+    form.show();
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QString::number(i) + ",";
+    fill(form, text, ",", "%CHARCODE%+0");
+
+    QStringList labels;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QProgressDialog* dialog = progressDialog(form);
+        if (!dialog)
+            return;
+        labels.append(dialog->labelText());
+        if (dialog->labelText().contains("work budget"))
+            dialog->cancel();
+    });
+    timer.start();
+    form.Command1()->click();
+    timer.stop();
+
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.front(), "Decoding...");
+    const QRegularExpression said("^Decoding\\.\\.\\.\\nElements are running out of the work "
+                                  "budget, about \\d+ ms each\\.$");
+    EXPECT_TRUE(said.match(labels.back()).hasMatch()) << labels.back().toStdString();
 }
 
 // An equation whose every evaluation takes a good part of a second: 44 case mappings of a text

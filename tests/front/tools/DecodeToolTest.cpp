@@ -161,11 +161,23 @@ const Row kRows[] = {
         {"-s", ",", "--report", "-e", kSpendsTheBudget + " + %CHARCODE%"}, "72,&H48", "", 0,
         "(standard input): 2 elements, 0 characters, 2 skipped, 0 empty\n"
         "  element 0 \"72\": error 14: the work budget ran out\n"
-        "  element 1 \"&H48\": error 14: the work budget ran out\n"},
+        "  element 1 \"&H48\": error 14: the work budget ran out\n"
+        "tessolin-decode: (standard input): every element was skipped: error 14: the work budget "
+        "ran out\n"},
     {"a string too long is no spent budget",
         {"-s", ",", "--report", "-e", "Len(Space(100000000)) + %CHARCODE%"}, "72,", "", 0,
         "(standard input): 2 elements, 0 characters, 1 skipped, 1 empty\n"
-        "  element 0 \"72\": error 14: Out of string space\n"},
+        "  element 0 \"72\": error 14: Out of string space\n"
+        "tessolin-decode: (standard input): every element was skipped: error 14: Out of string "
+        "space\n"},
+    {"an equation that fails on every element says so without --report",
+        {"-s", ",", "-e", "%CHARCODE% +"}, "72,,105", "", 0,
+        "tessolin-decode: (standard input): every element was skipped: error 1002: Syntax error\n"},
+    {"the most common reason is named", {"-s", ","}, "300,x,400,500", "", 0,
+        "tessolin-decode: (standard input): every element was skipped: outside 0 to 255\n"},
+    {"extract: said once for all the arrays of an input", {"--extract"},
+        "a = Chr(300) & Chr(301)\nb = [400, 500]", "\r\n\r\n", 0,
+        "tessolin-decode: (standard input): every element was skipped: outside 0 to 255\n"},
     {"report without a separator", {"-s", ";", "--report"}, "72,105", "", 0,
         "(standard input): separator not found, nothing decoded\n"},
 
@@ -189,7 +201,8 @@ const Row kRows[] = {
     {"extract: a one-code array through a failing equation",
         {"--extract", "--report", "-e", "%CHARCODE% +"}, "x = Chr(72)", "\r\n", 0,
         "(standard input), array 1 at line 1: 1 elements, 0 characters, 1 skipped, 0 empty\n"
-        "  element 0 \"72\": error 1002: Syntax error\n"},
+        "  element 0 \"72\": error 1002: Syntax error\n"
+        "tessolin-decode: (standard input): every element was skipped: error 1002: Syntax error\n"},
     {"extract: no array", {"--extract", "-", "-"}, "Version 1.2.3 of 2024-01-05, 3 hosts", "", 1,
         "tessolin-decode: (standard input): no character-code array found\n"
         "tessolin-decode: (standard input): no character-code array found\n"},
@@ -614,7 +627,11 @@ TEST(DecodeTool, FindKeySaysSoWhenNothingReadsAndStillSucceeds)
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(none.err,
         "tessolin-decode: standard input: no equation of the known families "
-        "turns the codes into printable text\n");
+        "turns the codes into printable text or a known kind of file (the codes run from 1 to "
+        "70000; only 0 to 255 are characters)\n");
+    EXPECT_EQ(run({"--find-key"}, "no numbers here", dir).err,
+        "tessolin-decode: standard input: no codes: no number between the separators, or no "
+        "separator\n");
 }
 
 } // namespace
@@ -690,8 +707,11 @@ TEST(DecodeTool, RecursiveReportsWhatItCannotReadAndGoesOn)
     // The walk does not read the file it writes to; standard input given twice is read in turn.
     const Ran itself = run({"-s", ",", "-r", "{dir}/c/sub"}, "", dir, top + "/c/sub/out.txt");
     EXPECT_EQ(itself.status, 1);
-    EXPECT_EQ(
-        itself.err, "tessolin-decode: " + top + "/c/sub/out.txt: input file is also the output\n");
+    // n132.js holds no number between its commas.
+    EXPECT_EQ(itself.err,
+        "tessolin-decode: " + top + "/c/sub/out.txt: input file is also the output\n" +
+            "tessolin-decode: " + top +
+            "/c/sub/n132.js: every element was skipped: not a number\n");
     EXPECT_EQ(run({"-s", ",", "-j", "4", "-", "-", "{dir}/c/sub/n100.js", "-"}, "72,105", dir, {},
                   Input::Pipe)
                   .out.substr(0, 2),
