@@ -182,6 +182,7 @@ void StreamDecoder::spentTheBudget()
             duration_cast<milliseconds>(now - m_firstSlow).count() / int64_t(count - 1),
             std::memory_order_relaxed);
     m_slowCount.store(count, std::memory_order_relaxed);
+    m_summary.outOfWork = count;
     if (count == kSlowNotice && m_options.slowElements)
         m_options.slowElements(slowElements());
 }

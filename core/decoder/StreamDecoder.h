@@ -70,8 +70,9 @@ struct StreamSummary {
     bool separatorFound = false;
     uint64_t elements = 0;
     uint64_t characters = 0;
-    uint64_t skipped = 0; // non-empty elements that added nothing
-    uint64_t empty = 0;   // empty elements, and those of blanks and line breaks only
+    uint64_t skipped = 0;   // non-empty elements that added nothing
+    uint64_t empty = 0;     // empty elements, and those of blanks and line breaks only
+    uint64_t outOfWork = 0; // of the skipped, those whose evaluation spent the whole work budget
     std::vector<SkippedElement> firstSkipped;
 };
 

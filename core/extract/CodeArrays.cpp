@@ -331,6 +331,15 @@ public:
         return m_count > size_t(kMaxDepth);
     }
 
+    size_t first() const { return m_tokens[m_first]; }
+
+    // Drops the first token: whether the run from the next one is still too deep.
+    template <class Next>
+    bool dropFirst(Next&& next)
+    {
+        return m_count > 1 && tooDeep(m_tokens[(m_first + 1) & (kKept - 1)], next);
+    }
+
 private:
     static constexpr size_t kKept = 128;  // more than kMaxDepth + 1, a power of two
     std::array<size_t, kKept> m_tokens{}; // in the text, m_count of them from m_first on
@@ -716,14 +725,31 @@ private:
 
     static bool deepens(uint32_t c) { return c == '(' || c == '+' || c == '-'; }
 
+    size_t nextDeepening(size_t token) const
+    {
+        const size_t next = skipSpace(token - m_base + 1);
+        return deepens(at(next)) ? m_base + next : std::string_view::npos;
+    }
+
     bool deepRunAt(size_t i) const
     {
         if (!deepens(at(i)) || !deepens(at(skipSpace(i + 1))))
             return false;
-        return m_deepRun.tooDeep(m_base + i, [this](size_t token) {
-            const size_t next = skipSpace(token - m_base + 1);
-            return deepens(at(next)) ? m_base + next : std::string_view::npos;
-        });
+        return m_deepRun.tooDeep(m_base + i, [this](size_t t) { return nextDeepening(t); });
+    }
+
+    // After the `(` at i whose item starts a run too deep: a step at each token of the run finds
+    // the same while the run goes on deep enough past it, and a step between tokens finds
+    // nothing; where the steps must go on from, at most kMaxGap on, so a step needs no more
+    // window than that.
+    size_t pastDeepRun(size_t i) const
+    {
+        for (;;) {
+            const size_t token = m_deepRun.first() - m_base;
+            if (token >= i + kMaxGap ||
+                !m_deepRun.dropFirst([this](size_t t) { return nextDeepening(t); }))
+                return token;
+        }
     }
 
     static bool enough(const Codes& codes, ListRule rule)
@@ -759,6 +785,8 @@ private:
 
     size_t parenthesised(size_t i)
     {
+        if (deepRunAt(skipSpace(i + 1)))
+            return pastDeepRun(i);
         Codes codes;
         if (!list(i, ')', codes))
             return i + 1;

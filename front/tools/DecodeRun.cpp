@@ -16,6 +16,7 @@
 #include "front/tools/JsonLines.h"
 #include "front/tools/OrderedJobs.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -151,6 +152,10 @@ private:
         decoder::StreamSummary skips;
         std::u16string skipReason;
         uint64_t mostSkipped = 0;
+        // Elements that spent the work budget, over all the arrays: said once, after the tenth,
+        // timed from the end of the first array that had one.
+        uint64_t slow = 0, slowBefore = 0;
+        std::chrono::steady_clock::time_point slowSince;
         InputResult result = InputResult::Done;
         // Each array is decoded and written as soon as it is found, so that only the window of
         // the recogniser is held, however long the input.
@@ -163,6 +168,8 @@ private:
                     result = noEngine(record.decoded.engineError);
                 } else {
                     const decoder::StreamSummary& summary = record.decoded.summary;
+                    if (summary.outOfWork > 0)
+                        noteSlow(input, summary.outOfWork, slow, slowBefore, slowSince);
                     skips.elements += summary.elements;
                     skips.skipped += summary.skipped;
                     skips.empty += summary.empty;
@@ -248,6 +255,26 @@ private:
             m_output.putBytes(inputName(input) + '\t');
         text += u"\r\n";
         return m_output.put(text);
+    }
+
+    // Counts `more` elements that spent the work budget into `slow`; says so once it reaches the
+    // notice, with the time per element since the first ones were counted.
+    void noteSlow(const std::string& input, uint64_t more, uint64_t& slow, uint64_t& before,
+        std::chrono::steady_clock::time_point& since)
+    {
+        using namespace std::chrono;
+        const steady_clock::time_point now = steady_clock::now();
+        if (slow == 0) {
+            before = more;
+            since = now;
+        }
+        const bool due = slow < decoder::StreamDecoder::kSlowNotice &&
+            slow + more >= decoder::StreamDecoder::kSlowNotice;
+        slow += more;
+        if (due)
+            printError(slowElementsNote(input,
+                slow > before ? duration_cast<milliseconds>(now - since) / int64_t(slow - before)
+                              : milliseconds(0)));
     }
 
     // Said whether or not --report is given: an equation that fails on every element otherwise

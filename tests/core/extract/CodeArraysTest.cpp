@@ -317,6 +317,16 @@ TEST(CodeArrays, StreamHoldsAWindow)
     expectSame(found, whole);
     EXPECT_LT(most, size_t(1) << 20);
     EXPECT_EQ(found.back().codes.size(), 300001u);
+
+    // A run of ( is no expression: the window stays small however long the run.
+    extract::ArrayStream parentheses;
+    const std::string run(65536, '(');
+    most = 0;
+    for (int i = 0; i < 64; ++i) {
+        parentheses.feed(run, found);
+        most = std::max(most, parentheses.heldBytes());
+    }
+    EXPECT_LT(most, size_t(1) << 20);
 }
 
 // The depth rule, worked out plainly: what an item at depth 0 is, or nothing.

@@ -414,6 +414,16 @@ TEST(DecodeTool, ElementsRunningOutOfTheWorkBudgetAreSaidOnce)
     EXPECT_EQ(ran.err.find(said, at + 1), std::string::npos) << ran.err;
     const size_t end = ran.err.find('\n', at);
     EXPECT_TRUE(ran.err.substr(0, end).ends_with(" ms each")) << ran.err;
+
+    // Under --extract, over all the arrays of the input.
+    std::string script;
+    for (int code = 1; code <= 12; ++code)
+        script += "Chr(" + std::to_string(code) + ")\n";
+    const Ran arrays = run({"--extract", "-e", kSpendsTheBudget + " + %CHARCODE%"}, script, dir);
+    EXPECT_EQ(arrays.status, 0);
+    const size_t first = arrays.err.find(said);
+    ASSERT_NE(first, std::string::npos) << arrays.err;
+    EXPECT_EQ(arrays.err.find(said, first + 1), std::string::npos) << arrays.err;
 }
 
 // All the records of one input go to the file in one save, so a failure leaves none of them; the
