@@ -76,19 +76,20 @@ SignalHold::SignalHold()
     if (g_holds++ != 0)
         return;
     g_active.store(true);
+    struct sigaction note {};
+    note.sa_handler = noteSignal;
+    sigfillset(&note.sa_mask);
+    note.sa_flags = SA_RESTART;
+    // One call per signal, as a hold may come with every write: the noting handler goes in and
+    // the action it replaces comes back.
     for (int i = 0; i < g_held.count; ++i) {
         const int signal = g_held.numbers[i];
-        struct sigaction current {};
-        sigaction(signal, nullptr, &current);
+        struct sigaction& saved = g_saved[signal];
+        sigaction(signal, &note, &saved);
         // An ignored signal stays ignored: there is nothing to hold back.
-        g_replaced[signal] = (current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_IGN;
+        g_replaced[signal] = (saved.sa_flags & SA_SIGINFO) != 0 || saved.sa_handler != SIG_IGN;
         if (!g_replaced[signal])
-            continue;
-        struct sigaction note {};
-        note.sa_handler = noteSignal;
-        sigfillset(&note.sa_mask);
-        note.sa_flags = SA_RESTART;
-        sigaction(signal, &note, &g_saved[signal]);
+            sigaction(signal, &saved, nullptr);
     }
 }
 

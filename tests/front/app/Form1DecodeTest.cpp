@@ -252,23 +252,39 @@ QProgressDialog* progressDialog(const Form1& form)
     return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
-// An engine slow enough that the decode outlasts the progress dialog's delay.
+// An engine slow enough that the decode outlasts the progress dialog's delay: each evaluation
+// sleeps, then gives `answer`.
 class SlowEngine : public script::Engine {
 public:
+    SlowEngine(script::EvalOutcome answer, std::chrono::milliseconds delay) :
+        m_answer(std::move(answer)), m_delay(delay)
+    {
+    }
     std::optional<script::Error> setLanguage(std::u16string_view) override { return std::nullopt; }
     script::EvalOutcome eval(std::u16string_view) override
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return {script::Value::longValue(65), false};
+        std::this_thread::sleep_for(m_delay);
+        return m_answer;
     }
+
+private:
+    script::EvalOutcome m_answer;
+    std::chrono::milliseconds m_delay;
 };
+
+script::EngineFactory slowEngines(
+    script::EvalOutcome answer = {script::Value::longValue(65), false},
+    std::chrono::milliseconds delay = std::chrono::milliseconds(1))
+{
+    return [answer, delay]() -> script::Result<std::unique_ptr<script::Engine>> {
+        return std::unique_ptr<script::Engine>(std::make_unique<SlowEngine>(answer, delay));
+    };
+}
 
 TEST(Form1Decode, CancelInTheProgressDialogKeepsThePreview)
 {
     testApplication();
-    Form1 form(servicesWith([]() -> script::Result<std::unique_ptr<script::Engine>> {
-        return std::unique_ptr<script::Engine>(std::make_unique<SlowEngine>());
-    }));
+    Form1 form(servicesWith(slowEngines()));
     form.show();
     QString text;
     for (int i = 0; i < 20000; ++i)
@@ -297,9 +313,7 @@ TEST(Form1Decode, CancelInTheProgressDialogKeepsThePreview)
 TEST(Form1Decode, InputToTheWindowBringsTheProgressDialogBackAndEscapeCancels)
 {
     testApplication();
-    Form1 form(servicesWith([]() -> script::Result<std::unique_ptr<script::Engine>> {
-        return std::unique_ptr<script::Engine>(std::make_unique<SlowEngine>());
-    }));
+    Form1 form(servicesWith(slowEngines()));
     form.show();
     QString text;
     for (int i = 0; i < 20000; ++i)
@@ -330,24 +344,14 @@ TEST(Form1Decode, InputToTheWindowBringsTheProgressDialogBackAndEscapeCancels)
     EXPECT_FALSE(form.isDecoding());
 }
 
-// An engine each of whose evaluations spends its whole work budget, a few milliseconds each.
-class OutOfWorkEngine : public script::Engine {
-public:
-    std::optional<script::Error> setLanguage(std::u16string_view) override { return std::nullopt; }
-    script::EvalOutcome eval(std::u16string_view) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return {script::raise(script::ErrorCode::OutOfStringSpace), true, true};
-    }
-};
-
 // Once ten elements have spent the work budget, the progress box says so and how long each takes.
 TEST(Form1Decode, TheProgressBoxSaysWhenElementsRunOutOfTheWorkBudget)
 {
     testApplication();
-    Form1 form(servicesWith([]() -> script::Result<std::unique_ptr<script::Engine>> {
-        return std::unique_ptr<script::Engine>(std::make_unique<OutOfWorkEngine>());
-    }));
+    // Each evaluation spends its whole work budget, in a few milliseconds.
+    Form1 form(
+        servicesWith(slowEngines({script::raise(script::ErrorCode::OutOfStringSpace), true, true},
+            std::chrono::milliseconds(5))));
     form.show();
     QString text;
     for (int i = 0; i < 2000; ++i)
