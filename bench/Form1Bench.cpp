@@ -170,7 +170,8 @@ void BM_Text1PastePeakMemory(benchmark::State& state)
 }
 
 // Open file to drawn: the first argument is the file's size in MiB, the second its encoding (0
-// UTF-8, 1 UTF-16 LE with its mark). longest_stall_ms is the longest the window's event loop
+// UTF-8, 1 UTF-16 LE with its mark, 2 UTF-8 but for its last byte, so read twice and taken as
+// Windows-1252). longest_stall_ms is the longest the window's event loop
 // went unanswered during the load, measured by a 5 ms timer.
 void BM_Text1OpenFileToDrawn(benchmark::State& state)
 {
@@ -186,6 +187,8 @@ void BM_Text1OpenFileToDrawn(benchmark::State& state)
     } else {
         while (bytes.size() < size)
             bytes += unit;
+        if (state.range(1) == 2)
+            bytes.back() = '\xFF';
     }
     char path[] = "/tmp/bench-form1-open-XXXXXX";
     const int fd = mkstemp(path);
@@ -257,7 +260,11 @@ void BM_Command1WithEquation(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Command1WithEquation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Text1OpenFileToDrawn)->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Text1OpenFileToDrawn)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({100, 2})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text1PasteToDrawn)->Arg(16)->Arg(10 << 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text1KeystrokeToRepainted)
     ->Args({16, 100})

@@ -3,9 +3,6 @@
 
 #include "core/decoder/VisibleText.h"
 
-#include <map>
-#include <utility>
-
 namespace decoder {
 namespace {
 
@@ -61,29 +58,6 @@ std::u16string skipSummary(const StreamSummary& summary, const CountText& count)
     if (summary.empty > 0)
         text += u", " + written(summary.empty) + u" of them empty";
     return text;
-}
-
-// Counted over the listed elements only, which are all of them up to the caller's limit.
-std::u16string mostCommonReason(const StreamSummary& summary, CodeRange range)
-{
-    // By kind, and by number for the engine's errors; the first element of each tells it.
-    std::map<std::pair<ElementStatus, int32_t>, std::pair<uint64_t, size_t>> counts;
-    size_t best = SIZE_MAX;
-    uint64_t bestCount = 0;
-    for (size_t i = 0; i < summary.firstSkipped.size(); ++i) {
-        const SkippedElement& e = summary.firstSkipped[i];
-        const int32_t number = e.status == ElementStatus::EngineError ? e.errorNumber : 0;
-        auto& [count, first] = counts.try_emplace({e.status, number}, 0, i).first->second;
-        ++count;
-        if (count > bestCount || (count == bestCount && first < best)) {
-            bestCount = count;
-            best = first;
-        }
-    }
-    if (best == SIZE_MAX)
-        return {};
-    const SkippedElement& e = summary.firstSkipped[best];
-    return e.status == ElementStatus::TooLong ? u"too long" : skipReason(e, range);
 }
 
 } // namespace decoder

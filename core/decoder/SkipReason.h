@@ -25,9 +25,4 @@ using CountText = std::function<std::u16string(uint64_t)>;
 // "4 of 10 elements skipped, 1 of them empty"; empty when nothing was skipped.
 std::u16string skipSummary(const StreamSummary& summary, const CountText& count = {});
 
-// The reason most of the listed skipped elements share ("error 1002: Syntax error", "too long"),
-// the first one seen on a tie; empty when none is listed.
-std::u16string mostCommonReason(
-    const StreamSummary& summary, CodeRange range = CodeRange::Windows1252);
-
 } // namespace decoder

@@ -736,12 +736,22 @@ SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& 
     }
 
     std::vector<Scored>& found = search.found();
-    // Codes that read as text under a key of a byte or two are no file under a key that its
-    // few known bytes forced. (A long repeating key makes a text of anything mostly zeros.)
+    // Codes that read as text are no file under a key that its few known bytes forced. A
+    // repeating key also makes a "text" of a file that is mostly zeros, but one that repeats
+    // with the key: such a text does not count.
     const bool readable = std::any_of(found.begin(), found.end(), [&](const Scored& s) {
-        const bool longKey = s.equation.key.size() > 2;
-        return s.kind.empty() && !longKey &&
-            -double(s.rank) / kCostScale / double(elements.size()) >= kReadableScore;
+        if (!s.kind.empty() ||
+            -double(s.rank) / kCostScale / double(elements.size()) < kReadableScore)
+            return false;
+        const size_t period = s.equation.key.size();
+        if (period < 2 || elements.size() < 2 * period)
+            return true;
+        size_t repeats = 0;
+        for (size_t p = period; p < elements.size(); ++p) {
+            repeats += s.equation.decode(elements[p].code, elements[p].index) ==
+                s.equation.decode(elements[p - period].code, elements[p - period].index);
+        }
+        return repeats * 2 < elements.size() - period;
     });
     if (readable) {
         std::erase_if(found, [](const Scored& s) {

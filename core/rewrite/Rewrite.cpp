@@ -640,7 +640,6 @@ public:
             m_host =
                 hostOfText(m_text).value_or(textLanguage ? hostOf(*textLanguage) : Host::Unknown);
         m_hostLanguage = languageOfHost(m_host);
-        m_textLanguage = textLanguage;
         if (m_host != Host::Unknown)
             m_strings = findHostStrings(m_text, m_host);
         std::vector<Edit> edits;
@@ -726,12 +725,12 @@ private:
         return i;
     }
 
+    // A pattern of one language takes it; one that several share, the host's, else the first of
+    // them in a fixed order, so that a rewrite again settles what is left as before.
     Language settle(Languages languages) const
     {
         if (m_hostLanguage && languages & bit(*m_hostLanguage))
             return *m_hostLanguage;
-        if (m_textLanguage && languages & bit(*m_textLanguage))
-            return *m_textLanguage;
         for (const Language language : kPreference)
             if (languages & bit(language))
                 return language;
@@ -740,10 +739,29 @@ private:
 
     void write(const Chain& chain, const HostString* inside, std::vector<Edit>& edits) const
     {
+        std::vector<Edit> mine;
+        const Language language = settle(chain.languages);
+        writeIn(chain, language, inside, mine);
+        // A call that stays as written must be read in the chain's language again by the next
+        // rewrite, when its neighbours are literals: else the chain stays whole.
+        size_t edit = 0;
+        for (const Item& call : chain.items) {
+            while (edit < mine.size() && mine[edit].end < call.end)
+                ++edit;
+            const bool covered = edit < mine.size() && mine[edit].begin <= call.begin;
+            if (!covered && settle(call.languages) != language)
+                return;
+        }
+        edits.insert(edits.end(), std::make_move_iterator(mine.begin()),
+            std::make_move_iterator(mine.end()));
+    }
+
+    void writeIn(const Chain& chain, Language language, const HostString* inside,
+        std::vector<Edit>& edits) const
+    {
         for (const int64_t code : chain.codes)
             if (code < 0 || code > 255)
                 return;
-        const Language language = settle(chain.languages);
         const size_t floor = inside ? inside->begin : 0;
         const size_t ceiling = inside ? inside->end : m_text.size();
         const size_t n = chain.items.size();
@@ -819,9 +837,28 @@ private:
             literal = escapeFor(*inside, *literal);
             if (!literal)
                 return;
+        } else if (m_host != Host::Unknown && m_host != hostOf(language) &&
+            !standsAlone(*literal)) {
+            return;
         }
         edits.push_back(
             Edit{chain.items[from].begin, chain.items[to - 1].end, std::move(*literal), language});
+    }
+
+    // Whether the host reads another language's literal as strings from its first character to
+    // its last, so that it opens nothing the rest of the file would then close.
+    bool standsAlone(std::string_view literal) const
+    {
+        // What is no attribute in an HTML file is script.
+        const std::vector<HostString> strings =
+            findHostStrings(literal, m_host == Host::Html ? Host::JavaScript : m_host);
+        if (strings.empty() || strings.front().begin != 1 ||
+            strings.back().end + 1 != literal.size())
+            return false;
+        for (const HostString& string : strings)
+            if (string.end >= literal.size())
+                return false;
+        return true;
     }
 
     // A decoded text rewritten by the same rules, again until nothing changes.
@@ -862,7 +899,6 @@ private:
     char m_quote;
     int m_layer;
     std::optional<Language> m_hostLanguage;
-    std::optional<Language> m_textLanguage;
     std::vector<HostString> m_strings;
 };
 

@@ -123,13 +123,15 @@ protected:
 private:
     void setUpOutputMenu();
     void updateOutputMenu();
-    void setSkipped(decoder::StreamSummary summary, bool decoded);
+    void setSkipped(
+        decoder::StreamSummary summary, bool decoded, const std::u16string& commonReason = {});
     void applyDecoded(decoder::DecodeOutcome outcome, const QString& equation);
     void setUpText1Menu();
     void setUpText4Menu();
     void setUpOpenFile();
     void finishLoadWorker();
-    static std::u16string skipToolTip(const decoder::StreamSummary& summary);
+    static std::u16string skipToolTip(
+        const decoder::StreamSummary& summary, const std::u16string& commonReason);
     QString decodedStart(const std::vector<int64_t>& codes) const;
     void Form_Resize();
     void setUpFindEquation();

@@ -106,5 +106,5 @@ void Form1::applyDecoded(decoder::DecodeOutcome outcome, const QString& equation
     }
     m_recentEquations.use(equation);
     m_lblOutput->setCaption(QString::fromStdU16String(outcome.text));
-    setSkipped(std::move(outcome.summary), true);
+    setSkipped(std::move(outcome.summary), true, std::move(outcome.commonReason));
 }

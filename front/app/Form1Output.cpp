@@ -57,14 +57,15 @@ void Form1::updateOutputMenu()
 
 // Called with each Decode that set the caption; empty elements are counted, not listed. After
 // the equation message nothing was decoded and the tooltip says nothing.
-void Form1::setSkipped(decoder::StreamSummary summary, bool decoded)
+void Form1::setSkipped(
+    decoder::StreamSummary summary, bool decoded, const std::u16string& commonReason)
 {
     m_skipped = std::move(summary);
     QString tip;
     if (decoded && !m_skipped.separatorFound)
         tip = QStringLiteral("The separator was not found in the encoded text.");
     else if (decoded)
-        tip = QString::fromStdU16String(skipToolTip(m_skipped));
+        tip = QString::fromStdU16String(skipToolTip(m_skipped, commonReason));
     m_lblOutput->setToolTip(tip);
     if (m_skippedWindow)
         m_skippedWindow->setSummary(m_skipped);
@@ -72,11 +73,12 @@ void Form1::setSkipped(decoder::StreamSummary summary, bool decoded)
 }
 
 // "3 of 3 elements skipped, most for error 1002: Syntax error"
-std::u16string Form1::skipToolTip(const decoder::StreamSummary& summary)
+std::u16string Form1::skipToolTip(
+    const decoder::StreamSummary& summary, const std::u16string& commonReason)
 {
     std::u16string tip = decoder::skipSummary(summary, localeCounts());
-    if (const std::u16string most = decoder::mostCommonReason(summary); !most.empty())
-        tip += u", most for " + most;
+    if (!tip.empty() && !commonReason.empty())
+        tip += u", most for " + commonReason;
     return tip;
 }
 

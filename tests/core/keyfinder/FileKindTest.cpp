@@ -167,4 +167,26 @@ TEST(FileKind, KeyFromTheKnownBytesAndTheKindInThePreview)
     }
 }
 
+TEST(FileKind, TextUnderALongKeyIsNoFile)
+{
+    // Its key bytes can be chosen to give any signature and header zeros: the text wins.
+    const std::string text =
+        "This program is free software: you can redistribute it and/or modify it under the "
+        "terms of the licence, either version 3 of the licence, or (at your option) any later "
+        "version. It is distributed in the hope that it will be useful, but without any "
+        "warranty; without even the implied warranty of merchantability or fitness for a "
+        "particular purpose. See the licence for more details.\n";
+    const Equation key{
+        Family::RepeatingXor, 1, 0, {54, 178, 108, 198, 198, 74, 179, 198, 186, 75, 213, 16, 60}};
+    std::string codes;
+    for (size_t p = 0; p < text.size(); ++p)
+        codes +=
+            (p ? "," : "") + std::to_string(keyfinder::encode(key, uint8_t(text[p]), int64_t(p)));
+    const auto result = keyfinder::findEquations(
+        std::u16string(codes.begin(), codes.end()), u",", script::defaultEngineFactory());
+    ASSERT_FALSE(result.candidates.empty());
+    EXPECT_EQ(result.candidates.front().kind, "");
+    EXPECT_EQ(result.candidates.front().text, text);
+}
+
 } // namespace
