@@ -1,10 +1,12 @@
 // Fuzz target: an equation and its elements, evaluated by the equation compiled once with a slot
 // and by substituting each element's text; both must agree on every element (value, subtype,
-// error, and the Rnd state after it), in the engine and in the decoder with its caches.
+// error, and the Rnd state after it), in the engine, in the decoder with its caches, and in the
+// stream with its bulk path for elements already in the table.
 // Bytes are Latin-1; '@' stands for the token, the first 0 byte ends the equation, 1 bytes part
 // the elements.
 #include "base/engine/ScriptEngine.h"
 #include "core/decoder/Decoder.h"
+#include "core/decoder/Decoding.h"
 #include "core/decoder/UpperCase.h"
 
 #include <cctype>
@@ -137,6 +139,7 @@ void checkDecoder(std::u16string_view equation, const std::vector<std::u16string
     decoder::Decoder substituting(
         working, makeEngine(), u'.', decoder::EvaluationPath::Substitution);
     decoder::Decoder compiling(working, makeEngine(), u'.', decoder::EvaluationPath::Compiled);
+    std::u16string text, joined;
     for (size_t i = 0; i < elements.size(); ++i) {
         const std::u16string& element = elements[i];
         const decoder::ElementOutcome want = substituting.handle(element, i);
@@ -146,7 +149,19 @@ void checkDecoder(std::u16string_view equation, const std::vector<std::u16string
         if (want.status != got.status || want.character != got.character ||
             want.errorNumber != got.errorNumber || want.errorDescription != got.errorDescription)
             differ("the decoder's outcome", element);
+        if (want.status == decoder::ElementStatus::Appended)
+            text.push_back(want.character);
+        if (want.status == decoder::ElementStatus::Stop)
+            return;
+        joined.append(element);
+        joined.push_back(u'\1');
     }
+    // The same elements as one text; the separator is the byte that parted them.
+    decoder::DecodeRequest request;
+    request.equation = equation;
+    request.separator = u"\1";
+    if (decoder::Decoding::run(request, joined, script::defaultEngineFactory()).text != text)
+        differ("the stream's text", joined);
 }
 
 } // namespace

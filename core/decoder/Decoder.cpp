@@ -1,6 +1,8 @@
 // One click's decoding, one element at a time: the working equation, the engine and the cache.
 #include "core/decoder/Decoder.h"
 
+#include "core/decoder/DirectScan.h"
+
 #include <iterator>
 #include <new>
 
@@ -113,12 +115,26 @@ ElementOutcome Decoder::handleCached(std::u16string_view element)
         if (entry.known)
             return recall(entry);
         ElementOutcome outcome = evaluateBound(*literal);
-        if (m_lastDeterministic)
+        if (m_lastDeterministic) {
             entry = remember(outcome);
+            tabulate(n, outcome);
+        }
         return outcome;
     }
     // Other literals, larger or with a fraction, are rarely repeated: no cache.
     return evaluateBound(*literal);
+}
+
+// Only what handleCached would recall for any element of digits alone of this value: one
+// character, never a failure that the stream must describe.
+void Decoder::tabulate(int32_t n, const ElementOutcome& outcome)
+{
+    if (size_t(n) >= kTabledCodes || m_longestBound < kTabledDigits ||
+        outcome.status != ElementStatus::Appended || outcome.low != 0)
+        return;
+    if (m_tabled.empty())
+        m_tabled.resize(kTabledCodes);
+    m_tabled[size_t(n)] = 0x10000u | outcome.character;
 }
 
 ElementOutcome Decoder::substituted(std::u16string_view element)

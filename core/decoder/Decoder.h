@@ -133,6 +133,14 @@ public:
         return handleCached(element);
     }
 
+    // By value, the characters of elements of one to four digits alone whose outcome the table
+    // already holds as one character (0 for the others), for scanTabled; null while there are none
+    // or the table is not looked at.
+    const uint32_t* tabledCharacters() const
+    {
+        return m_impure || m_tabled.empty() ? nullptr : m_tabled.data();
+    }
+
     // Evaluations actually run (cache hits not counted).
     uint64_t evaluations() const { return m_evaluations; }
     // Of those, the ones that spent their whole work budget (a recalled outcome is not one).
@@ -181,6 +189,7 @@ private:
     ElementOutcome outcomeOf(const script::EvalOutcome& evaluated);
     ElementOutcome failed(const script::Error& error);
     Cached remember(const ElementOutcome& outcome);
+    void tabulate(int32_t n, const ElementOutcome& outcome);
     ElementOutcome recall(const Cached& entry) const;
     uint32_t keepDescription(const std::u16string& description);
 
@@ -200,6 +209,7 @@ private:
     CodeCache<Cached> m_cache;
     std::unique_ptr<script::PreparedExpression> m_prepared;
     std::vector<std::unique_ptr<Cached[]>> m_table;
+    std::vector<uint32_t> m_tabled;
     bool m_impure = false; // a bound evaluation was not deterministic
     // The longest element whose substitution the compiled path stands for (no index in it).
     size_t m_longestBound = 0;

@@ -59,15 +59,11 @@ Decoding::Decoding(
         if (m_cancel)
             m_decoder->setCancelFlag(m_cancel->flag());
     }
-    restart();
+    m_stream = std::make_unique<StreamDecoder>(*m_decoder, m_request.separator, streamOptions());
 }
 
-void Decoding::restart()
+StreamOptions Decoding::streamOptions()
 {
-    if (!m_decoder)
-        return;
-    m_text.clear();
-    m_codes.clear();
     StreamOptions options;
     options.keepSkipped = m_request.keepSkipped;
     options.maxElementLength = m_request.maxElementLength;
@@ -79,7 +75,17 @@ void Decoding::restart()
         options.maxCodes = m_request.maxCodes;
         options.readCode = m_request.readCode;
     }
-    m_stream = std::make_unique<StreamDecoder>(*m_decoder, m_request.separator, options);
+    return options;
+}
+
+bool Decoding::restart()
+{
+    if (!m_stream || m_request.readCodes || m_decoder->mode() != Mode::Direct)
+        return false;
+    m_text.clear();
+    m_codes.clear();
+    m_stream = std::make_unique<StreamDecoder>(*m_decoder, m_request.separator, streamOptions());
+    return true;
 }
 
 Decoding::~Decoding() = default;

@@ -89,11 +89,13 @@ public:
     void feedUtf8(std::string_view bytes);
     // Ends the text; the last chunk may come with it. Call once per text.
     DecodeOutcome finish(std::u16string_view lastChunk = {});
-    // Begins another text of the same request with the same engine and cache, its elements
-    // counted from 0 again: one extracted array after another without an engine each.
-    void restart();
+    // After finish, begins the next of many texts decoded with the same request (each array of a
+    // script), the elements, their numbers and the summary anew; saves making the engine and the
+    // equation again. Only direct mode carries nothing from one text to the next (an evaluation
+    // keeps its engine's state, Rnd's sequence for one), so only it restarts: false otherwise,
+    // and the caller makes a new decoding.
+    bool restart();
 
-    const DecodeRequest& request() const { return m_request; }
     // False once more text would change nothing (the equation stopped it, it was cancelled, or it
     // could not start).
     bool open() const;
@@ -105,6 +107,8 @@ public:
     SlowElements slowElements() const;
 
 private:
+    StreamOptions streamOptions();
+
     DecodeRequest m_request;
     const CancelToken* m_cancel;
     std::optional<script::Error> m_engineError;

@@ -31,26 +31,32 @@ constexpr CharacterTable kCharacters;
 
 #if defined(__SSE2__)
 
-size_t scanDirect(std::u16string_view text, size_t pos, char16_t separator, std::u16string& out,
-    size_t maxElements, size_t& elements)
-{
-    // Digit weights by the lanes the digits occupy: kWeights[first][end], for up to four digits.
-    struct Weights {
-        alignas(16) int16_t lanes[kLanes + 1][kLanes + 1][kLanes]{};
-        Weights()
-        {
-            for (size_t first = 0; first < kLanes; ++first) {
-                for (size_t end = first + 1; end <= kLanes && end - first <= 4; ++end) {
-                    int16_t weight = 1;
-                    for (size_t lane = end; lane-- > first;) {
-                        lanes[first][end][lane] = weight;
-                        weight = int16_t(weight * 10);
-                    }
+namespace {
+
+// Digit weights by the lanes the digits occupy: kWeights[first][end], for up to four digits.
+struct Weights {
+    alignas(16) int16_t lanes[kLanes + 1][kLanes + 1][kLanes]{};
+    constexpr Weights()
+    {
+        for (size_t first = 0; first < kLanes; ++first) {
+            for (size_t end = first + 1; end <= kLanes && end - first <= 4; ++end) {
+                int16_t weight = 1;
+                for (size_t lane = end; lane-- > first;) {
+                    lanes[first][end][lane] = weight;
+                    weight = int16_t(weight * 10);
                 }
             }
         }
-    };
-    static const Weights kWeights;
+    }
+};
+constexpr Weights kWeights;
+
+// `take(value)` appends the element's character, or returns false to leave the element (and the
+// rest) to the caller. Without `Spaces` an element is digits alone.
+template <bool Spaces, typename Take>
+[[gnu::always_inline]] inline size_t scanWith(std::u16string_view text, size_t pos,
+    char16_t separator, size_t maxElements, size_t& elements, Take take)
+{
     const __m128i sep = _mm_set1_epi16(int16_t(separator));
     const __m128i space = _mm_set1_epi16(u' ');
     const __m128i zero = _mm_set1_epi16(u'0');
@@ -71,7 +77,7 @@ size_t scanDirect(std::u16string_view text, size_t pos, char16_t separator, std:
             break;
         // Leading spaces, then one to four digits, then the separator.
         const unsigned end = unsigned(__builtin_ctz(sepMask)) / 2;
-        const unsigned first = unsigned(__builtin_ctz(~spaceMask)) / 2;
+        const unsigned first = Spaces ? unsigned(__builtin_ctz(~spaceMask)) / 2 : 0;
         if (first >= end || end - first > 4)
             break;
         const unsigned wanted = ((1u << (2 * end)) - 1) & ~((1u << (2 * first)) - 1);
@@ -81,9 +87,8 @@ size_t scanDirect(std::u16string_view text, size_t pos, char16_t separator, std:
             digit, _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights.lanes[first][end])));
         sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 8));
         sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
-        const int value = _mm_cvtsi128_si32(sum);
-        if (value < 256)
-            out.push_back(kCharacters.characters[size_t(value)]);
+        if (!take(unsigned(_mm_cvtsi128_si32(sum))))
+            break;
         pos += end + 1;
         ++count;
     }
@@ -91,10 +96,41 @@ size_t scanDirect(std::u16string_view text, size_t pos, char16_t separator, std:
     return pos;
 }
 
+} // namespace
+
+size_t scanDirect(std::u16string_view text, size_t pos, char16_t separator, std::u16string& out,
+    size_t maxElements, size_t& elements)
+{
+    return scanWith<true>(text, pos, separator, maxElements, elements, [&](unsigned value) {
+        if (value < 256)
+            out.push_back(kCharacters.characters[value]);
+        return true;
+    });
+}
+
+size_t scanTabled(std::u16string_view text, size_t pos, char16_t separator,
+    const uint32_t* characters, std::u16string& out, size_t maxElements, size_t& elements)
+{
+    return scanWith<false>(text, pos, separator, maxElements, elements, [&](unsigned value) {
+        const uint32_t entry = characters[value];
+        if (entry == 0)
+            return false;
+        out.push_back(char16_t(entry));
+        return true;
+    });
+}
+
 #else
 
 size_t scanDirect(
     std::u16string_view, size_t pos, char16_t, std::u16string&, size_t, size_t& elements)
+{
+    elements = 0;
+    return pos;
+}
+
+size_t scanTabled(std::u16string_view, size_t pos, char16_t, const uint32_t*, std::u16string&,
+    size_t, size_t& elements)
 {
     elements = 0;
     return pos;

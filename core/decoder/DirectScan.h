@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,14 @@ namespace decoder {
 // Returns the position after the last element taken and counts the elements in `elements`.
 size_t scanDirect(std::u16string_view text, size_t pos, char16_t separator, std::u16string& out,
     size_t maxElements, size_t& elements);
+
+// Every value of one to four digits indexes the table of scanTabled.
+inline constexpr size_t kTabledDigits = 4;
+inline constexpr size_t kTabledCodes = 10000;
+
+// The same for elements of one to four ASCII digits alone, each appending `characters[value]` (0
+// there: the scan stops before that element).
+size_t scanTabled(std::u16string_view text, size_t pos, char16_t separator,
+    const uint32_t* characters, std::u16string& out, size_t maxElements, size_t& elements);
 
 } // namespace decoder

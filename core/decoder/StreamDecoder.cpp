@@ -230,6 +230,9 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
     // The bulk scan knows only the window's codes, 0 to 255.
     const bool bulk =
         M == Mode::Direct && !Codes && m == 1 && m_decoder.codeRange() == CodeRange::Windows1252;
+    // Evaluation's takes only elements of digits alone, which no rule of the stream sets apart.
+    const bool tabled =
+        M == Mode::Evaluate && !Codes && m == 1 && m_options.maxElementLength >= kTabledDigits;
     size_t start = 0;
     size_t searchFrom = m_searchFrom;
     // Kept out of the member while the loop runs: a load and a store less per element.
@@ -237,6 +240,11 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
     for (;;) {
         if (bulk && dropped == 0) {
             start = bulkDirect(text, start, out);
+            if (m_cancelled)
+                return;
+            searchFrom = std::max(searchFrom, start);
+        } else if (tabled && dropped == 0) {
+            start = bulkTabled(text, start, out);
             if (m_cancelled)
                 return;
             searchFrom = std::max(searchFrom, start);
@@ -322,6 +330,31 @@ size_t StreamDecoder::bulkDirect(std::u16string_view text, size_t start, std::u1
             if (m_untilProgress == 0 && !report(start))
                 return start;
         }
+        if (scanned < batch)
+            return start;
+    }
+}
+
+// Evaluation's fast path: from `start` on, the elements the decoder would answer from its table
+// with a character; returns where the scan stopped, before the first other element.
+size_t StreamDecoder::bulkTabled(std::u16string_view text, size_t start, std::u16string& out)
+{
+    const uint32_t* characters = m_decoder.tabledCharacters();
+    if (!characters)
+        return start;
+    for (;;) {
+        const size_t batch = m_reportsProgress ? m_untilProgress : SIZE_MAX;
+        size_t scanned = 0;
+        start = scanTabled(text, start, m_separator.front(), characters, out, batch, scanned);
+        if (scanned == 0)
+            return start;
+        m_summary.separatorFound = true;
+        m_summary.elements += scanned;
+        if (!m_reportsProgress)
+            return start;
+        m_untilProgress -= scanned;
+        if (m_untilProgress == 0 && !report(start))
+            return start;
         if (scanned < batch)
             return start;
     }

@@ -79,7 +79,8 @@ struct StreamSummary {
 // Drives one Decoder (one click's worth: one engine, one working equation) over a text given in
 // chunks. Elements and separators may straddle chunks; nothing comes out before the first
 // separator, and nothing at all if the text has none. Every element passes through
-// handleElement() with its number, except those the direct-mode bulk scan takes in one go.
+// handleElement() with its number, except those the bulk scans take in one go (direct mode's, and
+// evaluation's of elements whose outcome the decoder's table already holds).
 class StreamDecoder {
 public:
     static constexpr size_t kStartLength = 40;
@@ -140,6 +141,7 @@ private:
     template <Mode M, bool Codes = false>
     void consumeIn(std::u16string_view text, bool last, std::u16string& out);
     size_t bulkDirect(std::u16string_view text, size_t start, std::u16string& out);
+    size_t bulkTabled(std::u16string_view text, size_t start, std::u16string& out);
     template <Mode M, bool Codes = false>
     void handleElement(std::u16string_view element, size_t length, std::u16string& out);
     void readCode(std::u16string_view element, size_t length);

@@ -129,8 +129,10 @@ const std::array kOptions = {
     DecodeOption{{"json", 0, "",
                      "write one JSON object per line on standard output\n"
                      "instead of the records: one per input, per array with\n"
-                     "--extract, per equation with --find-key (the fields are\n"
-                     "in the man page and docs/tessolin-decode.schema.json)"},
+                     "--extract, per equation with --find-key; with --rewrite\n"
+                     "one per replaced expression instead of the --report\n"
+                     "lines (the fields are in the man page and the JSON\n"
+                     "Schema tessolin-decode.schema.json)"},
         [](Parsing& p, const char*) { p.arguments.json = true; }},
     DecodeOption{{"text-only", 0, "",
                      "with --extract, skip every input that holds a NUL byte\n"

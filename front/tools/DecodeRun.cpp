@@ -138,11 +138,12 @@ private:
         return m_output.put(decoded.text) ? InputResult::Done : InputResult::Failed;
     }
 
-    // The input read as script text, each code array in it one record.
+    // The input read as script text, each code array in it one record. Each array is decoded
+    // and written as soon as it is found, so that only the window of the recogniser is held,
+    // however long the input.
     InputResult extractFrom(const std::string& input, InputVerdict& verdict)
     {
-        // One engine and cache for all the arrays of the input, as one click.
-        decoder::Decoding decoding(
+        ArrayDecoder arrayDecoder(
             fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator)), m_engines);
         extract::ArrayStream stream;
         std::vector<extract::CodeArray> arrays;
@@ -161,7 +162,7 @@ private:
         // the recogniser is held, however long the input.
         const auto deliver = [&]() {
             for (extract::CodeArray& array : arrays) {
-                ExtractedRecord record = extractRecord(decoding, std::move(array));
+                ExtractedRecord record = arrayDecoder.record(std::move(array));
                 if (record.decoded.end == decoder::DecodeEnd::NoToken) {
                     result = InputResult::Stopped;
                 } else if (record.decoded.end != decoder::DecodeEnd::Done) {

@@ -3,12 +3,19 @@
 
 namespace cli {
 
-ExtractedRecord extractRecord(decoder::Decoding& decoding, extract::CodeArray array)
+ArrayDecoder::ArrayDecoder(decoder::DecodeRequest request, const script::EngineFactory& engines) :
+    m_request(std::move(request)), m_engines(engines)
+{
+}
+
+ExtractedRecord ArrayDecoder::record(extract::CodeArray array)
 {
     ExtractedRecord record;
     record.line = array.line;
-    decoding.restart();
-    record.decoded = decoding.finish(extract::joinCodes(array.codes, decoding.request().separator));
+    const std::u16string text = extract::joinCodes(array.codes, m_request.separator);
+    if (!m_decoding || !m_decoding->restart())
+        m_decoding = std::make_unique<decoder::Decoding>(m_request, m_engines);
+    record.decoded = m_decoding->finish(text);
     record.array = std::move(array);
     return record;
 }

@@ -4,6 +4,7 @@
 #include "core/decoder/Decoding.h"
 #include "core/extract/CodeArrays.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,20 @@ struct ExtractedRecord {
     decoder::DecodeOutcome decoded;
 };
 
-// One array is one text of `decoding` (made from decoder::arrayRequest, once per input, so that
-// its arrays share one engine and cache), so an equation applies to every code and element numbers
-// count from 0 in each array; `decoded.end` is NoToken or NoEngine when it could not be decoded.
-ExtractedRecord extractRecord(decoder::Decoding& decoding, extract::CodeArray array);
+// Decodes the arrays of a script. One array is one decoding of `request` (made with
+// decoder::arrayRequest), so an equation applies to every code and element numbers count from 0
+// in each array; `decoded.end` is NoToken or NoEngine when it could not be decoded.
+class ArrayDecoder {
+public:
+    ArrayDecoder(decoder::DecodeRequest request, const script::EngineFactory& engines);
+    ExtractedRecord record(extract::CodeArray array);
+
+private:
+    decoder::DecodeRequest m_request;
+    const script::EngineFactory& m_engines;
+    // Kept from one array to the next where it can restart: a script of many short arrays
+    // otherwise spends most of its time making engines.
+    std::unique_ptr<decoder::Decoding> m_decoding;
+};
 
 } // namespace cli

@@ -425,18 +425,6 @@ TEST(Decoding, ArrayRequestTakesATextWithoutTheSeparator)
     const DecodeOutcome none = decoder::Decoding::run(array, u"", engines);
     EXPECT_EQ(none.end, DecodeEnd::Done);
     EXPECT_EQ(none.text, u"");
-
-    // One array after another on one engine, each numbered from 0.
-    auto log = std::make_shared<dt::EngineLog>();
-    decoder::DecodeRequest indexed = decoder::arrayRequest(u"%CHARCODE%+%INDEX%", u'.');
-    indexed.keepSkipped = 1;
-    decoder::Decoding arrays(indexed, dt::fakeEngines(log, {answers()}));
-    EXPECT_EQ(arrays.finish(u"72,72,x").text, u"HI");
-    arrays.restart();
-    const DecodeOutcome second = arrays.finish(u"72,72");
-    EXPECT_EQ(second.text, u"HI");
-    EXPECT_EQ(second.summary.skipped, 0u);
-    EXPECT_EQ(log->created, 1);
 }
 
 // A wrapped list's element of blanks and line breaks is empty, not a failure, in both modes.
@@ -473,6 +461,28 @@ TEST(Decoding, Utf8ChunksMayCutACharacter)
     EXPECT_EQ(codepage::fromUtf8("\xED\xA0\x80"
                                  "a"),
         u"\uFFFD\uFFFD\uFFFDa");
+}
+
+TEST(Decoding, RestartInDirectModeStartsTheNextTextAnew)
+{
+    auto log = std::make_shared<dt::EngineLog>();
+    auto engines = dt::fakeEngines(log, {answers()});
+    decoder::DecodeRequest describing = request(u",", u"");
+    describing.keepSkipped = 10;
+    decoder::Decoding direct(describing, engines);
+    const DecodeOutcome first = direct.finish(u"72,300,105");
+    ASSERT_TRUE(direct.restart());
+    const DecodeOutcome second = direct.finish(u"x,72");
+    expectSame(decoder::Decoding::run(describing, u"x,72", engines), second);
+    EXPECT_EQ(first.text, u"Hi");
+    EXPECT_EQ(second.summary.elements, 2u);
+    EXPECT_EQ(second.summary.firstSkipped.size(), 1u);
+    EXPECT_EQ(second.summary.firstSkipped.front().index, 0u);
+
+    // An evaluation keeps its engine's state from one text to the next: it does not restart.
+    decoder::Decoding evaluating(request(u",", u"%CHARCODE%-1"), engines);
+    evaluating.finish(u"73,106");
+    EXPECT_FALSE(evaluating.restart());
 }
 
 } // namespace
