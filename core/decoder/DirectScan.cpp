@@ -83,11 +83,35 @@ template <bool Spaces, typename Take>
         const unsigned wanted = ((1u << (2 * end)) - 1) & ~((1u << (2 * first)) - 1);
         if ((digitMask & wanted) != wanted)
             break;
-        __m128i sum = _mm_madd_epi16(
+        const __m128i sum = _mm_madd_epi16(
             digit, _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights.lanes[first][end])));
-        sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 8));
-        sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
-        if (!take(unsigned(_mm_cvtsi128_si32(sum))))
+        // The next element of digits alone, when its separator is in the same load, is taken
+        // with this one: the loop's chain of load, separator and position then serves two.
+        const unsigned rest = sepMask & ~((4u << (2 * end)) - 1);
+        const unsigned end2 = unsigned(__builtin_ctz(rest | 0x10000)) / 2;
+        const unsigned first2 = end + 1;
+        const unsigned wanted2 = ((1u << (2 * end2)) - 1) & ~((1u << (2 * first2)) - 1);
+        if (rest != 0 && end2 > first2 && end2 - first2 <= 4 && (digitMask & wanted2) == wanted2 &&
+            count + 1 < maxElements) {
+            const __m128i sum2 = _mm_madd_epi16(digit,
+                _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights.lanes[first2][end2])));
+            // Lanes 0 and 2: the two elements' values.
+            __m128i both =
+                _mm_add_epi32(_mm_unpacklo_epi64(sum, sum2), _mm_unpackhi_epi64(sum, sum2));
+            both = _mm_add_epi32(both, _mm_shuffle_epi32(both, 0xB1));
+            if (!take(unsigned(_mm_cvtsi128_si32(both))))
+                break;
+            pos += end + 1;
+            ++count;
+            if (!take(unsigned(_mm_cvtsi128_si32(_mm_srli_si128(both, 8)))))
+                break;
+            pos += end2 - end;
+            ++count;
+            continue;
+        }
+        __m128i one = _mm_add_epi32(sum, _mm_srli_si128(sum, 8));
+        one = _mm_add_epi32(one, _mm_srli_si128(one, 4));
+        if (!take(unsigned(_mm_cvtsi128_si32(one))))
             break;
         pos += end + 1;
         ++count;

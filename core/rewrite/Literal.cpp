@@ -21,13 +21,13 @@ bool allPrintable(std::string_view text)
     return true;
 }
 
-// JavaScript and Python share their escapes.
-std::string backslashLiteral(std::string_view text, char quote)
+// JavaScript's and Python's escapes, and PHP's in "...", which also escapes `$`.
+std::string backslashLiteral(std::string_view text, char quote, bool escapeDollar = false)
 {
     std::string out(1, quote);
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c == '\\' || c == static_cast<unsigned char>(quote)) {
+        if (c == '\\' || c == static_cast<unsigned char>(quote) || (escapeDollar && c == '$')) {
             out += '\\';
             out += ch;
         } else if (c == '\n')
@@ -55,24 +55,7 @@ std::string phpLiteral(std::string_view text)
         }
         return out + "'";
     }
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\\' || c == '"' || c == '$') {
-            out += '\\';
-            out += ch;
-        } else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\t')
-            out += "\\t";
-        else if (isPrintable(c))
-            out += ch;
-        else
-            hexEscape(out, c);
-    }
-    return out + "\"";
+    return backslashLiteral(text, '"', true);
 }
 
 std::string powerShellLiteral(std::string_view text)
