@@ -66,6 +66,59 @@ template <bool Spaces, typename Take>
     const size_t n = text.size();
     size_t count = 0;
     while (count < maxElements && pos + kLanes <= n) {
+        // Four elements of digits alone in sixteen lanes: the separators' places found at once,
+        // each value parsed from a load of its own, off the chain that leads to the next position.
+        if (pos + 3 * kLanes <= n && maxElements - count >= 4) {
+            const auto at = [&](size_t lane) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + lane));
+            };
+            const auto isDigit = [&](__m128i v) {
+                return _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(v, zero), flip), tenFlipped);
+            };
+            const __m128i low = at(0), high = at(kLanes);
+            const unsigned seps = unsigned(_mm_movemask_epi8(
+                _mm_packs_epi16(_mm_cmpeq_epi16(low, sep), _mm_cmpeq_epi16(high, sep))));
+            const unsigned digits =
+                unsigned(_mm_movemask_epi8(_mm_packs_epi16(isDigit(low), isDigit(high))));
+            // Bits past the sixteen lanes stand for missing separators.
+            unsigned rest = seps | 0xF0000;
+            unsigned ends[4];
+            for (unsigned& end : ends) {
+                end = unsigned(__builtin_ctz(rest));
+                rest &= rest - 1;
+            }
+            const unsigned upTo = (1u << ends[3]) - 1;
+            // Lengths one to four (the unsigned differences wrap for an empty element).
+            if (ends[3] < 2 * kLanes && ((digits | seps) & upTo) == upTo && ends[0] - 1 < 4 &&
+                ends[1] - ends[0] - 2 < 4 && ends[2] - ends[1] - 2 < 4 &&
+                ends[3] - ends[2] - 2 < 4) {
+                const auto part = [&](unsigned first, unsigned end) {
+                    return _mm_madd_epi16(_mm_sub_epi16(at(first), zero),
+                        _mm_load_si128(
+                            reinterpret_cast<const __m128i*>(kWeights.lanes[0][end - first])));
+                };
+                const __m128i p0 = part(0, ends[0]), p1 = part(ends[0] + 1, ends[1]);
+                const __m128i p2 = part(ends[1] + 1, ends[2]), p3 = part(ends[2] + 1, ends[3]);
+                const __m128i a =
+                    _mm_add_epi32(_mm_unpacklo_epi32(p0, p1), _mm_unpackhi_epi32(p0, p1));
+                const __m128i b =
+                    _mm_add_epi32(_mm_unpacklo_epi32(p2, p3), _mm_unpackhi_epi32(p2, p3));
+                alignas(16) uint32_t values[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(values),
+                    _mm_add_epi32(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)));
+                size_t taken = 0;
+                while (taken < 4 && take(values[taken]))
+                    ++taken;
+                count += taken;
+                if (taken < 4) {
+                    if (taken > 0)
+                        pos += ends[taken - 1] + 1;
+                    break;
+                }
+                pos += ends[3] + 1;
+                continue;
+            }
+        }
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
         const unsigned sepMask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, sep)));
         const unsigned spaceMask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, space)));
