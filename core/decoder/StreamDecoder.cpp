@@ -12,6 +12,7 @@ namespace {
 constexpr size_t kDescribedBatch = 64;
 constexpr size_t kProgressElements = 4096;
 constexpr uint64_t kProgressEvaluations = 8;
+constexpr unsigned kMaxTabledMisses = 10;
 } // namespace
 
 StreamDecoder::StreamDecoder(
@@ -243,8 +244,11 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
             if (m_cancelled)
                 return;
             searchFrom = std::max(searchFrom, start);
-        } else if (tabled && dropped == 0) {
-            start = bulkTabled(text, start, out);
+        } else if (tabled && dropped == 0 && m_decoder.tabledCharacters()) {
+            if (m_tabledWait > 0)
+                --m_tabledWait;
+            else
+                start = bulkTabled(text, start, out);
             if (m_cancelled)
                 return;
             searchFrom = std::max(searchFrom, start);
@@ -340,14 +344,19 @@ size_t StreamDecoder::bulkDirect(std::u16string_view text, size_t start, std::u1
 size_t StreamDecoder::bulkTabled(std::u16string_view text, size_t start, std::u16string& out)
 {
     const uint32_t* characters = m_decoder.tabledCharacters();
-    if (!characters)
-        return start;
     for (;;) {
         const size_t batch = m_reportsProgress ? m_untilProgress : SIZE_MAX;
         size_t scanned = 0;
         start = scanTabled(text, start, m_separator.front(), characters, out, batch, scanned);
-        if (scanned == 0)
+        // After a miss (a value's first time, or no short integer) some elements go the ordinary
+        // way before the scan is tried again, more after each miss in a row: over distinct
+        // values it would only cost.
+        if (scanned == 0) {
+            m_tabledMisses = std::min(m_tabledMisses + 1, kMaxTabledMisses);
+            m_tabledWait = (size_t(1) << m_tabledMisses) - 1;
             return start;
+        }
+        m_tabledMisses = 0;
         m_summary.separatorFound = true;
         m_summary.elements += scanned;
         if (!m_reportsProgress)

@@ -160,6 +160,8 @@ private:
     std::u16string m_pending; // the element in progress (and maybe part of a separator)
     uint64_t m_consumed = 0;  // code units of the text before m_pending
     size_t m_searchFrom = 0;
+    size_t m_tabledWait = 0; // elements before the tabled scan is tried again
+    unsigned m_tabledMisses = 0;
     size_t m_droppedLength = 0; // units of the element in progress dropped for being too long
     std::u16string m_droppedStart;
     bool m_stopped = false;
