@@ -22,6 +22,9 @@ StreamDecoder::StreamDecoder(
     m_reportsProgress(m_options.cancel != nullptr), m_untilProgress(kProgressElements)
 {
     m_stopped = m_separator.empty();
+    // The decoder may have decoded other texts before (Decoding::restart).
+    m_lastEvaluations = m_decoder.evaluations();
+    m_budgetsSeen = m_decoder.budgetsSpent();
 }
 
 void StreamDecoder::feed(std::u16string_view chunk, std::u16string& out)
