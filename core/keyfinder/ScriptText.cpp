@@ -117,6 +117,9 @@ struct Judge {
                 cost = 4.5;
             } else if (mask & (U_GC_ZS_MASK | U_GC_S_MASK)) {
                 cost = 7;
+            } else if ((c >= 0x200C && c <= 0x200F) || c == 0x061C ||
+                (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
+                cost = 5; // joiners and direction marks, common in right-to-left texts
             } else {
                 return false; // controls, formats, private use, unassigned
             }
