@@ -187,13 +187,8 @@ std::vector<Candidate> searchScriptKeys(std::span<const Element> elements, size_
             if (!judge.add(plain[d].first, plain[d].second))
                 return;
         }
-        size_t longest = 0;
-        size_t run = 0;
-        for (const Element& e : elements) {
-            run = isLetter(equation.decode(e.code, e.index)) ? run + 1 : 0;
-            longest = std::max(longest, run);
-        }
-        if (const std::optional<double> score = scriptTextScore(plain, longest))
+        // Word lengths need every code: they are checked on the best keys only.
+        if (const std::optional<double> score = scriptTextScore(plain, 0))
             scored.push_back({*score, equation.complexity(), equation});
     };
     tryKey(Equation{});
@@ -215,6 +210,16 @@ std::vector<Candidate> searchScriptKeys(std::span<const Element> elements, size_
     for (const Scored& s : scored) {
         if (found.size() >= count)
             break;
+        size_t longest = 0;
+        size_t run = 0;
+        for (const Element& e : elements) {
+            run = isLetter(s.equation.decode(e.code, e.index)) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        for (size_t d = 0; d < distinct.size(); ++d)
+            plain[d] = {s.equation.decode(distinct[d].first, 0), distinct[d].second};
+        if (!scriptTextScore(plain, longest))
+            continue;
         std::u16string text;
         for (const Element& e : elements) {
             const decoder::Utf16Units units =
