@@ -1,6 +1,8 @@
 // The strings of the file around the expressions, and escaping a text for each of them.
 #include "core/rewrite/HostLexer.h"
 
+#include "core/rewrite/Bytes.h"
+
 #include <algorithm>
 
 namespace rewrite {
@@ -12,8 +14,6 @@ bool isWordByte(char c)
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
         u >= 0x80;
 }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
 bool startsWith(std::string_view text, size_t i, std::string_view prefix, bool anyCase = false)
 {

@@ -2,6 +2,8 @@
 // with the chain's joiner.
 #include "core/rewrite/Neighbours.h"
 
+#include "core/rewrite/Bytes.h"
+
 #include <span>
 
 namespace rewrite {
@@ -61,47 +63,27 @@ std::span<const Operator> operatorsOf(Language language)
     return {};
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-
-bool sameText(std::string_view text, std::string_view lowerName)
-{
-    if (text.size() != lowerName.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (lower(text[i]) != lowerName[i])
-            return false;
-    return true;
-}
-
 std::optional<int> levelOf(Language language, std::string_view op)
 {
     for (const Operator& o : kEveryLanguage)
         if (o.text == op)
             return o.level;
     for (const Operator& o : operatorsOf(language))
-        if (sameText(op, o.text))
+        if (sameWord(op, o.text))
             return o.level;
     return std::nullopt;
 }
 
-bool isWordByte(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
-        u == '$' || u >= 0x80;
-}
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isOperatorByte(char c)
 {
     return std::string_view("+-*/%<>=!&|^~?.:@\\").find(c) != std::string_view::npos;
 }
-bool isBreak(char c) { return c == '\n' || c == '\r'; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
 // Where an operand can end: the operator after it is binary.
 bool endsOperand(char c)
 {
-    return isWordByte(c) || c == ')' || c == ']' || c == '}' || c == '"' || c == '\'' || c == '`';
+    return isNameByte(c) || c == ')' || c == ']' || c == '}' || c == '"' || c == '\'' || c == '`';
 }
 
 // A line break a statement goes on across: VB's ` _` and Python's `\` at the end of a line.
@@ -203,9 +185,9 @@ Bind bindBefore(
     if (p <= floor)
         return Bind::Looser;
     const char c = text[p - 1];
-    if (isWordByte(c)) {
+    if (isNameByte(c)) {
         size_t start = p - 1;
-        while (start > floor && isWordByte(text[start - 1]))
+        while (start > floor && isNameByte(text[start - 1]))
             --start;
         const std::string_view word = text.substr(start, p - start);
         if (isDigit(word.front()))
@@ -284,19 +266,19 @@ Bind bindAfter(
     if (q >= ceiling)
         return Bind::Looser;
     const char c = text[q];
-    if (isWordByte(c)) {
+    if (isNameByte(c)) {
         if (isDigit(c))
             return Bind::Tighter;
         size_t end = q;
-        while (end < ceiling && isWordByte(text[end]))
+        while (end < ceiling && isNameByte(text[end]))
             ++end;
         const std::optional<int> op = levelOf(language, text.substr(q, end - q));
         return op ? compare(*op, level, false, false) : Bind::Looser;
     }
     if (language == Language::PowerShell && c == '-' && q + 1 < ceiling &&
-        isWordByte(text[q + 1])) {
+        isNameByte(text[q + 1])) {
         size_t end = q + 1;
-        while (end < ceiling && isWordByte(text[end]))
+        while (end < ceiling && isNameByte(text[end]))
             ++end;
         const std::optional<int> op = levelOf(language, text.substr(q, end - q));
         return op ? compare(*op, level, false, false) : Bind::Tighter;

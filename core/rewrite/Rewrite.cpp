@@ -4,6 +4,7 @@
 #include "core/rewrite/Rewrite.h"
 
 #include "core/extract/CodeArrays.h"
+#include "core/rewrite/Bytes.h"
 #include "core/rewrite/HostLexer.h"
 #include "core/rewrite/Literal.h"
 #include "core/rewrite/Neighbours.h"
@@ -33,32 +34,13 @@ constexpr Language kPreference[] = {Language::Python, Language::VBScript, Langua
 constexpr int kMaxLayers = 16;
 constexpr int kMaxDepth = 64; // parentheses in one code
 
-bool isWordByte(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
-        u == '$' || u >= 0x80;
-}
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isBreak(char c) { return c == '\n' || c == '\r'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 int hexValue(char c)
 {
     if (isDigit(c))
         return c - '0';
     c = lower(c);
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-bool sameWord(std::string_view text, std::string_view lowerName)
-{
-    if (text.size() != lowerName.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (lower(text[i]) != lowerName[i])
-            return false;
-    return true;
 }
 
 Host hostOf(Language language) { return Host(uint8_t(language)); }
@@ -165,7 +147,7 @@ public:
         for (;;) {
             while (isBlank(at(i)) || isBreak(at(i)))
                 ++i;
-            if (at(i) != '_' || (i > 0 && isWordByte(m_text[i - 1])))
+            if (at(i) != '_' || (i > 0 && isNameByte(m_text[i - 1])))
                 return i;
             const size_t j = skipBlanks(i + 1);
             if (!isBreak(at(j)))
@@ -176,7 +158,7 @@ public:
 
     size_t wordEnd(size_t i) const
     {
-        while (i < m_text.size() && isWordByte(m_text[i]))
+        while (i < m_text.size() && isNameByte(m_text[i]))
             ++i;
         return i;
     }
@@ -231,9 +213,9 @@ public:
         if (p < 6 || m_text.compare(p - 6, 6, "String") != 0)
             return i;
         p -= 6;
-        while (p > 1 && m_text[p - 1] == '.' && isWordByte(m_text[p - 2])) {
+        while (p > 1 && m_text[p - 1] == '.' && isNameByte(m_text[p - 2])) {
             size_t start = p - 1;
-            while (start > 0 && isWordByte(m_text[start - 1]))
+            while (start > 0 && isNameByte(m_text[start - 1]))
                 --start;
             p = start;
         }
@@ -252,7 +234,7 @@ private:
         Gap out;
         for (;;) {
             i = skipBlanks(i);
-            if (at(i) == '_' && (i == 0 || !isWordByte(m_text[i - 1]))) {
+            if (at(i) == '_' && (i == 0 || !isNameByte(m_text[i - 1]))) {
                 const size_t j = skipBlanks(i + 1);
                 if (isBreak(at(j))) {
                     i = j + 1 + (at(j) == '\r' && at(j + 1) == '\n');
@@ -314,7 +296,7 @@ private:
         std::optional<size_t> end;
         if (at(i) == '[')
             end = castItem(i, chain, out);
-        else if (isWordByte(at(i)) && !isDigit(at(i)) && (i == 0 || !isWordByte(m_text[i - 1])))
+        else if (isNameByte(at(i)) && !isDigit(at(i)) && (i == 0 || !isNameByte(m_text[i - 1])))
             end = namedItem(i, chain, out);
         if (!end) {
             chain.codes.resize(out.firstCode);
@@ -348,7 +330,7 @@ private:
         if (!close || out.languages == 0)
             return std::nullopt;
         j = skipBlanks(*close);
-        if (!sameWord(m_text.substr(j, 5), "-join") || isWordByte(at(j + 5)))
+        if (!sameWord(m_text.substr(j, 5), "-join") || isNameByte(at(j + 5)))
             return std::nullopt;
         j = skipBlanks(j + 5);
         if (!((at(j) == '\'' && at(j + 1) == '\'') || (at(j) == '"' && at(j + 1) == '"')))
@@ -378,7 +360,7 @@ private:
             if (at(j) != '.')
                 return std::nullopt;
             j = skipBlanks(j + 1);
-            if (m_text.compare(j, 12, "fromCharCode") != 0 || isWordByte(at(j + 12)))
+            if (m_text.compare(j, 12, "fromCharCode") != 0 || isNameByte(at(j + 12)))
                 return std::nullopt;
             open = skipBlanks(j + 12);
             out.languages = bit(Language::JavaScript);
@@ -433,12 +415,12 @@ private:
             while (q > 0 && isBlank(m_text[q - 1]))
                 --q;
             return q >= 7 && sameWord(m_text.substr(q - 7, 7), "convert") &&
-                (q == 7 || !isWordByte(m_text[q - 8]));
+                (q == 7 || !isNameByte(m_text[q - 8]));
         }
-        if (!isWordByte(m_text[p - 1]) || isDigit(m_text[p - 1]))
+        if (!isNameByte(m_text[p - 1]) || isDigit(m_text[p - 1]))
             return false;
         size_t start = p - 1;
-        while (start > 0 && (isWordByte(m_text[start - 1]) || m_text[start - 1] == '@'))
+        while (start > 0 && (isNameByte(m_text[start - 1]) || m_text[start - 1] == '@'))
             --start;
         const std::string_view word = m_text.substr(start, p - start);
         static constexpr std::string_view kExpressionWords[] = {"select", "where", "and", "or",
@@ -486,7 +468,7 @@ private:
                 if (__builtin_mul_overflow(out.value, 16, &out.value) ||
                     __builtin_add_overflow(out.value, hexValue(at(j)), &out.value))
                     return std::nullopt;
-            if (ampH && at(j) == '&' && !isWordByte(at(j + 1)))
+            if (ampH && at(j) == '&' && !isNameByte(at(j + 1)))
                 ++j;
             if (ampH && out.value > 0x7FFF && out.value <= 0xFFFF)
                 out.value -= 0x10000; // an Integer in VB
@@ -500,7 +482,7 @@ private:
                     __builtin_add_overflow(out.value, at(j) - '0', &out.value))
                     return std::nullopt;
         }
-        if (isWordByte(at(j)) || (at(j) == '.' && isDigit(at(j + 1))))
+        if (isNameByte(at(j)) || (at(j) == '.' && isDigit(at(j + 1))))
             return std::nullopt;
         out.end = j;
         return out;
@@ -720,7 +702,7 @@ private:
     size_t nextName(size_t i, size_t end) const
     {
         while (
-            i < end && !(m_text[i] == '[' || (isWordByte(m_text[i]) && !isWordByte(m_text[i - 1]))))
+            i < end && !(m_text[i] == '[' || (isNameByte(m_text[i]) && !isNameByte(m_text[i - 1]))))
             ++i;
         return i;
     }
