@@ -2,6 +2,7 @@
 // regular run taken as the separator, and each element read as the proposed equation reads it.
 #include "core/keyfinder/Layout.h"
 
+#include "base/engine/Digits.h"
 #include "core/decoder/Decoding.h"
 #include "core/decoder/Splitter.h"
 #include "core/decoder/WrappedElement.h"
@@ -36,27 +37,9 @@ constexpr size_t kCountedElements = 4096;
 // A run between two numbers longer than this is no separator.
 constexpr size_t kLongestSeparator = 8;
 
-int digitValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
+int radixOf(Radix radix) { return radix == Radix::Hex ? 16 : radix == Radix::Octal ? 8 : 10; }
 
-bool isDigitOf(char16_t c, Radix radix)
-{
-    const int v = digitValue(c);
-    switch (radix) {
-    case Radix::Decimal: return v >= 0 && v < 10;
-    case Radix::Hex: return v >= 0;
-    case Radix::Octal: return v >= 0 && v < 8;
-    }
-    return false;
-}
+bool isDigitOf(char16_t c, Radix radix) { return script::radixDigit(c, radixOf(radix)) >= 0; }
 
 char16_t upper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
 
@@ -79,10 +62,10 @@ Radix tokenDigits(const PrefixRow& row) { return row.text == u"\\" ? Radix::Deci
 // FFFF come out negative; std::nullopt past 32 bits.
 std::optional<int64_t> radixValue(std::u16string_view digits, Radix radix)
 {
-    const int64_t base = radix == Radix::Hex ? 16 : radix == Radix::Octal ? 8 : 10;
+    const int base = radixOf(radix);
     int64_t value = 0;
     for (const char16_t c : digits) {
-        value = value * base + digitValue(c);
+        value = value * base + script::radixDigit(c, base);
         if (value > 0xFFFFFFFF)
             return std::nullopt;
     }
