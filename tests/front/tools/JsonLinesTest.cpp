@@ -47,7 +47,8 @@ TEST(InputJson, PiecesGiveTheObjectOfTheWholeText)
 TEST(InputJson, PastMemoryTheFieldsComeBackFromTheirFiles)
 {
     decoder::StreamSummary summary;
-    const std::u16string piece(4096, u'\u20AC'); // the euro sign: three bytes in the text, one in hex
+    const std::u16string piece(
+        4096, u'\u20AC'); // the euro sign: three bytes in the text, one in hex
     cli::InputJson json(false);
     std::string text, hex;
     while (!json.spilled()) {
