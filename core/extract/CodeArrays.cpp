@@ -16,8 +16,9 @@ enum class Shape : uint8_t {
     CastList, // the name, then ( codes ) or @( codes )
 };
 
-// Names whose language only the joiner of their chain tells.
-enum class Family : uint8_t { Other, Chr, Char };
+// Names whose language only the joiner of their chain tells, and String's methods, whose
+// expression starts at the receiver.
+enum class Family : uint8_t { Other, Chr, Char, String };
 
 struct Pattern {
     std::string_view name; // lower case, matched in any letter case
@@ -30,9 +31,9 @@ struct Pattern {
 
 // The names that mark an array. A name made of word characters is matched as a whole word.
 constexpr Pattern kPatterns[] = {
-    {"fromcharcode", Shape::Call, true, Kind::Call,
-        Language::JavaScript}, // String.fromCharCode(72)
-    {"fromcodepoint", Shape::Call, true, Kind::Call, Language::JavaScript},
+    {"fromcharcode", Shape::Call, true, Kind::Call, Language::JavaScript,
+        Family::String}, // String.fromCharCode(72)
+    {"fromcodepoint", Shape::Call, true, Kind::Call, Language::JavaScript, Family::String},
     {"chr", Shape::Call, true, Kind::Call, Language::None, Family::Chr}, // VBScript, PHP, Perl, ...
     {"chr$", Shape::Call, true, Kind::Call, Language::VBScript},
     {"chrw", Shape::Call, true, Kind::Call, Language::VBScript},
@@ -628,19 +629,47 @@ private:
                     codes.codes.size() == before)
                     break;
                 if (items.empty()) {
-                    items.push_back(Span{m_base + i, m_base + end});
+                    items.push_back(Span{m_base + callStart(i, pattern), m_base + end});
                     if (language == Language::None)
                         language = joinedLanguage(pattern.family, next->joiner);
                 }
                 if (language == Language::None)
                     language = next->named.pattern->language;
-                items.push_back(Span{m_base + next->at, m_base + codes.end});
+                items.push_back(
+                    Span{m_base + callStart(next->at, *next->named.pattern), m_base + codes.end});
                 end = codes.end;
             }
         }
         const Kind kind = items.empty() ? pattern.kind : Kind::Chain;
-        record(i, end, kind, language, std::move(codes.codes), std::move(items));
+        record(
+            callStart(i, pattern), end, kind, language, std::move(codes.codes), std::move(items));
         return end;
+    }
+
+    // Where the call of the name at i starts: at `String` of `String.fromCharCode` or
+    // `String['fromCharCode']`, blanks allowed around the point.
+    size_t callStart(size_t i, const Pattern& pattern) const
+    {
+        if (pattern.family != Family::String)
+            return i;
+        const size_t low = lowest(i);
+        size_t p = i;
+        if (p >= low + 2 && at(p - 2) == '[' && (at(p - 1) == '\'' || at(p - 1) == '"')) {
+            p -= 2;
+        } else {
+            while (p > low && blank(p - 1))
+                --p;
+            if (p == low || at(p - 1) != '.')
+                return i;
+            --p;
+            while (p > low && blank(p - 1))
+                --p;
+        }
+        constexpr std::string_view receiver = "string";
+        if (p < low + receiver.size() || !matches(p - receiver.size(), receiver))
+            return i;
+        p -= receiver.size();
+        return p > 0 && word(p - 1) ? i : p;
     }
 
     struct Join {
@@ -650,7 +679,7 @@ private:
     };
 
     // After an item ending at i: where the next name starts when a joiner follows, skipping a
-    // receiver such as `String.` or `String['` before it.
+    // receiver such as `String.`, `String .` or `String['` before it.
     std::optional<Join> joined(size_t i) const
     {
         i = skipSpace(i);
@@ -674,8 +703,8 @@ private:
             if (!word(i) || digit(i))
                 return std::nullopt;
             const size_t end = wordEnd(i);
-            if (at(end) == '.')
-                i = end + 1;
+            if (const size_t dot = skipBlanks(end); at(dot) == '.')
+                i = skipBlanks(dot + 1);
             else if (at(end) == '[' && (at(end + 1) == '\'' || at(end + 1) == '"'))
                 i = end + 2;
             else

@@ -159,6 +159,37 @@ TEST(CodeArrays, Positions)
     EXPECT_EQ(arrays[0].items[1].end, 22u);
 }
 
+// String's methods start at the receiver however it is written; another receiver is not taken.
+TEST(CodeArrays, FromCharCodeStartsAtString)
+{
+    const struct {
+        std::string_view text;
+        std::string_view expression;
+    } cases[] = {
+        {"x = String.fromCharCode(72)", "String.fromCharCode(72)"},
+        {"x = String \t. fromCharCode (72)", "String \t. fromCharCode (72)"},
+        {"x=String['fromCharCode'](72)", "String['fromCharCode'](72)"},
+        {"x = string.FROMCODEPOINT(72)", "string.FROMCODEPOINT(72)"},
+        {"x = MyString.fromCharCode(72)", "fromCharCode(72)"},
+        {"x = s.fromCharCode(72)", "fromCharCode(72)"},
+        {"String\n.fromCharCode(72)", "fromCharCode(72)"},
+        {"String.fromCharCode(72) + String . fromCharCode(105)",
+            "String.fromCharCode(72) + String . fromCharCode(105)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<extract::CodeArray> arrays = extract::findCodeArrays(c.text);
+        ASSERT_EQ(arrays.size(), 1u);
+        EXPECT_EQ(c.text.substr(arrays[0].begin, arrays[0].end - arrays[0].begin), c.expression);
+    }
+    const std::vector<extract::CodeArray> chain =
+        extract::findCodeArrays(std::string_view("String.fromCharCode(72)+String.fromCharCode(9)"));
+    ASSERT_EQ(chain.size(), 1u);
+    ASSERT_EQ(chain[0].items.size(), 2u);
+    EXPECT_EQ(chain[0].items[0].begin, 0u);
+    EXPECT_EQ(chain[0].items[1].begin, 24u);
+}
+
 // What the JSON output tells of each array: kind, language, line and column.
 TEST(CodeArrays, Facts)
 {
@@ -172,8 +203,8 @@ TEST(CodeArrays, Facts)
     };
     using extract::Kind;
     const Fact facts[] = {
-        {"fromCharCode is JavaScript", "eval(String.fromCharCode(72, 105))", Kind::Call,
-            "javascript", 1, 13},
+        {"fromCharCode is JavaScript, from String on", "eval(String.fromCharCode(72, 105))",
+            Kind::Call, "javascript", 1, 6},
         {"a chain of Chr and & is VBScript", "x = Chr(72) & Chr(105)", Kind::Chain, "vbscript", 1,
             5},
         {"Chr alone tells no language", "Chr(72)", Kind::Call, "", 1, 1},
