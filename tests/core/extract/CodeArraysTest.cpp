@@ -326,6 +326,37 @@ TEST(CodeArrays, StreamMatchesWholeText)
     }
 }
 
+// A long expression is read on from where the window ran out: the same arrays, whether it ends
+// as an array or turns out to be none (then its parts are arrays of their own).
+TEST(CodeArrays, StreamGoesOnWithLongExpressions)
+{
+    const auto repeat = [](std::string_view unit, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += unit;
+        return out;
+    };
+    const std::string cases[] = {
+        "x = " + repeat("72,", 2000) + "105;",
+        repeat("72,", 2000) + "105x",
+        "s = " + repeat("0x48 ", 900) + "0x49",
+        "String.fromCharCode(" + repeat("72, 1+2,", 1000) + "105)",
+        "String.fromCharCode(" + repeat("72, 1+2,", 1000) + "x) + Chr(1)",
+        "String.fromCharCode(" + repeat("72, 1+2,", 1000),
+        "a = [" + repeat(" 72,\n", 1500) + "]",
+        "(" + repeat("72,", 1500) + "-)",
+        repeat("Chr(72) & ", 700) + "Chr(105)",
+        repeat("Chr(72) & ", 700) + "Chr(x)",
+        "Chr(1) & String.fromCharCode(" + repeat("72,", 1000) + "9) + Chr(2)",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const std::vector<extract::CodeArray> whole = extract::findCodeArrays(text);
+        for (size_t chunk : {size_t(3), size_t(100), size_t(4099)})
+            expectSame(streamed(text, chunk), whole);
+    }
+}
+
 // Long inputs: the window is dropped behind, and a long array grows it only while it is read.
 TEST(CodeArrays, StreamHoldsAWindow)
 {
