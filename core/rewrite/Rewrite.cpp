@@ -609,15 +609,20 @@ char fileQuote(std::string_view text)
 
 class Rewriter {
 public:
-    Rewriter(std::string_view text, Host host, char quote, int layer) :
-        m_text(text), m_parser(text), m_host(host), m_quote(quote), m_layer(layer)
+    Rewriter(std::string_view text, Host host, char quote, int layer, Watch watch = {}) :
+        m_text(text), m_parser(text), m_host(host), m_quote(quote), m_layer(layer), m_watch(watch)
     {
+    }
+
+    bool cancelled() const
+    {
+        return m_watch.cancel && m_watch.cancel->load(std::memory_order_relaxed);
     }
 
     std::vector<Edit> run()
     {
         const Chains chains = findChains();
-        if (chains.empty())
+        if (chains.empty() || cancelled())
             return {};
         const std::optional<Language> textLanguage = languageOfText(m_text, chains);
         const bool given = m_host != Host::Unknown;
@@ -630,6 +635,8 @@ public:
         std::vector<Edit> edits;
         size_t string = 0;
         for (size_t k = 0; k < chains.size(); ++k) {
+            if (cancelled())
+                return {};
             const Chain chain = chains[k];
             while (string < m_strings.size() && m_strings[string].end < chain.begin())
                 ++string;
@@ -669,6 +676,11 @@ private:
         extract::ArrayStream stream;
         std::vector<extract::CodeArray> arrays;
         for (size_t at = 0;; at += kChunk) {
+            if (cancelled())
+                return {};
+            if (m_watch.part && !m_text.empty())
+                m_watch.part->store(double(std::min(at, m_text.size())) / double(m_text.size()),
+                    std::memory_order_relaxed);
             if (at < m_text.size())
                 stream.feed(m_text.substr(at, kChunk), arrays);
             else
@@ -687,7 +699,7 @@ private:
         // Lists of numbers are arrays, no text: never replaced.
         if (array.kind == extract::Kind::Literal || array.kind == extract::Kind::BareList)
             return done;
-        for (size_t i = std::max(done, array.begin); i < array.end;) {
+        for (size_t i = std::max(done, array.begin); i < array.end && !cancelled();) {
             const size_t start = std::max(done, m_parser.itemStart(i));
             const std::optional<ParsedChain> chain = m_parser.chainAt(start);
             if (!chain) {
@@ -883,6 +895,7 @@ private:
     Host m_host;
     char m_quote;
     int m_layer;
+    Watch m_watch;
     std::optional<Language> m_hostLanguage;
     std::vector<HostString> m_strings;
 };
@@ -938,7 +951,7 @@ void locate(const std::vector<Edit>& edits, std::string_view text, bool utf8,
 
 } // namespace
 
-Rewritten rewriteScript(std::string_view bytes, Host host, bool describe)
+Rewritten rewriteScript(std::string_view bytes, Host host, bool describe, Watch watch)
 {
     Encoding encoding = Encoding::Bytes;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
@@ -965,12 +978,13 @@ Rewritten rewriteScript(std::string_view bytes, Host host, bool describe)
         }
         text = narrowed;
     }
-    Rewriter rewriter(text, host, fileQuote(text), 0);
+    Rewriter rewriter(text, host, fileQuote(text), 0, watch);
     const std::vector<Edit> edits = rewriter.run();
 
     Rewritten out;
     out.host = rewriter.host();
-    if (edits.empty()) {
+    out.cancelled = rewriter.cancelled();
+    if (edits.empty() || out.cancelled) {
         out.text = bytes;
         return out;
     }
