@@ -48,6 +48,7 @@ struct Rewritten {
     bool cancelled = false;    // stopped through Watch::cancel: text is the input, count 0
     Host host = Host::Unknown; // the kind of file it was read as: the one given, else the one
                                // found from the text
+    char quote = '"';          // the quote JavaScript's and Python's literals took
     std::vector<Replacement> replaced; // each of them in text order, when asked to describe them
 };
 
@@ -59,9 +60,12 @@ struct Watch {
 
 // `bytes` is a whole file: UTF-8 or Windows-1252, or UTF-16 LE or BE with a byte-order mark.
 // Nothing in it is run. Without `describe` only the count is kept of the replaced expressions,
-// which spares memory on inputs that hold millions of them.
-Rewritten rewriteScript(
-    std::string_view bytes, Host host = Host::Unknown, bool describe = true, Watch watch = {});
+// which spares memory on inputs that hold millions of them. `quote` is the one JavaScript's and
+// Python's literals take, or 0 to choose it from the text; the literals a rewrite writes change
+// the counts it is chosen from, so a second rewrite of its output is given the first's host and
+// quote to read it as the first did.
+Rewritten rewriteScript(std::string_view bytes, Host host = Host::Unknown, bool describe = true,
+    Watch watch = {}, char quote = 0);
 
 // From the file name's extension (.js .vbs .vba .bas .ps1 .psm1 .sql .py .php .html .htm .cs .sh
 // .bat .cmd, in any letter case); Unknown for any other.
