@@ -131,8 +131,8 @@ template <typename Unit, size_t Length>
         const __m256i is0 = digitsOf(u0, x0), is1 = digitsOf(u1, x1), is2 = digitsOf(u2, x2);
         const __m256i is3 = digitsOf(load32(p - 3), x3), is4 = digitsOf(load32(p - 4), x4);
         const uint32_t d0 = bits(is0), d1 = bits(is1);
-        const uint32_t runs = bits(_mm256_and_si256(_mm256_and_si256(is0, is1),
-            _mm256_and_si256(_mm256_and_si256(is2, is3), is4)));
+        const uint32_t runs = bits(_mm256_and_si256(
+            _mm256_and_si256(is0, is1), _mm256_and_si256(_mm256_and_si256(is2, is3), is4)));
         // Element ends (the separator's first unit), the separator's second units, and the units
         // right after a whole separator.
         const uint32_t ends = bits(_mm256_cmpeq_epi8(u0, first));
@@ -140,17 +140,17 @@ template <typename Unit, size_t Length>
         if constexpr (Length == 1) {
             after = bits(_mm256_cmpeq_epi8(u1, first));
         } else {
-            seconds = bits(
-                _mm256_and_si256(_mm256_cmpeq_epi8(u0, second), _mm256_cmpeq_epi8(u1, first)));
-            after = bits(
-                _mm256_and_si256(_mm256_cmpeq_epi8(u1, second), _mm256_cmpeq_epi8(u2, first)));
+            seconds =
+                bits(_mm256_and_si256(_mm256_cmpeq_epi8(u0, second), _mm256_cmpeq_epi8(u1, first)));
+            after =
+                bits(_mm256_and_si256(_mm256_cmpeq_epi8(u1, second), _mm256_cmpeq_epi8(u2, first)));
             broken = ends & ~bits(_mm256_cmpeq_epi8(load32(p + 1), second));
         }
         const uint32_t spaces = bits(_mm256_cmpeq_epi8(u0, space)) & padding & ~seconds;
         // Anything else; an element empty or ending in a space; a space not right after the
         // separator; five digits in a row; half a separator.
-        const uint32_t bad = ~(d0 | ends | seconds | spaces) | (ends & ~d1) | (spaces & ~after) |
-            runs | broken;
+        const uint32_t bad =
+            ~(d0 | ends | seconds | spaces) | (ends & ~d1) | (spaces & ~after) | runs | broken;
         uint32_t take = ends & (bad - 1) & ~bad;
         const size_t count = size_t(__builtin_popcount(take));
         bool stop = bad != 0;
@@ -166,8 +166,8 @@ template <typename Unit, size_t Length>
         // Lanes 0-7 and 16-23, then 8-15 and 24-31.
         const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(low, high), weights);
         const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(low, high), weights);
-        const uint32_t wide = bits(_mm256_packs_epi16(
-                                  _mm256_cmpgt_epi16(lo, ascii), _mm256_cmpgt_epi16(hi, ascii))) &
+        const uint32_t wide =
+            bits(_mm256_packs_epi16(_mm256_cmpgt_epi16(lo, ascii), _mm256_cmpgt_epi16(hi, ascii))) &
             take;
         char16_t* const from = o;
         o = packLanes(o, _mm256_castsi256_si128(lo), take & 0xFF);
@@ -222,11 +222,10 @@ size_t scanWideIn(std::basic_string_view<Unit> text, size_t pos, const WideSepar
         const size_t room = std::min(maxElements - elements, (limit - pos) / 2 + 1) + 32;
         const size_t old = out.size();
         out.resize(old + room);
-        const WideRun run = m == 1
-            ? wideBlocks<Unit, 1>(text.data(), limit, pos, separator, out.data() + old,
-                  maxElements - elements)
-            : wideBlocks<Unit, 2>(text.data(), limit, pos, separator, out.data() + old,
-                  maxElements - elements);
+        const WideRun run = m == 1 ? wideBlocks<Unit, 1>(text.data(), limit, pos, separator,
+                                         out.data() + old, maxElements - elements)
+                                   : wideBlocks<Unit, 2>(text.data(), limit, pos, separator,
+                                         out.data() + old, maxElements - elements);
         out.resize(old + run.written);
         elements += run.elements;
         if (run.stopped || run.end == pos || elements == maxElements || limit == n)
@@ -274,8 +273,8 @@ size_t scanWide(std::u16string_view, size_t pos, const WideSeparator&, std::u16s
     return pos;
 }
 
-size_t scanWide(std::string_view, size_t pos, const WideSeparator&, std::u16string&, size_t,
-    size_t& elements)
+size_t scanWide(
+    std::string_view, size_t pos, const WideSeparator&, std::u16string&, size_t, size_t& elements)
 {
     elements = 0;
     return pos;
