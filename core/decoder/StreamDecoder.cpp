@@ -13,6 +13,7 @@ constexpr size_t kDescribedBatch = 64;
 constexpr size_t kProgressElements = 4096;
 constexpr uint64_t kProgressEvaluations = 8;
 constexpr unsigned kMaxTabledMisses = 10;
+constexpr size_t kNarrowLead = 4;
 } // namespace
 
 StreamDecoder::StreamDecoder(
@@ -369,8 +370,13 @@ size_t StreamDecoder::bulkDirect(std::basic_string_view<Unit> text, size_t start
         if (m_wide)
             end = scanWide(text, start, *m_wide, out, batch, scanned);
         if constexpr (sizeof(Unit) == 2) {
-            if (scanned == 0 && m_separator.size() == 1)
+            // The wide scan starts only after a separator: a few elements the narrow way take
+            // it there.
+            if (scanned == 0 && m_separator.size() == 1) {
+                if (m_wide)
+                    batch = std::min(batch, kNarrowLead);
                 end = scanDirect(text, start, separator, out, batch, scanned);
+            }
         }
         if (scanned == 0)
             return start;
