@@ -1,4 +1,4 @@
-// Direct mode's inner loop for a one-character separator: short plain elements in bulk.
+// Direct mode's inner loops: short plain elements in bulk, by AVX2 where the processor has it.
 #include "core/decoder/DirectScan.h"
 
 #include "core/decoder/CharacterConversion.h"
@@ -199,8 +199,11 @@ template <typename Unit, size_t Length>
 
 bool hasAvx2()
 {
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-        __builtin_cpu_supports("popcnt");
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+            __builtin_cpu_supports("popcnt");
+    }();
     return has;
 }
 

@@ -1,4 +1,4 @@
-// Direct mode's inner loop for a one-character separator: short plain elements in bulk.
+// Direct mode's inner loops: short plain elements in bulk, by AVX2 where the processor has it.
 #pragma once
 
 #include <cstddef>
@@ -37,10 +37,10 @@ size_t scanWide(std::u16string_view text, size_t pos, const WideSeparator& separ
 size_t scanWide(std::string_view bytes, size_t pos, const WideSeparator& separator,
     std::u16string& out, size_t maxElements, size_t& elements);
 
-// Decodes, from `pos` on, the elements of optional spaces and one to four ASCII digits that a
-// separator follows, appending their characters to `out`, and stops before the first element of
-// any other shape (which the caller decodes the ordinary way), near the end of the text, or after
-// `maxElements`.
+// The portable scan, SSE2 where there is SSE2: decodes, from `pos` on, the elements of optional
+// spaces and one to four ASCII digits that a one-character separator follows, appending their
+// characters to `out`, and stops before the first element of any other shape (which the caller
+// decodes the ordinary way), near the end of the text, or after `maxElements`.
 // Returns the position after the last element taken and counts the elements in `elements`.
 size_t scanDirect(std::u16string_view text, size_t pos, char16_t separator, std::u16string& out,
     size_t maxElements, size_t& elements);
