@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -1343,13 +1344,29 @@ size_t ArrayStream::heldBytes() const { return m_state->window.capacity(); }
 std::u16string joinCodes(const std::vector<int64_t>& codes, std::u16string_view separator)
 {
     std::u16string out;
+    appendCodes(codes, separator, out);
+    return out;
+}
+
+void appendCodes(std::span<const int64_t> codes, std::u16string_view separator, std::u16string& out)
+{
     for (size_t i = 0; i < codes.size(); ++i) {
         if (i > 0)
             out += separator;
-        for (char c : std::to_string(codes[i]))
-            out.push_back(char16_t(c));
+        // Digits written backwards into a buffer: no string made per code.
+        char16_t digits[24];
+        char16_t* end = digits + std::size(digits);
+        char16_t* p = end;
+        const int64_t code = codes[i];
+        uint64_t magnitude = code < 0 ? 0 - uint64_t(code) : uint64_t(code);
+        do {
+            *--p = char16_t(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (code < 0)
+            *--p = u'-';
+        out.append(p, end);
     }
-    return out;
 }
 
 } // namespace extract
