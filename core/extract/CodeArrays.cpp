@@ -812,16 +812,24 @@ private:
         const size_t hexBefore = out.hexCodes;
         size_t i = 0;
         if (resumes(Resume::What::List, open) && m_resume.close == close) {
-            out.codes.insert(
-                out.codes.end(), m_resume.codes.codes.begin(), m_resume.codes.codes.end());
+            if (out.codes.empty())
+                out.codes = std::move(m_resume.codes.codes);
+            else
+                out.codes.insert(
+                    out.codes.end(), m_resume.codes.codes.begin(), m_resume.codes.codes.end());
             out.hexCodes += m_resume.codes.hexCodes;
+            m_resume.codes = {};
             i = m_resume.from - m_base;
         } else {
             i = skipSpace(open + 1);
-            if (at(i) == close) {
+            const uint32_t first = at(i);
+            if (first == close) {
                 out.end = i + 1;
                 return true;
             }
+            // What starts no code fails here, before the whole descent to a number does.
+            if (first - '0' >= 10 && first != '(' && first != '+' && first != '-' && first != '&')
+                return false;
         }
         // The items read before the window ran out, should it run out.
         size_t kept = before, keptHex = hexBefore, keptFrom = 0;
