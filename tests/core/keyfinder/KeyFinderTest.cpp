@@ -328,6 +328,30 @@ TEST(FindEquations, UnicodeFindsTextsInOtherScripts)
     }
 }
 
+TEST(FindEquations, UnicodeTextIsWhatDecodeGives)
+{
+    // Windows-1252 quotes and a dash are C1 controls when codes are read as code points.
+    const std::string text = "\x93Quoted\x94 \x97 " + std::string(kText) + "caf\xE9.\n";
+    const Equation key{Family::Xor, 1, 23};
+    const script::EngineFactory engines = script::defaultEngineFactory();
+    keyfinder::FindOptions options;
+    options.unicode = true;
+    const auto result = keyfinder::findEquations(encodedText(text, key), u",", engines, options);
+    ASSERT_FALSE(result.candidates.empty());
+    const keyfinder::Candidate& first = result.candidates.front();
+    EXPECT_EQ(first.equation.text(), key.text());
+    decoder::DecodeRequest request;
+    request.equation = first.equation.text();
+    request.separator = u",";
+    request.range = decoder::CodeRange::Unicode;
+    const decoder::DecodeOutcome decoded =
+        decoder::Decoding::run(std::move(request), encodedText(text, key), engines);
+    EXPECT_EQ(first.text, codepage::toUtf8(decoded.text));
+    // Up to the first character the preview escapes.
+    const std::u16string start = decoded.text.substr(0, decoded.text.find(u'\\'));
+    EXPECT_TRUE(keyfinder::previewOf(first).starts_with(codepage::toUtf8(start)));
+}
+
 TEST(ScriptText, OneScriptWithSpacesAndWordsOnly)
 {
     using Codes = std::vector<std::pair<int64_t, uint32_t>>;
