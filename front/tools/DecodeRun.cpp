@@ -234,7 +234,8 @@ private:
         std::u16string& text = record.decoded.text;
         std::optional<keyfinder::Candidate> key;
         if (m_arguments.findKey &&
-            (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
+            (key = keyForArray(
+                 record.array.codes, m_engines, m_decimalSeparator, m_arguments.unicode)))
             text = keyedText(*key);
         report(inputName(input) + ", array " + std::to_string(number) + " at line " +
                 std::to_string(record.line),

@@ -364,8 +364,12 @@ TEST(ScriptText, OneScriptWithSpacesAndWordsOnly)
     EXPECT_FALSE(score({{0x430, 5}, {1, 1}})) << "a control";
     EXPECT_FALSE(score({{0x430, 5}, {0xE000, 1}})) << "private use";
     EXPECT_FALSE(score({{0x430, 1}, {' ', 2}, {'1', 3}})) << "mostly no letters";
-    EXPECT_FALSE(score({{0x430, 5}, {0x431, 3}}, 40)) << "a word too long for spaces";
-    EXPECT_TRUE(score({{0x6587, 40}}, 40)) << "Han is written without spaces";
+    EXPECT_FALSE(score({{0x430, 5}, {0x431, 3}}, 60)) << "a word too long for spaces";
+    EXPECT_TRUE(score({{0x6587, 60}}, 60)) << "Han is written without spaces";
     EXPECT_GT(*score({{0x6587, 4}, {0x3002, 1}}), *score({{0x9F98, 4}, {0x3002, 1}}))
         << "a common character costs less";
+    EXPECT_TRUE(score({{0x30AB, 3}, {0x30FC, 2}, {0x3002, 1}})) << "the long vowel mark of kana";
+    EXPECT_FALSE(score({{0x430, 3}, {0x30FC, 2}, {' ', 1}})) << "the same with Cyrillic";
+    EXPECT_TRUE(score({{0x915, 3}, {0x93F, 3}, {' ', 2}})) << "vowel signs are part of words";
+    EXPECT_FALSE(score({{0x915, 3}, {0xBBF, 3}, {' ', 2}})) << "a vowel sign of another script";
 }
