@@ -219,6 +219,8 @@ Verdict judgeCode(int64_t code)
             v.cost = 3;
         } else if (mask & U_GC_ND_MASK) {
             v.cost = 4.5;
+        } else if (mask & U_GC_NO_MASK) {
+            v.cost = 7; // a superscript or a fraction
         } else if (mask & (U_GC_ZS_MASK | U_GC_S_MASK)) {
             v.cost = 7;
         } else if ((c >= 0x200B && c <= 0x200F) || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||

@@ -364,6 +364,7 @@ TEST(ScriptText, OneScriptWithSpacesAndWordsOnly)
     EXPECT_FALSE(score({{0x430, 5}, {1, 1}})) << "a control";
     EXPECT_FALSE(score({{0x430, 5}, {0xE000, 1}})) << "private use";
     EXPECT_FALSE(score({{0x430, 1}, {' ', 2}, {'1', 3}})) << "mostly no letters";
+    EXPECT_TRUE(score({{0x430, 5}, {0xB2, 1}, {' ', 2}})) << "a superscript digit";
     EXPECT_FALSE(score({{0x430, 5}, {0x431, 3}}, 60)) << "a word too long for spaces";
     EXPECT_TRUE(score({{0x6587, 60}}, 60)) << "Han is written without spaces";
     EXPECT_GT(*score({{0x6587, 4}, {0x3002, 1}}), *score({{0x9F98, 4}, {0x3002, 1}}))
