@@ -270,23 +270,26 @@ public:
         return true;
     }
 
-    // Where a chain may start for an array the recogniser found at `i`: `String.` before
-    // `fromCharCode`, and receivers such as `window.` before that.
+    // Where a chain may start for an array the recogniser found at `i` (at `String` of
+    // `String.fromCharCode`, or at `fromCharCode` after a receiver it does not take): `String.`
+    // before `fromCharCode`, and receivers such as `window.` before that.
     size_t itemStart(size_t i) const
     {
-        if (m_text.compare(i, 12, "fromCharCode") != 0)
-            return i;
         size_t p = i;
-        while (p > 0 && isBlank(m_text[p - 1]))
+        if (m_text.compare(i, 12, "fromCharCode") == 0) {
+            while (p > 0 && isBlank(m_text[p - 1]))
+                --p;
+            if (p == 0 || m_text[p - 1] != '.')
+                return i;
             --p;
-        if (p == 0 || m_text[p - 1] != '.')
+            while (p > 0 && isBlank(m_text[p - 1]))
+                --p;
+            if (p < 6 || m_text.compare(p - 6, 6, "String") != 0)
+                return i;
+            p -= 6;
+        } else if (m_text.compare(i, 6, "String") != 0) {
             return i;
-        --p;
-        while (p > 0 && isBlank(m_text[p - 1]))
-            --p;
-        if (p < 6 || m_text.compare(p - 6, 6, "String") != 0)
-            return i;
-        p -= 6;
+        }
         while (p > 1 && m_text[p - 1] == '.' && isNameByte(m_text[p - 2])) {
             size_t start = p - 1;
             while (start > 0 && isNameByte(m_text[start - 1]))

@@ -143,8 +143,11 @@ private:
     // however long the input.
     InputResult extractFrom(const std::string& input, InputVerdict& verdict)
     {
-        ArrayDecoder arrayDecoder(
-            fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator)), m_engines);
+        // One for all the inputs of this worker: making its engine costs more than a small file.
+        if (!m_arrayDecoder)
+            m_arrayDecoder = std::make_unique<ArrayDecoder>(
+                fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator)), m_engines);
+        ArrayDecoder& arrayDecoder = *m_arrayDecoder;
         extract::ArrayStream stream;
         std::vector<extract::CodeArray> arrays;
         size_t count = 0;
@@ -315,6 +318,7 @@ private:
     script::EngineFactory m_engines;
     textfile::PosixFileSystem m_files;
     DecodeOutput m_output;
+    std::unique_ptr<ArrayDecoder> m_arrayDecoder;
 };
 
 } // namespace

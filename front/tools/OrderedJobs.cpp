@@ -145,7 +145,7 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         ++m_workersEnded;
-        m_turn.notify_all();
+        m_watcher.notify_one();
     }
 
     // Draws the progress line now and then until every worker has ended.
@@ -153,7 +153,7 @@ public:
     {
         std::unique_lock lock(m_mutex);
         while (m_workersEnded < m_options.jobs) {
-            m_turn.wait_for(lock, std::chrono::milliseconds(100));
+            m_watcher.wait_for(lock, std::chrono::milliseconds(100));
             if (Clock::now() - m_lastOut >= kLatency)
                 flushOut();
             if (m_options.progress && Clock::now() - m_lastProgress >= kProgressEvery)
@@ -269,6 +269,9 @@ private:
     const JobsOptions m_options;
     std::mutex m_mutex;
     std::condition_variable m_turn;
+    // Apart from m_turn, which every job's end wakes: woken as often, the watcher would take the
+    // lock from the workers each time.
+    std::condition_variable m_watcher;
     std::deque<Slot> m_slots; // from the head to the last job begun
     size_t m_head = 0;        // the first job not done
     size_t m_next = 0;        // the first job not begun

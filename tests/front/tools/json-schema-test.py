@@ -64,7 +64,7 @@ with tempfile.TemporaryDirectory() as top:
     status, found = objects(["--extract", "-r", "--json", "s"], top, kind="array")
     expect("extract status", status, 0)
     expect("extract places", [(o["file"], o["offset"], o["length"], o["line"], o["column"]) for o in found], [
-        ("s/a.js", 21, 21, 2, 12), ("s/a.js", 48, 17, 2, 39), ("s/key.txt", 0, len(encoded), 1, 1),
+        ("s/a.js", 14, 28, 2, 5), ("s/a.js", 48, 17, 2, 39), ("s/key.txt", 0, len(encoded), 1, 1),
         ("s/sub/b.vbs", 4, 17, 1, 5)])
     expect("extract kinds", [(o["kind"], o.get("language")) for o in found], [
         ("call", "javascript"), ("literal", None), ("bare", None), ("chain", "vbscript")])
