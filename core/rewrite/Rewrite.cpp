@@ -394,8 +394,10 @@ private:
             out.languages = bit(Language::PowerShell);
             const size_t j = skipBlanks(i + 6);
             const std::optional<Number> code = at(j) == '(' ? primary(j, 0) : number(j);
+            // Not before a member or an index; a type after it, as in [char]36[char]36, is no
+            // index, and reads as its literal would.
             if (!code || (code->languages & out.languages) == 0 || at(code->end) == '.' ||
-                at(code->end) == '[')
+                (at(code->end) == '[' && !isLetter(at(code->end + 1))))
                 return std::nullopt;
             chain.codes.push_back(asCode(code->value));
             return code->end;
@@ -734,9 +736,13 @@ public:
             }
         }
         m_hostLanguage = languageOfHost(m_host);
-        if (m_host != Host::Unknown)
-            m_strings = findHostStrings(m_text, m_host);
+        if (m_host != Host::Unknown) {
+            HostText host = lexHost(m_text, m_host);
+            m_strings = std::move(host.strings);
+            m_comments = std::move(host.comments);
+        }
         size_t string = 0;
+        size_t comment = 0;
         Edits mine;
         const auto settled = [&](const Chain& chain) {
             while (string < m_strings.size() && m_strings[string].end < chain.begin())
@@ -755,6 +761,16 @@ public:
             }
             if (inside && chain.end() > inside->end)
                 across = true;
+            while (comment < m_comments.size() && m_comments[comment].end <= chain.begin())
+                ++comment;
+            m_comment = nullptr;
+            for (size_t c = comment; c < m_comments.size() && m_comments[c].begin < chain.end();
+                 ++c) {
+                if (m_comments[c].begin <= chain.begin() && chain.end() <= m_comments[c].end)
+                    m_comment = &m_comments[c];
+                else
+                    across = true;
+            }
             if (across)
                 return;
             if (given && !inside && m_hostLanguage && (chain.languages & bit(*m_hostLanguage)) == 0)
@@ -942,15 +958,28 @@ private:
         std::optional<std::string> literal = writeLiteral(language, text, m_quote);
         if (!literal)
             return;
+        const size_t begin = chain.items[from].begin;
+        const size_t end = chain.items[to - 1].end();
         if (inside) {
             literal = escapeFor(*inside, *literal);
             if (!literal)
                 return;
-        } else if (m_host != Host::Unknown && m_host != hostOf(language) &&
-            !standsAlone(*literal)) {
+        } else if ((m_comment && !m_comment->close.empty() &&
+                       literal->find(m_comment->close) != std::string::npos) ||
+            fuses(begin, end, *literal) ||
+            (m_host != Host::Unknown && m_host != hostOf(language) && !standsAlone(*literal))) {
             return;
         }
-        edits.add(chain.items[from].begin, chain.items[to - 1].end(), *literal, language);
+        edits.add(begin, end, *literal, language);
+    }
+
+    // Whether a literal for [begin, end) would run into a quote just outside it: '' before 'a'
+    // would open a triple-quoted string, "x" before "a" one string holding a quote.
+    bool fuses(size_t begin, size_t end, std::string_view literal) const
+    {
+        const auto isQuote = [](char c) { return c == '\'' || c == '"' || c == '`'; };
+        return (begin > 0 && isQuote(m_text[begin - 1]) && m_text[begin - 1] == literal.front()) ||
+            (end < m_text.size() && isQuote(m_text[end]) && m_text[end] == literal.back());
     }
 
     // Whether the host reads another language's literal as strings from its first character to
@@ -1004,6 +1033,8 @@ private:
     int m_passes = 1;
     std::optional<Language> m_hostLanguage;
     std::vector<HostString> m_strings;
+    std::vector<HostComment> m_comments;
+    const HostComment* m_comment = nullptr; // the one the chain being written lies in
 };
 
 enum class Encoding : uint8_t { Bytes, Utf8Bom, Utf16Le, Utf16Be };

@@ -43,6 +43,7 @@ public:
     void err(std::string_view bytes) override { (void)writeWhole(STDERR_FILENO, bytes); }
     void read(size_t) override {}
     bool awaitTurn() override { return true; }
+    void flush() override {}
 
 private:
     int m_error = 0;
@@ -115,6 +116,13 @@ public:
         std::unique_lock lock(m_mutex);
         m_turn.wait(lock, [&] { return index == m_head || index > m_stopAt; });
         return index <= m_stopAt;
+    }
+
+    void flush(size_t index)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (index == m_head)
+            flushOut();
     }
 
     void done(size_t index, bool stop)
@@ -295,6 +303,7 @@ public:
     void err(std::string_view bytes) override { m_scheduler.err(m_index, bytes); }
     void read(size_t bytes) override { m_scheduler.read(bytes); }
     bool awaitTurn() override { return m_scheduler.awaitTurn(m_index); }
+    void flush() override { m_scheduler.flush(m_index); }
 
 private:
     Scheduler& m_scheduler;

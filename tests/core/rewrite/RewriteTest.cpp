@@ -163,6 +163,14 @@ TEST(Rewrite, Hosts)
         {"a comment", Host::JavaScript, "// it's\nx = String.fromCharCode(72)", "// it's\nx = 'H'"},
         {"a string left open", Host::Python, "s = 'chr(72)+chr(105)\nt = chr(72)+chr(105)",
             "s = 'chr(72)+chr(105)\nt = 'Hi'"},
+        // Its literal would take the comment on over the next line.
+        {"a call across a comment's end", Host::VBScript, "' Chr(65 _\n)\nx = Chr(66)",
+            "' Chr(65 _\n)\nx = \"B\""},
+        {"a literal that would close its comment", Host::JavaScript,
+            "/* String.fromCharCode(42,47) String.fromCharCode(72) */",
+            "/* String.fromCharCode(42,47) \"H\" */"},
+        {"a literal that would run into a quote", Host::Python, "s = ''chr(72) + chr(39)",
+            "s = ''chr(72) + '\\''"},
     });
 }
 

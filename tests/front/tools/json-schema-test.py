@@ -138,4 +138,28 @@ with tempfile.TemporaryDirectory() as top:
     for line in cut.splitlines():
         json.loads(line)
 
+    # A plain decode's object larger than what is kept in memory comes out the same, whole, also
+    # when the run is cut short while it is copied out.
+    codes = [34, 0x1F600, 233, 10] * 600000
+    with open(f"{top}/big.txt", "w") as f:
+        f.write(",".join(map(str, codes)))
+    want = "".join(map(chr, codes))
+    status, out = objects(["-s", ",", "--json", "--unicode", "big.txt"], top, kind="input")
+    expect("a large object", (status, len(out)), (0, 1))
+    if out:
+        expect("its text", out[0]["text"] == want, True)
+        expect("its hex", out[0]["hex"] == want.encode().hex(), True)
+        expect("its codes", out[0]["codes"], len(codes))
+    with open(f"{top}/cut-large.json", "wb") as out:
+        running = subprocess.Popen([program, "-s", ",", "--json", "--unicode", "-j", "2", *["big.txt"] * 8],
+                                   cwd=top, stdout=out, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+        running.terminate()
+        running.wait()
+    with open(f"{top}/cut-large.json", "rb") as f:
+        cut = f.read()
+    expect("a cut run of large objects ends with a whole line", cut == b"" or cut.endswith(b"\n"), True)
+    for line in cut.splitlines():
+        expect("a cut run's object", json.loads(line)["text"] == want, True)
+
 sys.exit(1 if failed else 0)
