@@ -70,6 +70,7 @@ StreamOptions Decoding::streamOptions()
     options.cancel = m_cancel;
     options.separatorOptional = m_request.separatorOptional;
     options.slowElements = m_request.slowNotice;
+    options.scan = m_request.scan;
     if (m_request.readCodes) {
         options.codes = &m_codes;
         options.maxCodes = m_request.maxCodes;
