@@ -310,7 +310,8 @@ private:
             record.array.manyCodes.reset();
         }
         if (m_arguments.findKey &&
-            (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
+            (key = keyForArray(
+                 record.array.codes, m_engines, m_decimalSeparator, m_arguments.unicode)))
             text = keyedText(*key);
         if (m_arguments.report) // a label for each of a million tiny arrays costs more than them
             report(inputName(input) + ", array " + std::to_string(number) + " at line " +
