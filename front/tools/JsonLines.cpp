@@ -200,7 +200,7 @@ std::string arrayJson(std::string_view file, const extract::CodeArray& array,
         .bytes("kind", extract::kindName(array.kind));
     if (array.language != extract::Language::None)
         line.bytes("language", extract::languageName(array.language));
-    line.number("codes", array.codes.size())
+    line.number("codes", array.codeCount())
         .number("skipped", summary.skipped)
         .text("text", text)
         .hex("hex", outputBytes(text, unicode))
