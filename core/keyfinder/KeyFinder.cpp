@@ -42,9 +42,13 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
         size_t layout;
     };
     std::vector<Found> pool;
+    std::vector<std::optional<std::vector<Element>>> everyElement(layouts.size());
     for (size_t l = 0; l < layouts.size(); ++l) {
         std::vector<Element> searched =
             readElements(encoded, layouts[l], options.decimalSeparator, kSearchedElements);
+        // A file's key is checked against its whole structure, its end and its size.
+        if (searched.size() == kSearchedElements)
+            everyElement[l] = readElements(encoded, layouts[l], options.decimalSeparator);
         // The search numbers the codes from 0; the equation counts from the first one.
         for (Element& e : searched)
             e.index -= layouts[l].firstIndex;
@@ -57,6 +61,8 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
         }
         SearchOptions search;
         search.count = options.count;
+        if (everyElement[l])
+            search.whole = *everyElement[l];
         search.progress = [&](size_t done, size_t total) {
             return report(l * total + done, layouts.size() * total);
         };
@@ -79,7 +85,6 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
     std::stable_sort(pool.begin(), pool.end(),
         [](const Found& a, const Found& b) { return a.candidate.score > b.candidate.score; });
 
-    std::vector<std::optional<std::vector<Element>>> everyElement(layouts.size());
     auto verify = [&](Found& found) {
         const Equation& equation = found.candidate.equation;
         std::optional<std::vector<Element>>& elements = everyElement[found.layout];

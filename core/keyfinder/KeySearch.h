@@ -43,6 +43,9 @@ struct SearchOptions {
     // drops it and the next one with another text takes its place.
     std::function<bool(const Equation& equation, std::string_view text)> verify;
     const LanguageModel* model = nullptr; // the built-in model when null
+    // Every element of the input, when the search is given only the first ones: a file's
+    // size and its end tell more of its key. Their numbers may count from another start.
+    std::span<const Element> whole;
 };
 
 struct SearchResult {
