@@ -282,7 +282,7 @@ public:
     Inflater& operator=(const Inflater&) = delete;
 
     // True when the bytes from `at` inflate without error as far as the check reads, or, when
-    // that is the rest of the file, the stream ends 8 bytes before it with the size its
+    // that is the rest of the file, the stream ends 8 bytes before it with the CRC and size its
     // trailer gives.
     bool inflates(const Keyed& b, size_t at)
     {
@@ -291,6 +291,7 @@ public:
         const size_t end = std::min(b.size(), at + kInflatedCheck);
         size_t piece = 64;
         int status = Z_OK;
+        uLong crc = crc32(0, nullptr, 0);
         while (at < end && status == Z_OK) {
             const size_t count = std::min(piece, end - at);
             for (size_t i = 0; i < count; ++i)
@@ -303,6 +304,7 @@ public:
                 m_stream.next_out = m_out.data();
                 m_stream.avail_out = uInt(m_out.size());
                 status = inflate(&m_stream, Z_NO_FLUSH);
+                crc = crc32(crc, m_out.data(), uInt(m_out.size() - m_stream.avail_out));
             } while (status == Z_OK && m_stream.avail_in > 0);
             if (status == Z_BUF_ERROR)
                 status = Z_OK;
@@ -312,7 +314,8 @@ public:
         const size_t left = m_stream.avail_in + (b.size() - at);
         if (status != Z_STREAM_END || left != 8)
             return false;
-        return b.le32(b.size() - 4) == uint32_t(m_stream.total_out);
+        return b.le32(b.size() - 8) == uint32_t(crc) &&
+            b.le32(b.size() - 4) == uint32_t(m_stream.total_out);
     }
 
 private:
@@ -567,14 +570,15 @@ bool sevenZipHolds(const Keyed& b, Checker& checker)
 
 void cabinetGuesses(size_t n, std::vector<Guess>& out)
 {
-    // One folder and one file, version 1.3, no reserved areas, and the file's name after the
-    // header: as gcab and makecab write a small cabinet.
+    // One folder, fewer than 256 files, version 1.3, no reserved areas, and the first file's
+    // entry after the header: as gcab and makecab write a small cabinet.
     Guess guess;
     addBytes(guess, 0, std::string_view("MSCF\0\0\0\0", 8));
     addLe32(guess, 12, 0);
     addLe32(guess, 16, 44);
     addLe32(guess, 20, 0);
-    addBytes(guess, 24, std::string_view("\x03\x01\x01\0\x01\0\0\0", 8));
+    addBytes(guess, 24, std::string_view("\x03\x01\x01\0", 4));
+    addBytes(guess, 29, std::string_view("\0\0\0", 3));
     guess.push_back({34, 0});
     guess.push_back({35, 0});
     guess.push_back({38, 0});

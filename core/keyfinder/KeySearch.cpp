@@ -282,15 +282,21 @@ private:
             for (int k = kFirst; k <= kLast; ++k) {
                 uint64_t cost = 0;
                 bool printable = true;
+                size_t unchanged = 0;
                 for (const auto& [v, count] : m_distinct) {
-                    const uint8_t symbol = symbolOf(plain(v, a, k));
+                    const int64_t x = plain(v, a, k);
+                    const uint8_t symbol = symbolOf(x);
                     if (symbol == kNotPrintable) {
                         printable = false;
                         break;
                     }
                     cost += uint64_t(count) * m_model.cost(symbol);
+                    unchanged += x == v ? count : 0;
                 }
-                if (!printable)
+                // A pair that leaves half the codes as they are ((c + 1) Xor 1 moves only the
+                // even ones) is the identity with some codes moved, not an encoding: on a text
+                // that reads poorly as it stands, it would win by moving a few letters.
+                if (!printable || 2 * unchanged >= m_elements.size())
                     continue;
                 if (best.size() == kPairCandidates) {
                     if (cost >= std::get<0>(best.back()))
