@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -191,5 +192,33 @@ void evaluateDistinct(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(codes));
 }
 BENCHMARK(evaluateDistinct)->Arg(400000)->Unit(benchmark::kMillisecond);
+
+// Many two-code arrays, as --extract decodes them: one decoding restarted per array (arg 1) or a
+// new one per array (arg 0), with a table-served equation and one that reads Rnd.
+void arraysOfTwoCodes(benchmark::State& state, const char16_t* equation)
+{
+    constexpr size_t kArrays = 20000;
+    const bool restarted = state.range(0) != 0;
+    const auto engines = script::defaultEngineFactory();
+    const decoder::DecodeRequest asked = decoder::arrayRequest(equation, u'.');
+    for (auto _ : state) {
+        std::unique_ptr<decoder::Decoding> decoding;
+        for (size_t i = 0; i < kArrays; ++i) {
+            if (!decoding || !restarted || !decoding->restart())
+                decoding = std::make_unique<decoder::Decoding>(asked, engines);
+            auto result = decoding->finish(u"72,105");
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kArrays));
+}
+BENCHMARK_CAPTURE(arraysOfTwoCodes, xor, u"%CHARCODE% Xor 7")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(arraysOfTwoCodes, rnd, u"%CHARCODE%+Int(Rnd*3)")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -175,9 +175,11 @@ ElementOutcome Decoder::evaluateBound(const script::Value& literal)
         const script::EvalOutcome evaluated = m_engine->evalPrepared(*m_prepared, literal);
         m_lastDeterministic = evaluated.deterministic;
         m_impure = m_impure || !evaluated.deterministic;
+        m_stateful = m_stateful || !evaluated.deterministic;
         return outcomeOf(evaluated);
     } catch (const std::bad_alloc&) {
         m_lastDeterministic = false;
+        m_stateful = true;
         return failed(script::raiseWithoutMemory(script::ErrorCode::OutOfMemory));
     }
 }
@@ -228,10 +230,12 @@ ElementOutcome Decoder::evaluate(std::u16string_view element, uint64_t index)
         ++m_evaluations;
         const script::EvalOutcome evaluated = m_engine->eval(m_expression);
         m_lastDeterministic = evaluated.deterministic;
+        m_stateful = m_stateful || !evaluated.deterministic;
         return outcomeOf(evaluated);
     } catch (const std::bad_alloc&) {
         m_expression = std::u16string();
         m_lastDeterministic = false;
+        m_stateful = true;
         return failed(script::raiseWithoutMemory(script::ErrorCode::OutOfMemory));
     }
 }

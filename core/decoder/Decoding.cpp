@@ -80,7 +80,8 @@ StreamOptions Decoding::streamOptions()
 
 bool Decoding::restart()
 {
-    if (!m_stream || m_request.readCodes || m_decoder->mode() != Mode::Direct)
+    if (!m_stream || m_request.readCodes || m_decoder->mode() == Mode::NeedsToken ||
+        !m_decoder->renew())
         return false;
     m_text.clear();
     m_codes.clear();

@@ -91,9 +91,10 @@ public:
     DecodeOutcome finish(std::u16string_view lastChunk = {});
     // After finish, begins the next of many texts decoded with the same request (each array of a
     // script), the elements, their numbers and the summary anew; saves making the engine and the
-    // equation again. Only direct mode carries nothing from one text to the next (an evaluation
-    // keeps its engine's state, Rnd's sequence for one), so only it restarts: false otherwise,
-    // and the caller makes a new decoding.
+    // equation again, and keeps the outcomes already known; the engine's state (Rnd's sequence)
+    // starts again as a new one's would. False when the next text could tell (an element that
+    // spent its work budget is counted again by a new decoding), and the caller makes a new
+    // decoding.
     bool restart();
 
     // False once more text would change nothing (the equation stopped it, it was cancelled, or it
