@@ -226,10 +226,7 @@ public:
     {
         return at + 2 <= size() ? uint32_t((*this)[at] | (*this)[at + 1] << 8) : 0;
     }
-    uint32_t le32(size_t at) const
-    {
-        return at + 4 <= size() ? le16(at) | le16(at + 2) << 16 : 0;
-    }
+    uint32_t le32(size_t at) const { return at + 4 <= size() ? le16(at) | le16(at + 2) << 16 : 0; }
     bool has(std::string_view text, size_t at) const
     {
         if (at + text.size() > size())
@@ -475,8 +472,8 @@ bool zipHolds(const Keyed& b, Checker&)
 }
 
 constexpr std::string_view kZipStrings[] = {std::string_view("PK\x03\x04\x14\0", 6),
-    std::string_view("PK\x03\x04\x0A\0", 6), std::string_view("PK\x01\x02\x14\0", 6),
-    "META-INF/", "MANIFEST.MF", ".class", "PK\x07\x08", ".dist-info/", "__init__.py"};
+    std::string_view("PK\x03\x04\x0A\0", 6), std::string_view("PK\x01\x02\x14\0", 6), "META-INF/",
+    "MANIFEST.MF", ".class", "PK\x07\x08", ".dist-info/", "__init__.py"};
 
 void pdfGuesses(size_t, std::vector<Guess>& out)
 {
@@ -485,10 +482,7 @@ void pdfGuesses(size_t, std::vector<Guess>& out)
     out.push_back(std::move(guess));
 }
 
-bool pdfText(uint8_t c)
-{
-    return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t';
-}
+bool pdfText(uint8_t c) { return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t'; }
 
 bool pdfHolds(const Keyed& b, Checker&)
 {
@@ -657,8 +651,8 @@ public:
             m_checks = 0;
             for (m_length = 2; m_length <= longest; ++m_length) {
                 // A key found repeats to every multiple of its length.
-                if (std::any_of(found.begin(), found.end(),
-                        [&](size_t f) { return m_length % f == 0; }) ||
+                if (std::any_of(
+                        found.begin(), found.end(), [&](size_t f) { return m_length % f == 0; }) ||
                     !startsWithKeyed(structure.signature))
                     continue;
                 for (const Guess& guess : guesses) {

@@ -84,8 +84,8 @@ class Search {
 public:
     Search(std::span<const Element> elements, std::span<const Element> whole,
         const LanguageModel& model) :
-        m_elements(elements), m_whole(whole.empty() ? elements : whole), m_model(model),
-        m_symbols(elements.size())
+        m_elements(elements),
+        m_whole(whole.empty() ? elements : whole), m_model(model), m_symbols(elements.size())
     {
         m_bytes = std::all_of(elements.begin(), elements.end(),
             [](const Element& e) { return e.code >= 0 && e.code <= 255; });
@@ -614,7 +614,8 @@ void Search::structuredFiles(Recognise& recognise)
         const Element& e = m_whole[p];
         // The key's place is the element's: a file has no empty elements.
         if (e.code < 0 || e.code > 255 || e.index - m_whole.front().index != int64_t(p) ||
-            m_elements.front().index != 0 || (p < m_elements.size() && e.code != m_elements[p].code))
+            m_elements.front().index != 0 ||
+            (p < m_elements.size() && e.code != m_elements[p].code))
             return;
         codes[p] = uint8_t(e.code);
     }

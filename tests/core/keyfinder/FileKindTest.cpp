@@ -250,8 +250,8 @@ TEST(FileKind, LongKeyOfACompressedKindFromItsStructure)
         SCOPED_TRACE(row.name);
         std::string codes;
         for (size_t p = 0; p < row.bytes.size(); ++p)
-            codes += (p ? "," : "") +
-                std::to_string(keyfinder::encode(key, row.bytes[p], int64_t(p)));
+            codes +=
+                (p ? "," : "") + std::to_string(keyfinder::encode(key, row.bytes[p], int64_t(p)));
         const auto result =
             keyfinder::findEquations(std::u16string(codes.begin(), codes.end()), u",", engines);
         ASSERT_FALSE(result.candidates.empty());
