@@ -46,9 +46,6 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
     for (size_t l = 0; l < layouts.size(); ++l) {
         std::vector<Element> searched =
             readElements(encoded, layouts[l], options.decimalSeparator, kSearchedElements);
-        // A file's key is checked against its whole structure, its end and its size.
-        if (searched.size() == kSearchedElements)
-            everyElement[l] = readElements(encoded, layouts[l], options.decimalSeparator);
         // The search numbers the codes from 0; the equation counts from the first one.
         for (Element& e : searched)
             e.index -= layouts[l].firstIndex;
@@ -61,8 +58,20 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
         }
         SearchOptions search;
         search.count = options.count;
-        if (everyElement[l])
-            search.whole = *everyElement[l];
+        // A file's key is checked against its whole structure, its end and its size; the
+        // elements read for that serve the candidates' checks too.
+        if (searched.size() == kSearchedElements) {
+            search.whole = [&, l]() -> std::span<const Element> {
+                if (!everyElement[l]) {
+                    std::vector<Element> every = readElements(
+                        encoded, layouts[l], options.decimalSeparator, kWholeFileCodes + 1);
+                    if (every.size() > kWholeFileCodes)
+                        return {};
+                    everyElement[l] = std::move(every);
+                }
+                return *everyElement[l];
+            };
+        }
         search.progress = [&](size_t done, size_t total) {
             return report(l * total + done, layouts.size() * total);
         };

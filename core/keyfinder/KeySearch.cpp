@@ -82,10 +82,10 @@ int64_t floorMod(int64_t x, int64_t m)
 
 class Search {
 public:
-    Search(std::span<const Element> elements, std::span<const Element> whole,
-        const LanguageModel& model) :
+    Search(std::span<const Element> elements,
+        const std::function<std::span<const Element>()>& whole, const LanguageModel& model) :
         m_elements(elements),
-        m_whole(whole.empty() ? elements : whole), m_model(model), m_symbols(elements.size())
+        m_whole(whole), m_model(model), m_symbols(elements.size())
     {
         m_bytes = std::all_of(elements.begin(), elements.end(),
             [](const Element& e) { return e.code >= 0 && e.code <= 255; });
@@ -324,7 +324,7 @@ private:
     void addRepeating(const std::vector<uint8_t>& key, uint64_t cost);
 
     std::span<const Element> m_elements;
-    std::span<const Element> m_whole;
+    const std::function<std::span<const Element>()>& m_whole;
     const LanguageModel& m_model;
     std::vector<uint8_t> m_symbols;
     std::vector<Scored> m_found;
@@ -600,7 +600,6 @@ double entropy(std::span<const uint8_t> bytes)
 template <class Recognise>
 void Search::structuredFiles(Recognise& recognise)
 {
-    const size_t n = m_whole.size();
     if (!m_bytes || m_elements.size() < kShortestKeyedFile)
         return;
     // Codes that read as text are no file under a repeating key (see searchKeys).
@@ -609,11 +608,15 @@ void Search::structuredFiles(Recognise& recognise)
             -double(s.rank) / kCostScale / double(m_elements.size()) >= kReadableScore)
             return;
     }
+    std::span<const Element> whole = m_whole ? m_whole() : m_elements;
+    if (whole.empty())
+        whole = m_elements;
+    const size_t n = whole.size();
     std::vector<uint8_t> codes(n);
     for (size_t p = 0; p < n; ++p) {
-        const Element& e = m_whole[p];
+        const Element& e = whole[p];
         // The key's place is the element's: a file has no empty elements.
-        if (e.code < 0 || e.code > 255 || e.index - m_whole.front().index != int64_t(p) ||
+        if (e.code < 0 || e.code > 255 || e.index - whole.front().index != int64_t(p) ||
             m_elements.front().index != 0 ||
             (p < m_elements.size() && e.code != m_elements[p].code))
             return;
