@@ -327,7 +327,7 @@ struct Checker {
     std::vector<uint8_t> scratch;
 };
 
-void gzipGuesses(size_t, std::vector<Guess>& out)
+void gzipGuesses(size_t n, std::vector<Guess>& out)
 {
     // gzip -n as Debian builds its documentation, then the other compression levels and a name.
     for (const char xfl : {2, 0, 4}) {
@@ -335,6 +335,16 @@ void gzipGuesses(size_t, std::vector<Guess>& out)
         addBytes(guess, 0, std::string_view("\x1F\x8B\x08\0\0\0\0\0", 8));
         guess.push_back({8, uint8_t(xfl)});
         guess.push_back({9, 3});
+        // When the whole file is here, its trailer's size of the text is under 64 KiB, or
+        // under 16 MiB.
+        if (n >= 64) {
+            for (const size_t zeros : {2u, 1u}) {
+                Guess whole = guess;
+                for (size_t z = 1; z <= zeros; ++z)
+                    whole.push_back({n - z, 0});
+                out.push_back(std::move(whole));
+            }
+        }
         out.push_back(std::move(guess));
     }
     Guess named;
@@ -440,6 +450,9 @@ bool zipEndHolds(const Keyed& b)
         uint64_t(offset) + size == end && b.has("PK\x01\x02", offset);
 }
 
+// How far an entry's data is looked through for the descriptor that ends it.
+constexpr size_t kDescriptorLookedFor = 65536;
+
 bool zipHolds(const Keyed& b, Checker&)
 {
     if (zipEndHolds(b))
@@ -462,9 +475,17 @@ bool zipHolds(const Keyed& b, Checker&)
         if (!printableName(b, at + 30, std::min<size_t>(name, b.size() - at - 30)))
             return false;
         ++headers;
-        if ((flags & 0x08) && size == 0)
-            return false; // where the data ends is not said; too little to go on
-        at += 30 + name + extra + size;
+        at += 30 + name + extra;
+        if ((flags & 0x08) && size == 0) {
+            // The sizes follow the data: its descriptor is where the size it gives ends it.
+            const size_t data = at;
+            const size_t last = std::min(b.size(), data + kDescriptorLookedFor);
+            while (at + 16 <= last && !(b.has("PK\x07\x08", at) && b.le32(at + 8) == at - data))
+                ++at;
+            if (at + 16 > last)
+                return headers >= 2;
+        }
+        at += size;
         if ((flags & 0x08) && b.has("PK\x07\x08", at))
             at += 16;
     }
@@ -477,9 +498,17 @@ constexpr std::string_view kZipStrings[] = {std::string_view("PK\x03\x04\x14\0",
 
 void pdfGuesses(size_t, std::vector<Guess>& out)
 {
-    Guess guess;
-    addBytes(guess, 0, "%PDF-1.");
-    out.push_back(std::move(guess));
+    // The line of bytes above 127 that most writers put second, so that the file passes as
+    // binary, as pdfTeX, Acrobat, Ghostscript and Word write it; or any second line.
+    for (const std::string_view line :
+        {std::string_view("\n%\xD0\xD4\xC5\xD8\n"), std::string_view("\n%\xE2\xE3\xCF\xD3\n"),
+            std::string_view("\r%\xE2\xE3\xCF\xD3\r\n"), std::string_view("\n%\xC7\xEC\x8F\xA2\n"),
+            std::string_view("\r\n%\xB5\xB5\xB5\xB5\r\n"), std::string_view()}) {
+        Guess guess;
+        addBytes(guess, 0, "%PDF-1.");
+        addBytes(guess, 8, line);
+        out.push_back(std::move(guess));
+    }
 }
 
 bool pdfText(uint8_t c) { return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t'; }
@@ -649,17 +678,22 @@ public:
             structure.guesses(m_codes.size(), guesses);
             std::vector<size_t> found;
             m_checks = 0;
-            for (m_length = 2; m_length <= longest; ++m_length) {
-                // A key found repeats to every multiple of its length.
-                if (std::any_of(
-                        found.begin(), found.end(), [&](size_t f) { return m_length % f == 0; }) ||
-                    !startsWithKeyed(structure.signature))
-                    continue;
-                for (const Guess& guess : guesses) {
-                    if (std::optional<std::vector<uint8_t>> key = tryGuess(structure, guess)) {
-                        keys.push_back(std::move(*key));
-                        found.push_back(m_length);
-                        break;
+            // Keys that the known bytes all but set first, so that the budget goes to the
+            // many tries of two open columns last.
+            for (size_t open = 1; open <= kOpenColumnsTried; ++open) {
+                for (m_length = 2; m_length <= longest; ++m_length) {
+                    // A key found repeats to every multiple of its length.
+                    if (std::any_of(found.begin(), found.end(),
+                            [&](size_t f) { return m_length % f == 0; }) ||
+                        !startsWithKeyed(structure.signature))
+                        continue;
+                    for (const Guess& guess : guesses) {
+                        if (std::optional<std::vector<uint8_t>> key =
+                                tryGuess(structure, guess, open)) {
+                            keys.push_back(std::move(*key));
+                            found.push_back(m_length);
+                            break;
+                        }
                     }
                 }
             }
@@ -680,7 +714,10 @@ private:
         return true;
     }
 
-    std::optional<std::vector<uint8_t>> tryGuess(const Structure& structure, const Guess& guess)
+    // The key the guess gives when it leaves up to `mostOpen` columns open, or exactly that many
+    // when more than one.
+    std::optional<std::vector<uint8_t>> tryGuess(
+        const Structure& structure, const Guess& guess, size_t mostOpen)
     {
         std::vector<int> key(m_length, -1);
         for (const Fact& fact : guess) {
@@ -699,7 +736,7 @@ private:
             if (key[j] < 0)
                 open.push_back(j);
         }
-        if (open.size() > kOpenColumnsTried)
+        if (open.size() > mostOpen || (mostOpen > 1 && open.size() < mostOpen))
             return std::nullopt;
         std::vector<uint8_t> bytes(m_length);
         for (size_t j = 0; j < m_length; ++j)
