@@ -59,7 +59,7 @@ Decoding::Decoding(
         if (m_cancel)
             m_decoder->setCancelFlag(m_cancel->flag());
     }
-    m_stream = std::make_unique<StreamDecoder>(*m_decoder, m_request.separator, streamOptions());
+    m_stream.emplace(*m_decoder, m_request.separator, streamOptions());
 }
 
 StreamOptions Decoding::streamOptions()
@@ -70,6 +70,7 @@ StreamOptions Decoding::streamOptions()
     options.cancel = m_cancel;
     options.separatorOptional = m_request.separatorOptional;
     options.slowElements = m_request.slowNotice;
+    options.scan = m_request.scan;
     if (m_request.readCodes) {
         options.codes = &m_codes;
         options.maxCodes = m_request.maxCodes;
@@ -85,7 +86,7 @@ bool Decoding::restart()
         return false;
     m_text.clear();
     m_codes.clear();
-    m_stream = std::make_unique<StreamDecoder>(*m_decoder, m_request.separator, streamOptions());
+    m_stream.emplace(*m_decoder, m_request.separator, streamOptions());
     return true;
 }
 

@@ -37,6 +37,8 @@ struct DecodeRequest {
     // Called once, on the feeding thread, when so many elements have spent their whole work
     // budget that a front end should say the decode will take long (StreamOptions::slowElements).
     std::function<void(const SlowElements&)> slowNotice;
+    // Direct mode's bulk scan; every path gives the same outcome (the tests check one on another).
+    ScanPath scan = ScanPath::Widest;
 };
 
 // How a decoding ended; each front end maps it to its own focus and message or exit status.
@@ -115,7 +117,8 @@ private:
     std::optional<script::Error> m_engineError;
     std::unique_ptr<Decoder> m_decoder;
     std::vector<ElementCode> m_codes;
-    std::unique_ptr<StreamDecoder> m_stream; // null when it cannot start
+    // Empty when it cannot start; in place, so that a restart for each tiny array allocates nothing.
+    std::optional<StreamDecoder> m_stream;
     std::u16string m_text;
 };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -811,16 +812,24 @@ private:
         const size_t hexBefore = out.hexCodes;
         size_t i = 0;
         if (resumes(Resume::What::List, open) && m_resume.close == close) {
-            out.codes.insert(
-                out.codes.end(), m_resume.codes.codes.begin(), m_resume.codes.codes.end());
+            if (out.codes.empty())
+                out.codes = std::move(m_resume.codes.codes);
+            else
+                out.codes.insert(
+                    out.codes.end(), m_resume.codes.codes.begin(), m_resume.codes.codes.end());
             out.hexCodes += m_resume.codes.hexCodes;
+            m_resume.codes = {};
             i = m_resume.from - m_base;
         } else {
             i = skipSpace(open + 1);
-            if (at(i) == close) {
+            const uint32_t first = at(i);
+            if (first == close) {
                 out.end = i + 1;
                 return true;
             }
+            // What starts no code fails here, before the whole descent to a number does.
+            if (first - '0' >= 10 && first != '(' && first != '+' && first != '-' && first != '&')
+                return false;
         }
         // The items read before the window ran out, should it run out.
         size_t kept = before, keptHex = hexBefore, keptFrom = 0;
@@ -1343,13 +1352,29 @@ size_t ArrayStream::heldBytes() const { return m_state->window.capacity(); }
 std::u16string joinCodes(const std::vector<int64_t>& codes, std::u16string_view separator)
 {
     std::u16string out;
+    appendCodes(codes, separator, out);
+    return out;
+}
+
+void appendCodes(std::span<const int64_t> codes, std::u16string_view separator, std::u16string& out)
+{
     for (size_t i = 0; i < codes.size(); ++i) {
         if (i > 0)
             out += separator;
-        for (char c : std::to_string(codes[i]))
-            out.push_back(char16_t(c));
+        // Digits written backwards into a buffer: no string made per code.
+        char16_t digits[24];
+        char16_t* end = digits + std::size(digits);
+        char16_t* p = end;
+        const int64_t code = codes[i];
+        uint64_t magnitude = code < 0 ? 0 - uint64_t(code) : uint64_t(code);
+        do {
+            *--p = char16_t(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (code < 0)
+            *--p = u'-';
+        out.append(p, end);
     }
-    return out;
 }
 
 } // namespace extract

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,5 +76,8 @@ private:
 
 // The codes as decimal numbers joined by `separator`, ready for Decode.
 std::u16string joinCodes(const std::vector<int64_t>& codes, std::u16string_view separator);
+// The same appended to `out`.
+void appendCodes(
+    std::span<const int64_t> codes, std::u16string_view separator, std::u16string& out);
 
 } // namespace extract

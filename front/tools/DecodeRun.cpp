@@ -291,9 +291,10 @@ private:
         if (m_arguments.findKey &&
             (key = keyForArray(record.array.codes, m_engines, m_decimalSeparator)))
             text = keyedText(*key);
-        report(inputName(input) + ", array " + std::to_string(number) + " at line " +
-                std::to_string(record.line),
-            record.decoded.summary, true);
+        if (m_arguments.report) // a label for each of a million tiny arrays costs more than them
+            report(inputName(input) + ", array " + std::to_string(number) + " at line " +
+                    std::to_string(record.line),
+                record.decoded.summary, true);
         if (m_arguments.json)
             m_output.putBytes(arrayJson(inputName(input), record.array,
                 key ? decoder::StreamSummary{} : record.decoded.summary, text,
@@ -309,8 +310,7 @@ private:
             return true;
         if (m_arguments.withFilename)
             m_output.putBytes(inputName(input) + '\t');
-        text += u"\r\n";
-        return m_output.put(text);
+        return m_output.put(text) && m_output.put(u"\r\n");
     }
 
     // Counts `more` elements that spent the work budget into `slow`; says so once it reaches the

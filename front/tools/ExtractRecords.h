@@ -32,6 +32,8 @@ private:
     // Kept from one array to the next where it can restart: a script of many short arrays
     // otherwise spends most of its time making engines.
     std::unique_ptr<decoder::Decoding> m_decoding;
+    static constexpr size_t kCodesAtOnce = 16384;
+    std::u16string m_joined; // the codes being fed
 };
 
 } // namespace cli

@@ -492,7 +492,8 @@ TEST(CodeArrays, NestingAtTheDepthLimit)
 
 TEST(CodeArrays, JoinCodes)
 {
-    EXPECT_EQ(extract::joinCodes({72, -1, 300}, u","), u"72,-1,300");
+    EXPECT_EQ(extract::joinCodes({72, -1, 300, 0, INT64_MIN, INT64_MAX}, u", "),
+        u"72, -1, 300, 0, -9223372036854775808, 9223372036854775807");
     EXPECT_EQ(extract::joinCodes({}, u","), u"");
 }
 

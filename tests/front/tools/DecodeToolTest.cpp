@@ -426,6 +426,26 @@ TEST(DecodeTool, ElementsRunningOutOfTheWorkBudgetAreSaidOnce)
     EXPECT_EQ(arrays.err.find(said, first + 1), std::string::npos) << arrays.err;
 }
 
+// A long array is decoded a piece at a time: element numbers and %INDEX% run on across the
+// pieces, and an element at a piece's edge is read whole.
+TEST(DecodeTool, ExtractDecodesALongArrayWhole)
+{
+    TempFolder dir;
+    std::string codes, want;
+    for (int i = 0; i < 40000; ++i) {
+        codes += i == 0 ? "" : ",";
+        codes += i == 16384 ? "1300" : std::to_string(72 + i % 2);
+        want += i == 16384 ? "" : "H";
+    }
+    const Ran ran = run(
+        {"--extract", "--report", "-e", "%CHARCODE% - %INDEX% Mod 2"}, "x = [" + codes + "]", dir);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, want + "\r\n");
+    EXPECT_EQ(ran.err,
+        "(standard input), array 1 at line 1: 40000 elements, 39999 characters, 1 skipped, 0 "
+        "empty\n  element 16384 \"1300\": outside 0 to 255\n");
+}
+
 // All the records of one input go to the file in one save, so a failure leaves none of them; the
 // message names the input and its count, and the next input is still appended.
 TEST(DecodeTool, ExtractAppendsEachInputWholeOrNotAtAll)
