@@ -278,10 +278,10 @@ public:
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
 
-    // True when the bytes from `at` inflate without error as far as the check reads, or, when
-    // that is the rest of the file, the stream ends 8 bytes before it with the CRC and size its
-    // trailer gives.
-    bool inflates(const Keyed& b, size_t at)
+    // True when the bytes from `at` inflate without error as far as the check reads (unless
+    // `toItsEnd`), or, when that is the rest of the file, the stream ends 8 bytes before it with
+    // the CRC and size its trailer gives.
+    bool inflates(const Keyed& b, size_t at, bool toItsEnd)
     {
         if (!m_ready || inflateReset(&m_stream) != Z_OK)
             return false;
@@ -307,7 +307,7 @@ public:
                 status = Z_OK;
         }
         if (status == Z_OK)
-            return true;
+            return !toItsEnd;
         const size_t left = m_stream.avail_in + (b.size() - at);
         if (status != Z_STREAM_END || left != 8)
             return false;
@@ -370,10 +370,12 @@ bool gzipHolds(const Keyed& b, Checker& checker)
     }
     if (flags & 0x02)
         at += 2;
-    // A block of the reserved type is no deflate stream.
-    if (at + 16 > b.size() || (b[at] & 0x06) == 0x06)
+    // A block of the reserved type is no deflate stream. A stored block checks only its
+    // length, which one key in 65536 gets right: it counts only when the stream ends in view.
+    const uint8_t type = b[at] & 0x06;
+    if (at + 16 > b.size() || type == 0x06 || (type == 0 && b.size() - at > kInflatedCheck))
         return false;
-    return checker.inflater.inflates(b, at);
+    return checker.inflater.inflates(b, at, type == 0);
 }
 
 bool printableName(const Keyed& b, size_t at, size_t length)
