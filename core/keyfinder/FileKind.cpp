@@ -372,8 +372,10 @@ bool gzipHolds(const Keyed& b, Checker& checker)
         at += 2;
     // A block of the reserved type is no deflate stream. A stored block checks only its
     // length, which one key in 65536 gets right: it counts only when the stream ends in view.
+    if (at + 16 > b.size())
+        return false;
     const uint8_t type = b[at] & 0x06;
-    if (at + 16 > b.size() || type == 0x06 || (type == 0 && b.size() - at > kInflatedCheck))
+    if (type == 0x06 || (type == 0 && b.size() - at > kInflatedCheck))
         return false;
     return checker.inflater.inflates(b, at, type == 0);
 }
