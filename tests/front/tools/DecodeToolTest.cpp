@@ -723,6 +723,8 @@ TEST(DecodeTool, RecursiveReportsWhatItCannotReadAndGoesOn)
     TempFolder dir;
     writeCorpus(dir);
     std::filesystem::create_symlink("nowhere", dir / "c/sub/dangling");
+    // Neither a file nor a folder: skipped, never opened (a named pipe would wait for a writer).
+    ASSERT_EQ(::mkfifo((dir / "c/sub/pipe").c_str(), 0600), 0);
     const Ran ran =
         run({"--extract", "-r", "-L", "-j", "2", "{dir}/c/sub", "{dir}/missing"}, "", dir);
     EXPECT_EQ(ran.status, 1);
@@ -789,4 +791,28 @@ TEST(DecodeTool, ExtractFindKeyDecodesEachArrayWithItsKey)
     }
     encoded.back() = ']';
     EXPECT_EQ(run({"--extract", "--find-key"}, encoded, dir).out, bytes + "\r\n");
+}
+
+TEST(DecodeTool, ExtractFindKeyUnicodeReadsOtherScripts)
+{
+    const std::string russian = "Встреча состоится в пятницу, как договаривались.";
+    const std::string greek = "Η συνάντηση θα γίνει την Παρασκευή στο γραφείο μας.";
+    const std::string latin = "Set objShell = CreateObject(\"WScript.Shell\")";
+    auto codes = [](const std::string& text, auto encode) {
+        std::string out;
+        for (const char16_t c : codepage::fromUtf8(text))
+            out += (out.empty() ? "" : ",") + std::to_string(encode(int(c)));
+        return out;
+    };
+    // Keyed arrays get their keys; one that reads as text already is decoded as it stands.
+    const std::string script = "a = [" + codes(russian, [](int c) { return c ^ 0x1234; }) +
+        "]\nb = [" + codes(greek, [](int c) { return c; }) + "]\nc = [" +
+        codes(latin, [](int c) { return c + 1000; }) + "]\n";
+    TempFolder dir;
+    const Ran ran = run({"--extract", "--find-key", "--unicode"}, script, dir);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, russian + "\r\n" + greek + "\r\n" + latin + "\r\n");
+    EXPECT_EQ(ran.err, "");
+    const Ran json = run({"--extract", "--find-key", "--unicode", "--json"}, script, dir);
+    EXPECT_NE(json.out.find("\"equation\":\"%CHARCODE% Xor 4660\""), std::string::npos) << json.out;
 }
