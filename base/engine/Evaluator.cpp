@@ -4,6 +4,7 @@
 #include "base/engine/Coerce.h"
 #include "base/engine/Operators.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -119,43 +120,35 @@ Status index(Context& ctx, Value& base, std::span<const Value> indices)
 
 } // namespace
 
-Result<Value> execute(
-    const Program& program, Context& ctx, std::vector<Value>& stack, const Value* slot)
+Status executeOn(const Program& program, Context& ctx, Value* stack, const Value* slot)
 {
-    // Whatever way the run ends, the values it built are released with it.
-    struct Release {
-        std::vector<Value>& stack;
-        ~Release() { stack.clear(); }
-    } release{stack};
-    stack.clear();
-    if (stack.capacity() < program.maxStack)
-        stack.reserve(program.maxStack);
+    Value* top = stack;
     for (const Instr& in : program.code) {
         switch (in.op) {
-        case OpCode::PushConst: stack.push_back(program.constants[in.operand]); break;
-        case OpCode::PushSlot: stack.push_back(*slot); break;
-        case OpCode::PushEmpty: stack.emplace_back(); break;
-        case OpCode::PushMissing: stack.push_back(Value::missing()); break;
+        case OpCode::PushConst: *top++ = program.constants[in.operand]; break;
+        case OpCode::PushSlot: *top++ = *slot; break;
+        case OpCode::PushEmpty: *top++ = Value(); break;
+        case OpCode::PushMissing: *top++ = Value::missing(); break;
         case OpCode::Negate:
-            if (Status s = applyNegate(ctx, stack.back()); !s)
-                return s.error();
+            if (Status s = applyNegate(ctx, top[-1]); !s)
+                return s;
             break;
         case OpCode::Not:
-            if (Status s = applyNot(ctx, stack.back()); !s)
-                return s.error();
+            if (Status s = applyNot(ctx, top[-1]); !s)
+                return s;
             break;
         case OpCode::Binary: {
-            Value& a = stack[stack.size() - 2];
-            const Value& b = stack.back();
+            Value& a = top[-2];
+            const Value& b = top[-1];
             const auto op = BinaryOp(in.flags);
             if (!fastIntegers(op, a, b)) {
                 if (!ctx.spend(1 + workOn(a) + workOn(b)))
                     return raise(ErrorCode::OutOfStringSpace);
                 if (!fastFloats(op, a, b))
                     if (Status s = applyBinary(op, ctx, a, b, uint8_t(in.small)); !s)
-                        return s.error();
+                        return s;
             }
-            stack.pop_back();
+            --top;
             break;
         }
         case OpCode::Call: {
@@ -163,41 +156,61 @@ Result<Value> execute(
             const uint32_t argc = in.operand;
             if (argc < b.minArgs || (argc > b.maxArgs && b.maxArgs != kUnlimitedArgs))
                 return raise(ErrorCode::WrongArgumentCount, b.name);
-            const size_t first = stack.size() - argc;
+            Value* first = top - argc;
             for (uint32_t i = 0; i < b.minArgs; ++i)
-                if (stack[first + i].is(Type::Error))
+                if (first[i].is(Type::Error))
                     return raise(ErrorCode::ArgumentNotOptional, b.name);
             uint64_t work = 1;
-            for (size_t i = first; i < stack.size(); ++i)
-                work += workOn(stack[i]);
+            for (const Value* v = first; v != top; ++v)
+                work += workOn(*v);
             if (!ctx.spend(work))
                 return raise(ErrorCode::OutOfStringSpace);
-            Result<Value> r =
-                callBuiltin(b, ctx, std::span<const Value>(stack.data() + first, argc));
+            Result<Value> r = callBuiltin(b, ctx, std::span<const Value>(first, argc));
             if (!r)
                 return r.error();
             // A number's result costs nothing more; the cancel flag is seen at the next charge.
             if (const uint64_t made = workOn(r.value()); made != 0 && !ctx.spend(made))
                 return raise(ErrorCode::OutOfStringSpace);
-            stack.resize(first);
-            stack.push_back(std::move(r).value());
+            *first = std::move(r).value();
+            top = first + 1;
             break;
         }
         case OpCode::Index: {
-            const size_t first = stack.size() - in.operand;
-            if (Status s = index(ctx, stack[first - 1],
-                    std::span<const Value>(stack.data() + first, in.operand));
-                !s)
-                return s.error();
-            stack.resize(first);
+            Value* first = top - in.operand;
+            if (Status s = index(ctx, first[-1], std::span<const Value>(first, in.operand)); !s)
+                return s;
+            top = first;
             break;
         }
         case OpCode::Fail: return program.fails[in.operand];
         }
     }
-    if (stack.empty())
-        return Value();
-    return std::move(stack.back());
+    if (top == stack)
+        *stack = Value();
+    else if (top - 1 != stack)
+        *stack = std::move(top[-1]);
+    return {};
+}
+
+Result<Value> execute(
+    const Program& program, Context& ctx, std::vector<Value>& stack, const Value* slot)
+{
+    const size_t room = std::max<size_t>(program.maxStack, 1);
+    if (stack.size() < room)
+        stack.resize(room);
+    // Whatever way the run ends, the values it built are released with it.
+    struct Release {
+        Value* values;
+        size_t size;
+        ~Release()
+        {
+            for (size_t i = 0; i < size; ++i)
+                values[i] = Value();
+        }
+    } release{stack.data(), room};
+    if (Status s = executeOn(program, ctx, stack.data(), slot); !s)
+        return s.error();
+    return std::move(stack[0]);
 }
 
 } // namespace script

@@ -12,7 +12,8 @@ namespace {
 constexpr size_t kDescribedBatch = 64;
 constexpr size_t kProgressElements = 4096;
 constexpr uint64_t kProgressEvaluations = 8;
-constexpr unsigned kMaxTabledMisses = 10;
+// Elements evaluated in one call of the engine by the bulk evaluation.
+constexpr size_t kEachBatch = 128;
 } // namespace
 
 StreamDecoder::StreamDecoder(
@@ -234,6 +235,8 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
     // Evaluation's takes only elements of digits alone, which no rule of the stream sets apart.
     const bool tabled =
         M == Mode::Evaluate && !Codes && m == 1 && m_options.maxElementLength >= kTabledDigits;
+    const bool each = M == Mode::Evaluate && !Codes && m == 1 &&
+        m_options.maxElementLength >= Decoder::kEachDigits && m_decoder.evaluatesEach();
     size_t start = 0;
     size_t searchFrom = m_searchFrom;
     // Kept out of the member while the loop runs: a load and a store less per element.
@@ -244,11 +247,12 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
             if (m_cancelled)
                 return;
             searchFrom = std::max(searchFrom, start);
-        } else if (tabled && dropped == 0 && m_decoder.tabledCharacters()) {
-            if (m_tabledWait > 0)
-                --m_tabledWait;
-            else
+        } else if (dropped == 0) {
+            if (tabled && m_decoder.tabledCharacters() && m_tabledBackoff.due())
                 start = bulkTabled(text, start, out);
+            // Where the table has no character for an element, it may still be evaluated in bulk.
+            if (each && !m_cancelled && m_eachBackoff.due())
+                start = bulkEach(text, start, out);
             if (m_cancelled)
                 return;
             searchFrom = std::max(searchFrom, start);
@@ -348,15 +352,11 @@ size_t StreamDecoder::bulkTabled(std::u16string_view text, size_t start, std::u1
         const size_t batch = m_reportsProgress ? m_untilProgress : SIZE_MAX;
         size_t scanned = 0;
         start = scanTabled(text, start, m_separator.front(), characters, out, batch, scanned);
-        // After a miss (a value's first time, or no short integer) some elements go the ordinary
-        // way before the scan is tried again, more after each miss in a row: over distinct
-        // values it would only cost.
         if (scanned == 0) {
-            m_tabledMisses = std::min(m_tabledMisses + 1, kMaxTabledMisses);
-            m_tabledWait = (size_t(1) << m_tabledMisses) - 1;
+            m_tabledBackoff.missed();
             return start;
         }
-        m_tabledMisses = 0;
+        m_tabledBackoff.took();
         m_summary.separatorFound = true;
         m_summary.elements += scanned;
         if (!m_reportsProgress)
@@ -367,6 +367,68 @@ size_t StreamDecoder::bulkTabled(std::u16string_view text, size_t start, std::u1
         if (scanned < batch)
             return start;
     }
+}
+
+// Evaluation's other fast path: from `start` on, elements of one to Decoder::kEachDigits digits
+// alone that the table does not serve, evaluated a batch at a time by the engine; returns where it
+// stopped, before the first element of another shape, one the table serves, or one whose
+// evaluation fails (all of which go the ordinary way).
+size_t StreamDecoder::bulkEach(std::u16string_view text, size_t start, std::u16string& out)
+{
+    const char16_t separator = m_separator.front();
+    script::Value literals[kEachBatch];
+    size_t ends[kEachBatch];
+    ElementOutcome outcomes[kEachBatch];
+    bool tookAny = false;
+    for (;;) {
+        const size_t batch = m_reportsProgress ? std::min(kEachBatch, m_untilProgress) : kEachBatch;
+        size_t count = 0;
+        for (size_t at = start; count < batch;) {
+            const size_t limit = std::min(text.size(), at + Decoder::kEachDigits);
+            uint32_t value = 0;
+            size_t i = at;
+            for (; i < limit && script::isDecimalDigit(text[i]); ++i)
+                value = value * 10 + uint32_t(text[i] - u'0');
+            if (i == at || i == text.size() || text[i] != separator || m_decoder.tablesValue(value))
+                break;
+            literals[count] = value <= 32767 ? script::Value::integer(int16_t(value))
+                                             : script::Value::longValue(int32_t(value));
+            ends[count++] = i;
+            at = i + 1;
+        }
+        const size_t done =
+            count == 0 ? 0 : m_decoder.evaluateEach(std::span(literals, count), outcomes);
+        if (done == 0)
+            break;
+        tookAny = true;
+        m_summary.separatorFound = true;
+        for (size_t k = 0; k < done; ++k) {
+            const ElementOutcome& outcome = outcomes[k];
+            if (outcome.status == ElementStatus::Appended) [[likely]] {
+                ++m_summary.elements;
+                out.push_back(outcome.character);
+                if (outcome.low != 0) [[unlikely]]
+                    out.push_back(outcome.low);
+            } else {
+                settle(outcome, text.substr(start, ends[k] - start), ends[k] - start);
+            }
+            start = ends[k] + 1;
+        }
+        if (m_reportsProgress) {
+            m_untilProgress -= done;
+            if ((m_untilProgress == 0 ||
+                    m_decoder.evaluations() - m_lastEvaluations >= kProgressEvaluations) &&
+                !report(start))
+                return start;
+        }
+        if (done < batch)
+            break;
+    }
+    if (tookAny)
+        m_eachBackoff.took();
+    else
+        m_eachBackoff.missed();
+    return start;
 }
 
 } // namespace decoder
