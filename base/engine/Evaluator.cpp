@@ -34,7 +34,11 @@ bool fastIntegers(BinaryOp op, Value& a, const Value& b)
     case BinaryOp::IntDiv:
         if (y == 0)
             return false;
-        r = op == BinaryOp::Mod ? x % y : x / y;
+        // Both fit in 32 bits, where division is much quicker; only -1 could overflow there.
+        if (y == -1)
+            r = op == BinaryOp::Mod ? 0 : -x;
+        else
+            r = op == BinaryOp::Mod ? int32_t(x) % int32_t(y) : int32_t(x) / int32_t(y);
         break;
     case BinaryOp::Eq: a = Value::boolean(x == y); return true;
     case BinaryOp::Ne: a = Value::boolean(x != y); return true;
@@ -101,6 +105,18 @@ uint64_t workOn(const Value& v)
     return 0;
 }
 
+[[gnu::always_inline]] inline Status binary(const Instr& in, Context& ctx, Value& a, const Value& b)
+{
+    const auto op = BinaryOp(in.flags);
+    if (fastIntegers(op, a, b))
+        return {};
+    if (!ctx.spend(1 + workOn(a) + workOn(b)))
+        return raise(ErrorCode::OutOfStringSpace);
+    if (fastFloats(op, a, b))
+        return {};
+    return applyBinary(op, ctx, a, b, uint8_t(in.small));
+}
+
 Status index(Context& ctx, Value& base, std::span<const Value> indices)
 {
     if (!base.is(Type::Array))
@@ -137,20 +153,15 @@ Status executeOn(const Program& program, Context& ctx, Value* stack, const Value
             if (Status s = applyNot(ctx, top[-1]); !s)
                 return s;
             break;
-        case OpCode::Binary: {
-            Value& a = top[-2];
-            const Value& b = top[-1];
-            const auto op = BinaryOp(in.flags);
-            if (!fastIntegers(op, a, b)) {
-                if (!ctx.spend(1 + workOn(a) + workOn(b)))
-                    return raise(ErrorCode::OutOfStringSpace);
-                if (!fastFloats(op, a, b))
-                    if (Status s = applyBinary(op, ctx, a, b, uint8_t(in.small)); !s)
-                        return s;
-            }
+        case OpCode::Binary:
+            if (Status s = binary(in, ctx, top[-2], top[-1]); !s)
+                return s;
             --top;
             break;
-        }
+        case OpCode::BinaryConst:
+            if (Status s = binary(in, ctx, top[-1], program.constants[in.operand]); !s)
+                return s;
+            break;
         case OpCode::Call: {
             const Builtin& b = *program.builtins[in.small];
             const uint32_t argc = in.operand;
@@ -165,6 +176,10 @@ Status executeOn(const Program& program, Context& ctx, Value* stack, const Value
                 work += workOn(*v);
             if (!ctx.spend(work))
                 return raise(ErrorCode::OutOfStringSpace);
+            if (b.quick && b.quick(ctx, first, argc)) {
+                top = first + 1;
+                break;
+            }
             Result<Value> r = callBuiltin(b, ctx, std::span<const Value>(first, argc));
             if (!r)
                 return r.error();

@@ -19,6 +19,8 @@ enum class OpCode : uint8_t {
     Negate,
     Not,
     Binary, // flags: BinaryOp, small: literal flags
+    BinaryConst, // Binary with a constant for its right operand, which is not pushed; operand: its
+                 // index
     Call,   // small: builtin index, operand: argument count
     Index,  // operand: argument count; indexes the value below the arguments
     Fail,   // fails with fails[operand]

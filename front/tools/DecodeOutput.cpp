@@ -16,10 +16,7 @@ namespace cli {
 
 namespace {
 
-char toWindows1252(char16_t c)
-{
-    return c < 0x80 ? char(c) : char(codepage::unicodeToWindows1252(c).value_or('?'));
-}
+char toWindows1252(char16_t c) { return char(codepage::windows1252ByteOr(c, '?')); }
 
 } // namespace
 
