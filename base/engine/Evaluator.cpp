@@ -34,8 +34,11 @@ bool fastIntegers(BinaryOp op, Value& a, const Value& b)
     case BinaryOp::IntDiv:
         if (y == 0)
             return false;
-        // Both fit in 32 bits, where division is much quicker; only -1 could overflow there.
-        if (y == -1)
+        // A power of two (Mod 256 above all) needs no division; the others fit in 32 bits,
+        // where it is much quicker, and only -1 could overflow there.
+        if (y > 0 && (y & (y - 1)) == 0 && op == BinaryOp::Mod)
+            r = x >= 0 ? x & (y - 1) : -(-x & (y - 1));
+        else if (y == -1)
             r = op == BinaryOp::Mod ? 0 : -x;
         else
             r = op == BinaryOp::Mod ? int32_t(x) % int32_t(y) : int32_t(x) / int32_t(y);

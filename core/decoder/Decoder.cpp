@@ -195,8 +195,14 @@ size_t Decoder::evaluateEach(std::span<const script::Value> literals, ElementOut
         return 0;
     }
     m_evaluations += done;
-    for (size_t i = 0; i < done; ++i)
-        outcomes[i] = toCharacter(valueToCode(m_eachResults[i], m_decimalSeparator), false);
+    for (size_t i = 0; i < done; ++i) {
+        const script::Value& v = m_eachResults[i];
+        // Most results are whole numbers already.
+        outcomes[i] = toCharacter(v.is(script::Type::Integer) ? CodeResult{CodeStatus::Ok, v.asInteger()}
+                : v.is(script::Type::Long)                    ? CodeResult{CodeStatus::Ok, v.asLong()}
+                                                              : valueToCode(v, m_decimalSeparator),
+            false);
+    }
     return done;
 }
 

@@ -5,6 +5,12 @@
 #include "core/decoder/DirectScan.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace decoder {
 
@@ -14,6 +20,59 @@ constexpr size_t kProgressElements = 4096;
 constexpr uint64_t kProgressEvaluations = 8;
 // Elements evaluated in one call of the engine by the bulk evaluation.
 constexpr size_t kEachBatch = 128;
+
+// The digits that start text[at...] (at most Decoder::kEachDigits) and their value. Where nine
+// characters are there to read, without a branch per digit: a run of digits of varying length ends
+// where the branch predictor guesses wrong, and that costs more than the digits.
+struct Digits {
+    size_t count = 0;
+    uint32_t value = 0;
+};
+
+constexpr size_t kMaxDigits = Decoder::kEachDigits;
+
+constexpr std::array<std::array<uint32_t, kMaxDigits>, kMaxDigits + 1> kDigitWeights = [] {
+    std::array<std::array<uint32_t, kMaxDigits>, kMaxDigits + 1> weights{};
+    for (size_t count = 1; count <= kMaxDigits; ++count) {
+        uint32_t weight = 1;
+        for (size_t i = count; i-- > 0;) {
+            weights[count][i] = weight;
+            weight *= 10;
+        }
+    }
+    return weights;
+}();
+
+inline Digits leadingDigits(std::u16string_view text, size_t at)
+{
+    Digits digits;
+#if defined(__SSE2__)
+    if (text.size() - at >= kMaxDigits) {
+        const char16_t* p = text.data() + at;
+        // Digits are the units whose distance from '0', taken as unsigned, is below 10.
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i offsets = _mm_xor_si128(
+            _mm_sub_epi16(units, _mm_set1_epi16(u'0')), _mm_set1_epi16(int16_t(0x8000)));
+        const auto isDigit = unsigned(
+            _mm_movemask_epi8(_mm_cmplt_epi16(offsets, _mm_set1_epi16(int16_t(0x800A)))));
+        size_t count = size_t(std::countr_zero((~isDigit & 0xFFFFu) | 0x10000u)) / 2;
+        if (count == 8 && script::isDecimalDigit(p[8]))
+            count = 9;
+        const std::array<uint32_t, kMaxDigits>& w = kDigitWeights[count];
+        uint32_t value = 0;
+        // The units past the digits are read too, and weigh nothing.
+        for (size_t i = 0; i < kMaxDigits; ++i)
+            value += uint32_t(p[i] - u'0') * w[i];
+        return {count, value};
+    }
+#endif
+    const size_t limit = std::min(text.size(), at + kMaxDigits);
+    for (size_t i = at; i < limit && script::isDecimalDigit(text[i]); ++i) {
+        digits.value = digits.value * 10 + uint32_t(text[i] - u'0');
+        ++digits.count;
+    }
+    return digits;
+}
 } // namespace
 
 StreamDecoder::StreamDecoder(
@@ -384,15 +443,14 @@ size_t StreamDecoder::bulkEach(std::u16string_view text, size_t start, std::u16s
         const size_t batch = m_reportsProgress ? std::min(kEachBatch, m_untilProgress) : kEachBatch;
         size_t count = 0;
         for (size_t at = start; count < batch;) {
-            const size_t limit = std::min(text.size(), at + Decoder::kEachDigits);
-            uint32_t value = 0;
-            size_t i = at;
-            for (; i < limit && script::isDecimalDigit(text[i]); ++i)
-                value = value * 10 + uint32_t(text[i] - u'0');
-            if (i == at || i == text.size() || text[i] != separator || m_decoder.tablesValue(value))
+            const Digits digits = leadingDigits(text, at);
+            const size_t i = at + digits.count;
+            if (digits.count == 0 || i == text.size() || text[i] != separator ||
+                m_decoder.tablesValue(digits.value))
                 break;
-            literals[count] = value <= 32767 ? script::Value::integer(int16_t(value))
-                                             : script::Value::longValue(int32_t(value));
+            literals[count] = digits.value <= 32767
+                ? script::Value::integer(int16_t(digits.value))
+                : script::Value::longValue(int32_t(digits.value));
             ends[count++] = i;
             at = i + 1;
         }

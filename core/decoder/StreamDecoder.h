@@ -80,8 +80,9 @@ struct StreamSummary {
 // Drives one Decoder (one click's worth: one engine, one working equation) over a text given in
 // chunks. Elements and separators may straddle chunks; nothing comes out before the first
 // separator, and nothing at all if the text has none. Every element passes through
-// handleElement() with its number, except those the bulk scans take in one go (direct mode's, and
-// evaluation's of elements whose outcome the decoder's table already holds).
+// handleElement() with its number, except those the bulk scans take in one go (direct mode's,
+// evaluation's of elements whose outcome the decoder's table already holds, and evaluation's of
+// other elements of digits alone, a batch at a time).
 class StreamDecoder {
 public:
     static constexpr size_t kStartLength = 40;
