@@ -21,16 +21,10 @@ constexpr uint64_t kProgressEvaluations = 8;
 // Elements evaluated in one call of the engine by the bulk evaluation.
 constexpr size_t kEachBatch = 128;
 
-// The digits that start text[at...] (at most Decoder::kEachDigits) and their value. Where nine
-// characters are there to read, without a branch per digit: a run of digits of varying length ends
-// where the branch predictor guesses wrong, and that costs more than the digits.
-struct Digits {
-    size_t count = 0;
-    uint32_t value = 0;
-};
-
 constexpr size_t kMaxDigits = Decoder::kEachDigits;
 
+// By number of digits, the weight of each: an element's value is the sum of its digits times
+// these, and the units after its digits weigh nothing, so that they may be read too.
 constexpr std::array<std::array<uint32_t, kMaxDigits>, kMaxDigits + 1> kDigitWeights = [] {
     std::array<std::array<uint32_t, kMaxDigits>, kMaxDigits + 1> weights{};
     for (size_t count = 1; count <= kMaxDigits; ++count) {
@@ -43,36 +37,77 @@ constexpr std::array<std::array<uint32_t, kMaxDigits>, kMaxDigits + 1> kDigitWei
     return weights;
 }();
 
-inline Digits leadingDigits(std::u16string_view text, size_t at)
+// The positions of the separator from `from` on, at most `max`, into `found`; stops early after a
+// stretch without one longer than an element of digits could be. Where SSE2 is there, eight units
+// are looked at together: the elements' positions are then known before their digits are read,
+// so that reading one element does not wait on the one before.
+size_t findSeparators(
+    std::u16string_view text, size_t from, char16_t separator, size_t* found, size_t max)
 {
-    Digits digits;
+    size_t count = 0, i = from;
+    size_t elementStart = from;
 #if defined(__SSE2__)
-    if (text.size() - at >= kMaxDigits) {
-        const char16_t* p = text.data() + at;
-        // Digits are the units whose distance from '0', taken as unsigned, is below 10.
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i offsets = _mm_xor_si128(
-            _mm_sub_epi16(units, _mm_set1_epi16(u'0')), _mm_set1_epi16(int16_t(0x8000)));
-        const auto isDigit = unsigned(
-            _mm_movemask_epi8(_mm_cmplt_epi16(offsets, _mm_set1_epi16(int16_t(0x800A)))));
-        size_t count = size_t(std::countr_zero((~isDigit & 0xFFFFu) | 0x10000u)) / 2;
-        if (count == 8 && script::isDecimalDigit(p[8]))
-            count = 9;
-        const std::array<uint32_t, kMaxDigits>& w = kDigitWeights[count];
-        uint32_t value = 0;
-        // The units past the digits are read too, and weigh nothing.
-        for (size_t i = 0; i < kMaxDigits; ++i)
-            value += uint32_t(p[i] - u'0') * w[i];
-        return {count, value};
+    const __m128i wanted = _mm_set1_epi16(int16_t(separator));
+    for (; count < max && text.size() - i >= 8; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted))) & 0x5555u;
+        for (; mask != 0 && count < max; mask &= mask - 1) {
+            const size_t at = i + size_t(std::countr_zero(mask)) / 2;
+            found[count++] = at;
+            elementStart = at + 1;
+        }
+        if (i + 8 - elementStart > kMaxDigits)
+            return count;
     }
 #endif
-    const size_t limit = std::min(text.size(), at + kMaxDigits);
-    for (size_t i = at; i < limit && script::isDecimalDigit(text[i]); ++i) {
-        digits.value = digits.value * 10 + uint32_t(text[i] - u'0');
-        ++digits.count;
+    for (; count < max && i < text.size() && i - elementStart <= kMaxDigits; ++i) {
+        if (text[i] == separator) {
+            found[count++] = i;
+            elementStart = i + 1;
+        }
     }
-    return digits;
+    return count;
 }
+
+// Whether text[from, from + length) is one to kMaxDigits ASCII digits, and their value. Without a
+// branch per digit where nine units are there to read: elements of varying length would have the
+// branch predictor guess wrong at every one, which costs more than the digits.
+inline bool plainDigits(std::u16string_view text, size_t from, size_t length, uint32_t& value)
+{
+    if (length - 1 >= kMaxDigits)
+        return false;
+#if defined(__SSE2__)
+    if (text.size() - from >= kMaxDigits) {
+        const char16_t* p = text.data() + from;
+        // Digits are the units whose distance from '0', taken as unsigned, is below 10.
+        const __m128i offsets =
+            _mm_xor_si128(_mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                              _mm_set1_epi16(u'0')),
+                _mm_set1_epi16(int16_t(0x8000)));
+        const __m128i isDigit = _mm_cmplt_epi16(offsets, _mm_set1_epi16(int16_t(0x800A)));
+        // One bit a unit.
+        auto digits = unsigned(_mm_movemask_epi8(_mm_packs_epi16(isDigit, _mm_setzero_si128())));
+        if (script::isDecimalDigit(p[8]))
+            digits |= 0x100u;
+        const unsigned need = (1u << length) - 1;
+        const std::array<uint32_t, kMaxDigits>& w = kDigitWeights[length];
+        uint32_t sum = 0;
+        for (size_t i = 0; i < kMaxDigits; ++i)
+            sum += uint32_t(p[i] - u'0') * w[i];
+        value = sum;
+        return (digits & need) == need;
+    }
+#endif
+    uint32_t sum = 0;
+    for (size_t i = from; i < from + length; ++i) {
+        if (!script::isDecimalDigit(text[i]))
+            return false;
+        sum = sum * 10 + uint32_t(text[i] - u'0');
+    }
+    value = sum;
+    return true;
+}
+
 } // namespace
 
 StreamDecoder::StreamDecoder(
@@ -441,18 +476,14 @@ size_t StreamDecoder::bulkEach(std::u16string_view text, size_t start, std::u16s
     bool tookAny = false;
     for (;;) {
         const size_t batch = m_reportsProgress ? std::min(kEachBatch, m_untilProgress) : kEachBatch;
+        const size_t separators = findSeparators(text, start, separator, ends, batch);
         size_t count = 0;
-        for (size_t at = start; count < batch;) {
-            const Digits digits = leadingDigits(text, at);
-            const size_t i = at + digits.count;
-            if (digits.count == 0 || i == text.size() || text[i] != separator ||
-                m_decoder.tablesValue(digits.value))
+        for (size_t from = start; count < separators; from = ends[count++] + 1) {
+            uint32_t value;
+            if (!plainDigits(text, from, ends[count] - from, value) || m_decoder.tablesValue(value))
                 break;
-            literals[count] = digits.value <= 32767
-                ? script::Value::integer(int16_t(digits.value))
-                : script::Value::longValue(int32_t(digits.value));
-            ends[count++] = i;
-            at = i + 1;
+            literals[count] = value <= 32767 ? script::Value::integer(int16_t(value))
+                                             : script::Value::longValue(int32_t(value));
         }
         const size_t done =
             count == 0 ? 0 : m_decoder.evaluateEach(std::span(literals, count), outcomes);
@@ -460,18 +491,23 @@ size_t StreamDecoder::bulkEach(std::u16string_view text, size_t start, std::u16s
             break;
         tookAny = true;
         m_summary.separatorFound = true;
+        // The characters are gathered here and appended once, after any skipped element was
+        // settled (which appends nothing).
+        char16_t characters[2 * kEachBatch];
+        size_t made = 0;
         for (size_t k = 0; k < done; ++k) {
             const ElementOutcome& outcome = outcomes[k];
             if (outcome.status == ElementStatus::Appended) [[likely]] {
                 ++m_summary.elements;
-                out.push_back(outcome.character);
-                if (outcome.low != 0) [[unlikely]]
-                    out.push_back(outcome.low);
+                characters[made] = outcome.character;
+                characters[made + 1] = outcome.low;
+                made += outcome.low != 0 ? 2 : 1;
             } else {
                 settle(outcome, text.substr(start, ends[k] - start), ends[k] - start);
             }
             start = ends[k] + 1;
         }
+        out.append(characters, made);
         if (m_reportsProgress) {
             m_untilProgress -= done;
             if ((m_untilProgress == 0 ||
