@@ -189,7 +189,8 @@ size_t Decoder::evaluateEach(std::span<const script::Value> literals, ElementOut
         if (m_eachResults.size() < literals.size())
             m_eachResults.resize(literals.size());
         bool deterministic = true;
-        done = m_engine->evalPreparedEach(*m_prepared, literals, m_eachResults.data(), deterministic);
+        done =
+            m_engine->evalPreparedEach(*m_prepared, literals, m_eachResults.data(), deterministic);
         m_impure = m_impure || !deterministic;
     } catch (const std::bad_alloc&) {
         return 0;
@@ -198,10 +199,11 @@ size_t Decoder::evaluateEach(std::span<const script::Value> literals, ElementOut
     for (size_t i = 0; i < done; ++i) {
         const script::Value& v = m_eachResults[i];
         // Most results are whole numbers already.
-        outcomes[i] = toCharacter(v.is(script::Type::Integer) ? CodeResult{CodeStatus::Ok, v.asInteger()}
-                : v.is(script::Type::Long)                    ? CodeResult{CodeStatus::Ok, v.asLong()}
-                                                              : valueToCode(v, m_decimalSeparator),
-            false);
+        outcomes[i] =
+            toCharacter(v.is(script::Type::Integer) ? CodeResult{CodeStatus::Ok, v.asInteger()}
+                    : v.is(script::Type::Long)      ? CodeResult{CodeStatus::Ok, v.asLong()}
+                                                    : valueToCode(v, m_decimalSeparator),
+                false);
     }
     return done;
 }

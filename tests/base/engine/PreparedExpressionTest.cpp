@@ -130,7 +130,7 @@ TEST(PreparedExpression, RunsLiteralsInBulkUpToTheFirstFailure)
         {u"Fix(-@ / 3) + Int(@ / 7) - Abs(-@)", wide, wide.size()},
         {u"@ * @ + 32767 \\ (@ + 1)", wide, wide.size()},
         {u"(@ Xor 7) + 1 And 255", wide, wide.size()},
-        {u"Rnd * 10 + CInt(@)", wide, 4},       // 32768 overflows an Integer
+        {u"Rnd * 10 + CInt(@)", wide, 4},        // 32768 overflows an Integer
         {u"Int(Rnd) + 1 \\ (@ - 255)", wide, 2}, // Rnd runs before the division fails
         {u"@ + Rnd(-@)", wide, wide.size()},
     };

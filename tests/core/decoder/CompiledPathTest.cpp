@@ -153,9 +153,9 @@ void expectStreamAgreesWithSubstitution(const std::vector<std::u16string_view>& 
 // The stream answers repeated elements of digits alone from the table in bulk.
 TEST(CompiledPath, TabledElementsInBulkAgreeWithSubstitution)
 {
-    expectStreamAgreesWithSubstitution({u"72", u"072", u"0072", u"9", u"0", u"0000", u"9999",
-                                           u"10000", u"300", u"255", u"66", u" 66", u"66 ",
-                                           u"66\n", u"\r\n66", u"+66", u"6.5", u"&H42", u"x", u""},
+    expectStreamAgreesWithSubstitution(
+        {u"72", u"072", u"0072", u"9", u"0", u"0000", u"9999", u"10000", u"300", u"255", u"66",
+            u" 66", u"66 ", u"66\n", u"\r\n66", u"+66", u"6.5", u"&H42", u"x", u""},
         {u"%CHARCODE%-1", u"(%CHARCODE% Xor 7)+1", u"%CHARCODE% Mod 300",
             u"1 \\ (%CHARCODE% - 72) + 65", u"%CHARCODE% * 20", u"%CHARCODE% + Int(Rnd)",
             u"%CHARCODE% + %INDEX% Mod 2"},
@@ -166,10 +166,10 @@ TEST(CompiledPath, TabledElementsInBulkAgreeWithSubstitution)
 // batch at a time; failures, codes out of range and other shapes among them go the ordinary way.
 TEST(CompiledPath, ElementsEvaluatedInBulkAgreeWithSubstitution)
 {
-    expectStreamAgreesWithSubstitution({u"65601", u"123456789", u"72", u"99999", u"65536",
-                                           u"0065600", u"999999999", u"1000000000", u"2147483647",
-                                           u"65792", u"32768", u"12345678", u"-65601", u"65601.5", u" 65601",
-                                           u"70000", u"", u"x"},
+    expectStreamAgreesWithSubstitution(
+        {u"65601", u"123456789", u"72", u"99999", u"65536", u"0065600", u"999999999", u"1000000000",
+            u"2147483647", u"65792", u"32768", u"12345678", u"-65601", u"65601.5", u" 65601",
+            u"70000", u"", u"x"},
         {u"%CHARCODE% Mod 256", u"%CHARCODE%-1+Int(Rnd)", u"(%CHARCODE% Xor 7) And 255",
             u"CInt(%CHARCODE% - 65536) + 1", u"1 \\ (%CHARCODE% - 70000) + Int(Rnd * 3) + 65",
             u"%CHARCODE% \\ 1000", u"Fix(%CHARCODE% / 1000) - 60"},
