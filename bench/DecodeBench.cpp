@@ -1,4 +1,5 @@
 // Decode throughput: direct mode, evaluation with repeating elements, and distinct evaluations.
+#include "base/codepage/Utf8.h"
 #include "core/decoder/Decoding.h"
 
 #include <benchmark/benchmark.h>
@@ -6,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -74,9 +76,11 @@ decoder::DecodeRequest request(std::u16string_view equation, size_t keepSkipped 
 }
 
 void runDecode(benchmark::State& state, const std::u16string& text, std::u16string_view equation,
-    const script::EngineFactory& engines, const std::u16string& want, size_t keepSkipped = 0)
+    const script::EngineFactory& engines, const std::u16string& want, size_t keepSkipped = 0,
+    decoder::ScanPath path = decoder::ScanPath::Widest)
 {
-    const decoder::DecodeRequest asked = request(equation, keepSkipped);
+    decoder::DecodeRequest asked = request(equation, keepSkipped);
+    asked.scan = path;
     if (!checked(state, decoder::Decoding::run(asked, text, engines), want))
         return;
     for (auto _ : state) {
@@ -97,6 +101,58 @@ void directMode(benchmark::State& state)
 }
 BENCHMARK(directMode)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
+// The same through the scan every processor has, which the wide one is held against.
+void directModePortable(benchmark::State& state)
+{
+    const size_t codes = size_t(state.range(0));
+    const std::u16string text = encodedText(codes, 0);
+    runDecode(state, text, u"%CHARCODE%", idleEngine, expectedText(codes), 0,
+        decoder::ScanPath::Portable);
+}
+BENCHMARK(directModePortable)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+
+// As tessolin-decode reads a file: UTF-8 in chunks of 256 KiB, the text taken after each (and
+// kept only to check it once).
+std::u16string decodeUtf8(const std::string& bytes, decoder::ScanPath path, bool keep)
+{
+    decoder::DecodeRequest asked = request(u"%CHARCODE%");
+    asked.scan = path;
+    decoder::Decoding decoding(asked, idleEngine);
+    std::u16string text;
+    constexpr size_t kChunk = size_t(1) << 18;
+    for (size_t at = 0; at < bytes.size(); at += kChunk) {
+        decoding.feedUtf8(std::string_view(bytes).substr(at, kChunk));
+        if (keep)
+            text += decoding.text();
+        benchmark::DoNotOptimize(decoding.text().data());
+        decoding.text().clear();
+    }
+    const decoder::DecodeOutcome outcome = decoding.finish();
+    return outcome.end == decoder::DecodeEnd::Done ? text + outcome.text : u"";
+}
+
+void runDecodeUtf8(benchmark::State& state, decoder::ScanPath path)
+{
+    const size_t codes = size_t(state.range(0));
+    const std::string bytes = codepage::toUtf8(encodedText(codes, 0));
+    if (decodeUtf8(bytes, path, true) != expectedText(codes)) {
+        state.SkipWithError("wrong text");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decodeUtf8(bytes, path, false));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+void directModeUtf8(benchmark::State& state) { runDecodeUtf8(state, decoder::ScanPath::Widest); }
+BENCHMARK(directModeUtf8)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+
+void directModeUtf8Portable(benchmark::State& state)
+{
+    runDecodeUtf8(state, decoder::ScanPath::Portable);
+}
+BENCHMARK(directModeUtf8Portable)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+
 // As the window asks: the summary wanted, with room for many skipped elements to list.
 void directModeListingSkipped(benchmark::State& state)
 {
@@ -106,7 +162,7 @@ void directModeListingSkipped(benchmark::State& state)
 }
 BENCHMARK(directModeListingSkipped)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
-// Pasted arrays often have a space after each comma; those elements take the ordinary path.
+// Pasted arrays often have a space after each comma, which the separator "," leaves in the element.
 void directModeSpaced(benchmark::State& state)
 {
     const size_t codes = size_t(state.range(0));
@@ -209,5 +265,33 @@ void evaluateDistinct(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(codes));
 }
 BENCHMARK(evaluateDistinct)->Arg(400000)->Unit(benchmark::kMillisecond);
+
+// Many two-code arrays, as --extract decodes them: one decoding restarted per array (arg 1) or a
+// new one per array (arg 0), with a table-served equation and one that reads Rnd.
+void arraysOfTwoCodes(benchmark::State& state, const char16_t* equation)
+{
+    constexpr size_t kArrays = 20000;
+    const bool restarted = state.range(0) != 0;
+    const auto engines = script::defaultEngineFactory();
+    const decoder::DecodeRequest asked = decoder::arrayRequest(equation, u'.');
+    for (auto _ : state) {
+        std::unique_ptr<decoder::Decoding> decoding;
+        for (size_t i = 0; i < kArrays; ++i) {
+            if (!decoding || !restarted || !decoding->restart())
+                decoding = std::make_unique<decoder::Decoding>(asked, engines);
+            auto result = decoding->finish(u"72,105");
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kArrays));
+}
+BENCHMARK_CAPTURE(arraysOfTwoCodes, xor, u"%CHARCODE% Xor 7")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(arraysOfTwoCodes, rnd, u"%CHARCODE%+Int(Rnd*3)")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

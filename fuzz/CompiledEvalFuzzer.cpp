@@ -1,9 +1,11 @@
 // Fuzz target: an equation and its elements, evaluated by the equation compiled once with a slot
 // and by substituting each element's text; both must agree on every element (value, subtype,
 // error, and the Rnd state after it), in the engine one element at a time and in bulk, in the
-// decoder with its caches, and in the stream with its bulk paths.
+// decoder with its caches, and in the stream with its bulk paths for elements in the table and
+// the others of digits alone, and its scans of direct mode.
 // Bytes are Latin-1; '@' stands for the token, the first 0 byte ends the equation, 1 bytes part
 // the elements.
+#include "base/codepage/Utf8.h"
 #include "base/engine/ScriptEngine.h"
 #include "core/decoder/Decoder.h"
 #include "core/decoder/Decoding.h"
@@ -208,6 +210,16 @@ void checkDecoder(std::u16string_view equation, const std::vector<std::u16string
     request.separator = u"\1";
     if (decoder::Decoding::run(request, joined, script::defaultEngineFactory()).text != text)
         differ("the stream's text", joined);
+    // And as UTF-8, by the wide scan and the portable one.
+    const std::string bytes = codepage::toUtf8(joined);
+    for (decoder::ScanPath path : {decoder::ScanPath::Widest, decoder::ScanPath::Portable}) {
+        request.scan = path;
+        decoder::Decoding decoding(request, script::defaultEngineFactory());
+        decoding.feedUtf8(std::string_view(bytes).substr(0, bytes.size() / 2));
+        decoding.feedUtf8(std::string_view(bytes).substr(bytes.size() / 2));
+        if (decoding.finish().text != text)
+            differ("the text fed as UTF-8", joined);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Fuzzes the decoding with the real engine: the input is the encoded text, the separator and the
-// equation, and the result must not depend on the bulk scan, on reused evaluations or on where
-// the text is cut into chunks.
+// equation, and the result must not depend on the bulk scan (wide or portable, over text or
+// UTF-8), on reused evaluations or on where the text is cut into chunks.
+#include "base/codepage/Utf8.h"
 #include "core/decoder/Decoding.h"
 #include "core/decoder/UpperCase.h"
 
@@ -88,6 +89,26 @@ void check(bool holds)
         std::abort();
 }
 
+// The text as UTF-8 in three chunks, by the given scan path.
+decoder::DecodeOutcome fedAsBytes(
+    decoder::DecodeRequest request, decoder::ScanPath path, const std::string& bytes)
+{
+    bool ignored = false;
+    request.scan = path;
+    decoder::Decoding decoding(request, wrapped(false, ignored));
+    const size_t a = bytes.size() / 3, b = bytes.size() / 2;
+    decoding.feedUtf8(std::string_view(bytes).substr(0, a));
+    decoding.feedUtf8(std::string_view(bytes).substr(a, b - a));
+    decoding.feedUtf8(std::string_view(bytes).substr(b));
+    return decoding.finish();
+}
+
+bool sameSummary(const decoder::StreamSummary& a, const decoder::StreamSummary& b)
+{
+    return a.elements == b.elements && a.skipped == b.skipped && a.empty == b.empty &&
+        a.characters == b.characters && a.separatorFound == b.separatorFound;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -116,6 +137,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mode == decoder::Mode::Direct && encoded.find(separator) != std::u16string::npos)
         check(result.text ==
             decoder::testing::elementByElement(encoded, separator, request.decimalSeparator));
+    if (mode == decoder::Mode::Direct) {
+        // The wide scan over bytes and over text against the portable one.
+        decoder::DecodeRequest portable = request;
+        portable.scan = decoder::ScanPath::Portable;
+        const decoder::DecodeOutcome plain =
+            decoder::Decoding::run(portable, encoded, wrapped(false, saw));
+        check(plain.text == result.text && sameSummary(plain.summary, result.summary));
+        const std::string bytes = codepage::toUtf8(encoded);
+        const decoder::DecodeOutcome wide = fedAsBytes(request, decoder::ScanPath::Widest, bytes);
+        const decoder::DecodeOutcome narrow =
+            fedAsBytes(request, decoder::ScanPath::Portable, bytes);
+        check(wide.end == narrow.end && wide.text == narrow.text &&
+            sameSummary(wide.summary, narrow.summary) && wide.commonReason == narrow.commonReason);
+    }
     if (mode == decoder::Mode::Direct || !saw) {
         // In two chunks and describing every skipped element, the loop takes its other branches.
         bool ignored = false;

@@ -1,6 +1,6 @@
 // Fuzzes the rewriter: every byte outside the replaced expressions is kept, each replaced
-// expression is what the input held there, and a second rewrite as the same kind of file changes
-// nothing. The first byte picks the kind of host file.
+// expression is what the input held there, and a second rewrite as the same kind of file, with
+// the same quote, changes nothing. The first byte picks the kind of host file.
 #include "core/rewrite/Rewrite.h"
 
 #include <cstddef>
@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (once.replaced.empty() && once.text != input)
         std::abort();
-    // Read as the same kind of file: one found from the text may have been told by the very
-    // calls that are gone now.
-    if (rewrite::rewriteScript(once.text, once.host).text != once.text)
+    // Read as the same kind of file with the same quote: both are found from the text, which the
+    // first rewrite changed.
+    if (rewrite::rewriteScript(once.text, once.host, false, {}, once.quote).text != once.text)
         std::abort();
     return 0;
 }

@@ -13,6 +13,8 @@ public:
     void decode(std::string_view bytes, std::u16string& out);
     // The end of the input: a sequence left unfinished becomes U+FFFD.
     void finish(std::u16string& out);
+    // No sequence is left unfinished.
+    bool idle() const { return m_needed == 0; }
 
 private:
     void append(char32_t c, std::u16string& out);

@@ -45,7 +45,8 @@ public:
     uint32_t& randomState() { return m_randomState; }
 
 protected:
-    uint32_t m_randomState = 0x50000; // the language's initial seed
+    static constexpr uint32_t kInitialRandomState = 0x50000; // the language's initial seed
+    uint32_t m_randomState = kInitialRandomState;
     // Units spend may take inline, plus one: every spend that leaves at least one goes through
     // without asking charge.
     uint64_t m_headroom = 0;

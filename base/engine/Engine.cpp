@@ -173,6 +173,13 @@ public:
 
     void markNondeterministic() override { m_deterministic = false; }
 
+    // Rnd's state is all an evaluation leaves behind; the clock is read anew each time.
+    bool renew() override
+    {
+        m_randomState = kInitialRandomState;
+        return true;
+    }
+
     Result<Value> evaluateNested(std::u16string_view expression) override
     {
         if (m_nesting >= kMaxEvalNesting)

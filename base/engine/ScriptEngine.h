@@ -94,6 +94,9 @@ public:
     // A flag that another thread may set to stop the running evaluation (it then fails) and every
     // later one; nullptr for none.
     virtual void setCancelFlag(const std::atomic<bool>* cancel) { (void)cancel; }
+    // Back to what a new engine would give from here on (Rnd's sequence from its start), the
+    // language and what was prepared kept; false when the engine cannot, and a new one is needed.
+    virtual bool renew() { return false; }
 };
 
 // Creates one engine instance, or fails as a missing component would.

@@ -175,9 +175,11 @@ ElementOutcome Decoder::evaluateBound(const script::Value& literal)
         const script::EvalOutcome evaluated = m_engine->evalPrepared(*m_prepared, literal);
         m_lastDeterministic = evaluated.deterministic;
         m_impure = m_impure || !evaluated.deterministic;
+        m_stateful = m_stateful || !evaluated.deterministic;
         return outcomeOf(evaluated);
     } catch (const std::bad_alloc&) {
         m_lastDeterministic = false;
+        m_stateful = true;
         return failed(script::raiseWithoutMemory(script::ErrorCode::OutOfMemory));
     }
 }
@@ -192,6 +194,7 @@ size_t Decoder::evaluateEach(std::span<const script::Value> literals, ElementOut
         done =
             m_engine->evalPreparedEach(*m_prepared, literals, m_eachResults.data(), deterministic);
         m_impure = m_impure || !deterministic;
+        m_stateful = m_stateful || !deterministic;
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -254,10 +257,12 @@ ElementOutcome Decoder::evaluate(std::u16string_view element, uint64_t index)
         ++m_evaluations;
         const script::EvalOutcome evaluated = m_engine->eval(m_expression);
         m_lastDeterministic = evaluated.deterministic;
+        m_stateful = m_stateful || !evaluated.deterministic;
         return outcomeOf(evaluated);
     } catch (const std::bad_alloc&) {
         m_expression = std::u16string();
         m_lastDeterministic = false;
+        m_stateful = true;
         return failed(script::raiseWithoutMemory(script::ErrorCode::OutOfMemory));
     }
 }

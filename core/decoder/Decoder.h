@@ -154,6 +154,17 @@ public:
     // fails, which handleEvaluate then gives. Returns how many it gave.
     size_t evaluateEach(std::span<const script::Value> literals, ElementOutcome* outcomes);
 
+    // For the next of many texts: true when it will decode as with a new decoder. The engine is
+    // renewed once an evaluation read Rnd or the clock; an outcome that spent its work budget
+    // would be recalled where a new decoder would run and count it again, so then false.
+    bool renew()
+    {
+        if (m_budgetsSpent != 0 || (m_stateful && !(m_engine && m_engine->renew())))
+            return false;
+        m_stateful = false;
+        return true;
+    }
+
     // Evaluations actually run (cache hits not counted).
     uint64_t evaluations() const { return m_evaluations; }
     // Of those, the ones that spent their whole work budget (a recalled outcome is not one).
@@ -230,6 +241,7 @@ private:
     uint64_t m_evaluations = 0;
     uint64_t m_budgetsSpent = 0;
     bool m_lastDeterministic = true;
+    bool m_stateful = false; // some evaluation was not deterministic
 };
 
 } // namespace decoder

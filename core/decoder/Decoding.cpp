@@ -70,6 +70,7 @@ StreamOptions Decoding::streamOptions()
     options.cancel = m_cancel;
     options.separatorOptional = m_request.separatorOptional;
     options.slowElements = m_request.slowNotice;
+    options.scan = m_request.scan;
     if (m_request.readCodes) {
         options.codes = &m_codes;
         options.maxCodes = m_request.maxCodes;
@@ -80,7 +81,8 @@ StreamOptions Decoding::streamOptions()
 
 bool Decoding::restart()
 {
-    if (!m_stream || m_request.readCodes || m_decoder->mode() != Mode::Direct)
+    if (!m_stream || m_request.readCodes || m_decoder->mode() == Mode::NeedsToken ||
+        !m_decoder->renew())
         return false;
     m_text.clear();
     m_codes.clear();

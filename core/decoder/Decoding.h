@@ -37,6 +37,8 @@ struct DecodeRequest {
     // Called once, on the feeding thread, when so many elements have spent their whole work
     // budget that a front end should say the decode will take long (StreamOptions::slowElements).
     std::function<void(const SlowElements&)> slowNotice;
+    // Direct mode's bulk scan; every path gives the same outcome (the tests check one on another).
+    ScanPath scan = ScanPath::Widest;
 };
 
 // How a decoding ended; each front end maps it to its own focus and message or exit status.
@@ -91,9 +93,10 @@ public:
     DecodeOutcome finish(std::u16string_view lastChunk = {});
     // After finish, begins the next of many texts decoded with the same request (each array of a
     // script), the elements, their numbers and the summary anew; saves making the engine and the
-    // equation again. Only direct mode carries nothing from one text to the next (an evaluation
-    // keeps its engine's state, Rnd's sequence for one), so only it restarts: false otherwise,
-    // and the caller makes a new decoding.
+    // equation again, and keeps the outcomes already known; the engine's state (Rnd's sequence)
+    // starts again as a new one's would. False when the next text could tell (an element that
+    // spent its work budget is counted again by a new decoding), and the caller makes a new
+    // decoding.
     bool restart();
 
     // False once more text would change nothing (the equation stopped it, it was cancelled, or it

@@ -1,12 +1,15 @@
-// Direct mode's inner loop for a one-character separator: short plain elements in bulk.
+// Direct mode's inner loops: short plain elements in bulk, by AVX2 where the processor has it.
 #include "core/decoder/DirectScan.h"
 
 #include "core/decoder/CharacterConversion.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -28,6 +31,259 @@ struct CharacterTable {
 constexpr CharacterTable kCharacters;
 
 } // namespace
+
+#if defined(__x86_64__)
+
+namespace {
+
+// pshufb controls that move the 16-bit lanes a mask picks, in order, to the front (zeros after).
+struct PackTable {
+    alignas(16) uint8_t control[256][16];
+    constexpr PackTable() : control{}
+    {
+        for (unsigned mask = 0; mask < 256; ++mask) {
+            unsigned k = 0;
+            for (unsigned lane = 0; lane < 8; ++lane) {
+                if (mask & (1u << lane)) {
+                    control[mask][2 * k] = uint8_t(2 * lane);
+                    control[mask][2 * k + 1] = uint8_t(2 * lane + 1);
+                    ++k;
+                }
+            }
+            for (; k < 8; ++k)
+                control[mask][2 * k] = control[mask][2 * k + 1] = 0x80;
+        }
+    }
+};
+constexpr PackTable kPack;
+
+#define TESSOLIN_WIDE [[gnu::target("avx2,bmi,popcnt"), gnu::always_inline]] inline
+
+// Thirty-two code units as bytes; a unit past 0xFF becomes 0xFF, which no class below holds.
+template <typename Unit>
+TESSOLIN_WIDE __m256i load32(const Unit* p)
+{
+    if constexpr (sizeof(Unit) == 1) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    } else {
+        const __m256i top = _mm256_set1_epi16(0xFF);
+        const __m256i a =
+            _mm256_min_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), top);
+        const __m256i b =
+            _mm256_min_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), top);
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+    }
+}
+
+TESSOLIN_WIDE uint32_t bits(__m256i mask) { return uint32_t(_mm256_movemask_epi8(mask)); }
+
+TESSOLIN_WIDE __m256i times10(__m256i v)
+{
+    // Each byte is at most 9, so no bit crosses into the next byte.
+    return _mm256_add_epi8(_mm256_slli_epi16(v, 3), _mm256_slli_epi16(v, 1));
+}
+
+// A digit's value (0 for any other unit) and whether it is one.
+TESSOLIN_WIDE __m256i digitsOf(__m256i u, __m256i& value)
+{
+    const __m256i d = _mm256_sub_epi8(u, _mm256_set1_epi8('0'));
+    const __m256i is = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+    value = _mm256_and_si256(d, is);
+    return is;
+}
+
+// The lanes of `values` that `mask` picks, stored at `out` in order; returns the next place.
+TESSOLIN_WIDE char16_t* packLanes(char16_t* out, __m128i values, unsigned mask)
+{
+    const __m128i control = _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.control[mask]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(values, control));
+    return out + __builtin_popcount(mask);
+}
+
+struct WideRun {
+    size_t end = 0; // after the separator of the last element taken
+    size_t elements = 0;
+    size_t written = 0;   // characters
+    bool stopped = false; // before an element of another shape, or at maxElements
+};
+
+// Fixed blocks of 32 units, each read with the four units before it: a unit's class and those of
+// the four before it give every rule at once, and the digits before a separator give its element's
+// value, with no chain from one element to the next. `out` has room for the elements and 32 more.
+template <typename Unit, size_t Length>
+[[gnu::target("avx2,bmi,popcnt")]] WideRun wideBlocks(const Unit* data, size_t n, size_t pos,
+    const WideSeparator& separator, char16_t* out, size_t maxElements)
+{
+    const __m256i first = _mm256_set1_epi8(separator.first);
+    const __m256i second = _mm256_set1_epi8(separator.second);
+    const __m256i space = _mm256_set1_epi8(' ');
+    // With a space for separator, no element holds one.
+    const uint32_t padding = separator.first == ' ' ? 0 : ~uint32_t(0);
+    const __m256i weights = _mm256_set1_epi16(int16_t(100 << 8 | 1));
+    const __m256i ascii = _mm256_set1_epi16(127);
+    WideRun run;
+    run.end = pos;
+    char16_t* o = out;
+    for (size_t b = pos; b + 33 <= n; b += 32) {
+        const Unit* p = data + b;
+        const __m256i u0 = load32(p), u1 = load32(p - 1), u2 = load32(p - 2);
+        __m256i x0, x1, x2, x3, x4;
+        const __m256i is0 = digitsOf(u0, x0), is1 = digitsOf(u1, x1), is2 = digitsOf(u2, x2);
+        const __m256i is3 = digitsOf(load32(p - 3), x3), is4 = digitsOf(load32(p - 4), x4);
+        const uint32_t d0 = bits(is0), d1 = bits(is1);
+        const uint32_t runs = bits(_mm256_and_si256(
+            _mm256_and_si256(is0, is1), _mm256_and_si256(_mm256_and_si256(is2, is3), is4)));
+        // Element ends (the separator's first unit), the separator's second units, and the units
+        // right after a whole separator.
+        const uint32_t ends = bits(_mm256_cmpeq_epi8(u0, first));
+        uint32_t seconds = 0, after = 0, broken = 0;
+        if constexpr (Length == 1) {
+            after = bits(_mm256_cmpeq_epi8(u1, first));
+        } else {
+            seconds =
+                bits(_mm256_and_si256(_mm256_cmpeq_epi8(u0, second), _mm256_cmpeq_epi8(u1, first)));
+            after =
+                bits(_mm256_and_si256(_mm256_cmpeq_epi8(u1, second), _mm256_cmpeq_epi8(u2, first)));
+            broken = ends & ~bits(_mm256_cmpeq_epi8(load32(p + 1), second));
+        }
+        const uint32_t spaces = bits(_mm256_cmpeq_epi8(u0, space)) & padding & ~seconds;
+        // Anything else; an element empty or ending in a space; a space not right after the
+        // separator; five digits in a row; half a separator.
+        const uint32_t bad =
+            ~(d0 | ends | seconds | spaces) | (ends & ~d1) | (spaces & ~after) | runs | broken;
+        uint32_t take = ends & (bad - 1) & ~bad;
+        const size_t count = size_t(__builtin_popcount(take));
+        bool stop = bad != 0;
+        if (count >= maxElements - run.elements) {
+            for (size_t keep = maxElements - run.elements; keep < count; ++keep)
+                take &= ~(uint32_t(1) << (31 - __builtin_clz(take)));
+            stop = true;
+        }
+        // The value before each separator: up to four digits, the run cut by any other unit.
+        const __m256i low = _mm256_add_epi8(x1, times10(x2));
+        const __m256i high = _mm256_add_epi8(
+            _mm256_and_si256(x3, is2), times10(_mm256_and_si256(x4, _mm256_and_si256(is2, is3))));
+        // Lanes 0-7 and 16-23, then 8-15 and 24-31.
+        const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(low, high), weights);
+        const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(low, high), weights);
+        const uint32_t wide =
+            bits(_mm256_packs_epi16(_mm256_cmpgt_epi16(lo, ascii), _mm256_cmpgt_epi16(hi, ascii))) &
+            take;
+        char16_t* const from = o;
+        o = packLanes(o, _mm256_castsi256_si128(lo), take & 0xFF);
+        o = packLanes(o, _mm256_castsi256_si128(hi), (take >> 8) & 0xFF);
+        o = packLanes(o, _mm256_extracti128_si256(lo, 1), (take >> 16) & 0xFF);
+        o = packLanes(o, _mm256_extracti128_si256(hi, 1), take >> 24);
+        // Codes past 127: the code page's characters, and nothing for those past 255.
+        if (wide != 0) [[unlikely]] {
+            char16_t* w = from;
+            for (const char16_t* r = from; r < o; ++r) {
+                if (*r < 256)
+                    *w++ = kCharacters.characters[*r];
+            }
+            o = w;
+        }
+        run.elements += size_t(__builtin_popcount(take));
+        if (take != 0)
+            run.end = b + size_t(31 - __builtin_clz(take)) + Length;
+        if (stop) {
+            run.stopped = true;
+            break;
+        }
+    }
+    run.written = size_t(o - out);
+    return run;
+}
+
+#undef TESSOLIN_WIDE
+
+bool hasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+            __builtin_cpu_supports("popcnt");
+    }();
+    return has;
+}
+
+// Slices of the text at a time, so that the room made in `out` stays small and in cache.
+constexpr size_t kWideSlice = size_t(1) << 14;
+
+template <typename Unit>
+size_t scanWideIn(std::basic_string_view<Unit> text, size_t pos, const WideSeparator& separator,
+    std::u16string& out, size_t maxElements, size_t& elements)
+{
+    elements = 0;
+    const size_t m = separator.length;
+    const size_t n = text.size();
+    if (pos < 4 || pos + 33 > n || Unit(separator.first) != text[pos - m] ||
+        (m == 2 && Unit(separator.second) != text[pos - 1]))
+        return pos;
+    for (;;) {
+        const size_t limit = std::min(n, pos + kWideSlice);
+        const size_t room = std::min(maxElements - elements, (limit - pos) / 2 + 1) + 32;
+        const size_t old = out.size();
+        out.resize(old + room);
+        const WideRun run = m == 1 ? wideBlocks<Unit, 1>(text.data(), limit, pos, separator,
+                                         out.data() + old, maxElements - elements)
+                                   : wideBlocks<Unit, 2>(text.data(), limit, pos, separator,
+                                         out.data() + old, maxElements - elements);
+        out.resize(old + run.written);
+        elements += run.elements;
+        if (run.stopped || run.end == pos || elements == maxElements || limit == n)
+            return run.end;
+        pos = run.end;
+    }
+}
+
+} // namespace
+
+std::optional<WideSeparator> wideSeparator(std::u16string_view separator)
+{
+    const auto fits = [](char16_t c) { return c < 0x80 && !(c >= u'0' && c <= u'9'); };
+    if (!hasAvx2() || separator.empty() || separator.size() > 2 || !fits(separator.front()))
+        return std::nullopt;
+    WideSeparator wide{char(separator.front()), 0, separator.size()};
+    if (separator.size() == 2) {
+        if (!fits(separator[1]) || separator[0] == u' ' || separator[1] == separator[0])
+            return std::nullopt;
+        wide.second = char(separator[1]);
+    }
+    return wide;
+}
+
+size_t scanWide(std::u16string_view text, size_t pos, const WideSeparator& separator,
+    std::u16string& out, size_t maxElements, size_t& elements)
+{
+    return scanWideIn(text, pos, separator, out, maxElements, elements);
+}
+
+size_t scanWide(std::string_view bytes, size_t pos, const WideSeparator& separator,
+    std::u16string& out, size_t maxElements, size_t& elements)
+{
+    return scanWideIn(bytes, pos, separator, out, maxElements, elements);
+}
+
+#else
+
+std::optional<WideSeparator> wideSeparator(std::u16string_view) { return std::nullopt; }
+
+size_t scanWide(std::u16string_view, size_t pos, const WideSeparator&, std::u16string&, size_t,
+    size_t& elements)
+{
+    elements = 0;
+    return pos;
+}
+
+size_t scanWide(
+    std::string_view, size_t pos, const WideSeparator&, std::u16string&, size_t, size_t& elements)
+{
+    elements = 0;
+    return pos;
+}
+
+#endif
 
 #if defined(__SSE2__)
 

@@ -1,17 +1,46 @@
-// Direct mode's inner loop for a one-character separator: short plain elements in bulk.
+// Direct mode's inner loops: short plain elements in bulk, by AVX2 where the processor has it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace decoder {
 
-// Decodes, from `pos` on, the elements of optional spaces and one to four ASCII digits that a
-// separator follows, appending their characters to `out`, and stops before the first element of
-// any other shape (which the caller decodes the ordinary way), near the end of the text, or after
-// `maxElements`.
+// Which bulk scan direct mode runs: the widest the processor has (AVX2, picked at run time), or
+// the one every processor has, which the other is checked against.
+enum class ScanPath : uint8_t { Widest, Portable };
+
+// A separator the wide scan takes: one or two ASCII characters, neither a digit; of two, the first
+// is no space and the second not the first.
+struct WideSeparator {
+    char first = 0;
+    char second = 0;
+    size_t length = 0;
+};
+
+// Null when the processor lacks AVX2 or the separator is not of that shape.
+std::optional<WideSeparator> wideSeparator(std::u16string_view separator);
+
+// The longest element the wide scan takes: a space and four digits.
+inline constexpr size_t kWideElement = 5;
+
+// Decodes, from `pos` on (just after a separator, whose characters the text holds), the elements of
+// an optional space and one to four ASCII digits, appending their characters for codes 0 to 255 to
+// `out`, and stops before the first element of any other shape, near the end of the text, or after
+// `maxElements`. Bytes are UTF-8: the elements it takes are ASCII.
+// Returns the position after the separator of the last element taken, counting them in `elements`.
+size_t scanWide(std::u16string_view text, size_t pos, const WideSeparator& separator,
+    std::u16string& out, size_t maxElements, size_t& elements);
+size_t scanWide(std::string_view bytes, size_t pos, const WideSeparator& separator,
+    std::u16string& out, size_t maxElements, size_t& elements);
+
+// The portable scan, SSE2 where there is SSE2: decodes, from `pos` on, the elements of optional
+// spaces and one to four ASCII digits that a one-character separator follows, appending their
+// characters to `out`, and stops before the first element of any other shape (which the caller
+// decodes the ordinary way), near the end of the text, or after `maxElements`.
 // Returns the position after the last element taken and counts the elements in `elements`.
 size_t scanDirect(std::u16string_view text, size_t pos, char16_t separator, std::u16string& out,
     size_t maxElements, size_t& elements);

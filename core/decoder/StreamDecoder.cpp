@@ -18,6 +18,8 @@ namespace {
 constexpr size_t kDescribedBatch = 64;
 constexpr size_t kProgressElements = 4096;
 constexpr uint64_t kProgressEvaluations = 8;
+constexpr unsigned kMaxTabledMisses = 10;
+constexpr size_t kNarrowLead = 4;
 // Elements evaluated in one call of the engine by the bulk evaluation.
 constexpr size_t kEachBatch = 128;
 
@@ -117,6 +119,11 @@ StreamDecoder::StreamDecoder(
     m_reportsProgress(m_options.cancel != nullptr), m_untilProgress(kProgressElements)
 {
     m_stopped = m_separator.empty();
+    if (m_options.scan == ScanPath::Widest && m_decoder.mode() == Mode::Direct &&
+        !m_options.codes && m_decoder.codeRange() == CodeRange::Windows1252 &&
+        m_options.maxElementLength >= kWideElement)
+        m_wide = wideSeparator(m_separator);
+    m_wideBytes = m_wide.has_value();
     // The decoder may have decoded other texts before (Decoding::restart).
     m_lastEvaluations = m_decoder.evaluations();
     m_budgetsSeen = m_decoder.budgetsSpent();
@@ -139,9 +146,56 @@ void StreamDecoder::feedUtf8(std::string_view bytes, std::u16string& out)
 {
     if (!open() || bytes.empty())
         return;
+    if (m_wideBytes)
+        feedBytes(bytes, out);
+    else
+        feedOrdinary(bytes, out);
+    publish(m_consumed);
+}
+
+void StreamDecoder::feedOrdinary(std::string_view bytes, std::u16string& out)
+{
     m_utf8.decode(bytes, m_pending);
     consume(m_pending, false, out);
-    publish(m_consumed);
+}
+
+// Runs of short plain elements are scanned as the bytes they are, not converted first. Each other
+// element, and what a chunk begins with, goes the ordinary way up to and with its separator, which
+// is ASCII and so never inside a character of more bytes.
+void StreamDecoder::feedBytes(std::string_view bytes, std::u16string& out)
+{
+    const char units[2] = {m_wide->first, m_wide->second};
+    const std::string_view separator(units, m_wide->length);
+    size_t at = 0;
+    while (at < bytes.size() && open()) {
+        if (m_bytesWait > 0) {
+            --m_bytesWait;
+        } else if (m_pending.empty() && m_droppedLength == 0 && m_utf8.idle()) {
+            size_t redoTo = 0;
+            const size_t end = bulkDirect(bytes, at, at, out, redoTo);
+            m_consumed += end - at;
+            if (m_cancelled)
+                return;
+            if (redoTo > end) {
+                feedOrdinary(bytes.substr(end, redoTo - end), out);
+                at = redoTo;
+                continue;
+            }
+            if (end > at) {
+                m_bytesMisses = 0;
+                at = end;
+                continue;
+            }
+            // As for the tabled scan: more elements the ordinary way after each miss in a row.
+            m_bytesMisses = std::min(m_bytesMisses + 1, kMaxTabledMisses);
+            m_bytesWait = (size_t(1) << m_bytesMisses) - 1;
+        }
+        const size_t found = bytes.find(separator, at);
+        if (found == std::string_view::npos)
+            return feedOrdinary(bytes.substr(at), out);
+        feedOrdinary(bytes.substr(at, found + separator.size() - at), out);
+        at = found + separator.size();
+    }
 }
 
 void StreamDecoder::finish(std::u16string_view lastChunk, std::u16string& out)
@@ -324,8 +378,8 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
 {
     const size_t m = m_separator.size();
     // The bulk scan knows only the window's codes, 0 to 255.
-    const bool bulk =
-        M == Mode::Direct && !Codes && m == 1 && m_decoder.codeRange() == CodeRange::Windows1252;
+    const bool bulk = M == Mode::Direct && !Codes && (m == 1 || m_wide) &&
+        m_decoder.codeRange() == CodeRange::Windows1252;
     // Evaluation's takes only elements of digits alone, which no rule of the stream sets apart.
     const bool tabled =
         M == Mode::Evaluate && !Codes && m == 1 && m_options.maxElementLength >= kTabledDigits;
@@ -337,7 +391,8 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
     size_t dropped = m_droppedLength;
     for (;;) {
         if (bulk && dropped == 0) {
-            start = bulkDirect(text, start, out);
+            size_t redoTo = 0;
+            start = bulkDirect(text, start, 0, out, redoTo);
             if (m_cancelled)
                 return;
             searchFrom = std::max(searchFrom, start);
@@ -394,10 +449,13 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
 }
 
 // The direct-mode fast path: short all-digit elements through the bulk scan, from `start` on;
-// returns where the scan stopped. The scan does not say which elements it dropped, so while the
-// summary still wants skipped elements it runs in small batches, and a batch that dropped one is
-// decoded again element by element.
-size_t StreamDecoder::bulkDirect(std::u16string_view text, size_t start, std::u16string& out)
+// returns where the scan stopped (`origin` is where m_consumed counts to). The scan does not say
+// which elements it dropped, so while the summary still wants skipped elements it runs in small
+// batches, and a batch that dropped one is decoded again element by element: here for a text, by
+// the caller up to `redoTo` for bytes.
+template <typename Unit>
+size_t StreamDecoder::bulkDirect(std::basic_string_view<Unit> text, size_t start, size_t origin,
+    std::u16string& out, size_t& redoTo)
 {
     const char16_t separator = m_separator.front();
     for (;;) {
@@ -407,17 +465,33 @@ size_t StreamDecoder::bulkDirect(std::u16string_view text, size_t start, std::u1
             batch = std::min(batch, m_untilProgress);
         const size_t before = out.size();
         size_t scanned = 0;
-        const size_t end = scanDirect(text, start, separator, out, batch, scanned);
+        size_t end = start;
+        if (m_wide)
+            end = scanWide(text, start, *m_wide, out, batch, scanned);
+        if constexpr (sizeof(Unit) == 2) {
+            // The wide scan starts only after a separator: a few elements the narrow way take
+            // it there.
+            if (scanned == 0 && m_separator.size() == 1) {
+                if (m_wide)
+                    batch = std::min(batch, kNarrowLead);
+                end = scanDirect(text, start, separator, out, batch, scanned);
+            }
+        }
         if (scanned == 0)
             return start;
         m_summary.separatorFound = true;
         const size_t appended = out.size() - before;
         if (describing && appended < scanned) {
             out.resize(before);
-            while (start < end) {
-                const size_t at = text.find(separator, start);
-                handleElement<Mode::Direct>(text.substr(start, at - start), at - start, out);
-                start = at + 1;
+            if constexpr (sizeof(Unit) == 1) {
+                redoTo = end;
+                return start;
+            } else {
+                while (start < end) {
+                    const size_t at = m_search.find(text, start);
+                    handleElement<Mode::Direct>(text.substr(start, at - start), at - start, out);
+                    start = at + m_separator.size();
+                }
             }
         } else {
             m_summary.elements += scanned;
@@ -429,7 +503,7 @@ size_t StreamDecoder::bulkDirect(std::u16string_view text, size_t start, std::u1
         }
         if (m_reportsProgress) {
             m_untilProgress -= scanned;
-            if (m_untilProgress == 0 && !report(start))
+            if (m_untilProgress == 0 && !report(start - origin))
                 return start;
         }
         if (scanned < batch)

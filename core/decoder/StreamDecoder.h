@@ -5,6 +5,7 @@
 #include "base/codepage/Utf8.h"
 #include "core/decoder/CancelToken.h"
 #include "core/decoder/Decoder.h"
+#include "core/decoder/DirectScan.h"
 #include "core/decoder/Splitter.h"
 
 #include <algorithm>
@@ -56,6 +57,8 @@ struct StreamOptions {
     // Called once, on the element loop's thread, when the kSlowNotice-th element has spent its
     // whole work budget: such elements take a good part of a second each, and a front end says so.
     std::function<void(const SlowElements&)> slowElements;
+    // Direct mode's bulk scan; every path gives the same outcome.
+    ScanPath scan = ScanPath::Widest;
 };
 
 struct SkippedElement {
@@ -166,7 +169,11 @@ private:
     void consume(std::u16string_view text, bool last, std::u16string& out);
     template <Mode M, bool Codes = false>
     void consumeIn(std::u16string_view text, bool last, std::u16string& out);
-    size_t bulkDirect(std::u16string_view text, size_t start, std::u16string& out);
+    void feedBytes(std::string_view bytes, std::u16string& out);
+    void feedOrdinary(std::string_view bytes, std::u16string& out);
+    template <typename Unit>
+    size_t bulkDirect(std::basic_string_view<Unit> text, size_t start, size_t origin,
+        std::u16string& out, size_t& redoTo);
     size_t bulkTabled(std::u16string_view text, size_t start, std::u16string& out);
     size_t bulkEach(std::u16string_view text, size_t start, std::u16string& out);
     template <Mode M, bool Codes = false>
@@ -183,6 +190,10 @@ private:
     std::u16string m_separator;
     SeparatorSearch m_search;
     StreamOptions m_options;
+    std::optional<WideSeparator> m_wide;
+    bool m_wideBytes = false; // UTF-8 scanned as bytes, not converted first
+    size_t m_bytesWait = 0;   // elements before the byte scan is tried again
+    unsigned m_bytesMisses = 0;
     codepage::Utf8Decoder m_utf8;
     std::u16string m_pending; // the element in progress (and maybe part of a separator)
     uint64_t m_consumed = 0;  // code units of the text before m_pending

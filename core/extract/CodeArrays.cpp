@@ -16,8 +16,9 @@ enum class Shape : uint8_t {
     CastList, // the name, then ( codes ) or @( codes )
 };
 
-// Names whose language only the joiner of their chain tells.
-enum class Family : uint8_t { Other, Chr, Char };
+// Names whose language only the joiner of their chain tells, and String's methods, whose
+// expression starts at the receiver.
+enum class Family : uint8_t { Other, Chr, Char, String };
 
 struct Pattern {
     std::string_view name; // lower case, matched in any letter case
@@ -30,9 +31,9 @@ struct Pattern {
 
 // The names that mark an array. A name made of word characters is matched as a whole word.
 constexpr Pattern kPatterns[] = {
-    {"fromcharcode", Shape::Call, true, Kind::Call,
-        Language::JavaScript}, // String.fromCharCode(72)
-    {"fromcodepoint", Shape::Call, true, Kind::Call, Language::JavaScript},
+    {"fromcharcode", Shape::Call, true, Kind::Call, Language::JavaScript,
+        Family::String}, // String.fromCharCode(72)
+    {"fromcodepoint", Shape::Call, true, Kind::Call, Language::JavaScript, Family::String},
     {"chr", Shape::Call, true, Kind::Call, Language::None, Family::Chr}, // VBScript, PHP, Perl, ...
     {"chr$", Shape::Call, true, Kind::Call, Language::VBScript},
     {"chrw", Shape::Call, true, Kind::Call, Language::VBScript},
@@ -223,10 +224,22 @@ private:
     uint32_t m_high = 0xBF;
 };
 
+// A code and where it ends, or none: two words, so that it is handed back in registers, which
+// the parse of each nesting level does several times.
 struct Number {
+    Number() = default; // none
+    Number(int64_t code, bool hex, size_t end) : value(code), m_endHex((end << 1) | size_t(hex)) {}
+
+    explicit operator bool() const { return m_endHex != kNone; }
+    bool hex() const { return m_endHex & 1; } // written in hex only: counts towards kBare.hexCodes
+    size_t end() const { return m_endHex >> 1; }
+    void setEnd(size_t end) { m_endHex = (end << 1) | (m_endHex & 1); }
+
     int64_t value = 0;
-    bool hex = false; // written in hex only: counts towards kBare.hexCodes
-    size_t end = 0;
+
+private:
+    static constexpr size_t kNone = ~size_t(0);
+    size_t m_endHex = kNone;
 };
 
 struct Codes {
@@ -234,6 +247,23 @@ struct Codes {
     size_t hexCodes = 0;
     size_t end = 0;
 };
+
+// How far a long expression had been read when its step ran out of window: the step, taken again
+// with more window, goes on from there instead of reading it all again.
+struct Resume {
+    enum class What : uint8_t { None, List, BareList, Chain };
+    What what = What::None;
+    size_t at = 0;      // in the text: the opening bracket (List), the step's position (others)
+    uint32_t close = 0; // List
+    size_t from = 0;    // in the text: the next item (List), the end of the last one (others)
+    Codes codes;
+    bool lastHex = false;    // BareList: the last code, which hex codes may follow without a comma
+    std::vector<Span> items; // Chain
+    Language language = Language::None;
+};
+
+// Worth remembering: a shorter expression is read again in less time than it takes to keep it.
+constexpr size_t kResumeCodes = 256;
 
 // Where the depth limit stopped a parse: a group `(` or a sign, and the depth it was reached at.
 struct DepthFailure {
@@ -267,11 +297,16 @@ public:
         return slot.key == at + 1 && slot.generation == m_generation ? &slot.group : nullptr;
     }
 
-    void put(size_t at, const Group& group)
+    // The entry for the group at `at`, to be filled in place: a group built apart and copied in
+    // costs a stall on every level of nesting.
+    Group& put(size_t at)
     {
         if (m_slots.empty())
             m_slots.resize(kSlots);
-        m_slots[at & kMask] = Slot{at + 1, m_generation, group};
+        Slot& slot = m_slots[at & kMask];
+        slot.key = at + 1;
+        slot.generation = m_generation;
+        return slot.group;
     }
 
     void clear()
@@ -399,6 +434,7 @@ public:
                 m_deepRun.clear();
                 return i;
             }
+            m_resume.what = Resume::What::None;
             i = next;
         }
         return i;
@@ -491,6 +527,16 @@ private:
 
     // Spaces, line breaks and the VB line continuation, a lone `_` at the end of a line.
     size_t skipSpace(size_t i) const
+    {
+        if (i < m_text.size()) [[likely]] {
+            const uint32_t c = uint32_t(std::make_unsigned_t<Unit>(m_text[i]));
+            if (c < 0x80 && !(kAscii[c] & kSpace) && c != '_')
+                return i;
+        }
+        return skipSpaceFrom(i);
+    }
+
+    [[gnu::noinline]] size_t skipSpaceFrom(size_t i) const
     {
         const size_t limit = i + kMaxGap;
         for (;;) {
@@ -594,12 +640,12 @@ private:
             return at(j) == '(' && list(j, ')', out);
         case Shape::Cast: {
             j = skipBlanks(j);
-            const std::optional<Number> code = primary(j, 0);
+            const Number code = primary(j, 0);
             if (!code)
                 return false;
-            out.codes.push_back(code->value);
-            out.hexCodes += code->hex ? 1 : 0;
-            out.end = code->end;
+            out.codes.push_back(code.value);
+            out.hexCodes += code.hex() ? 1 : 0;
+            out.end = code.end();
             return true;
         }
         case Shape::CastList:
@@ -614,33 +660,105 @@ private:
     // A named item at i and the chainable items joined to it; the end of the array, or nullopt.
     std::optional<size_t> namedArray(size_t i, const Named& named)
     {
-        Codes codes;
-        if (!namedItem(named, codes) || codes.codes.empty())
-            return std::nullopt;
         const Pattern& pattern = *named.pattern;
+        Codes codes;
         std::vector<Span> items;
-        size_t end = codes.end;
         Language language = pattern.language;
+        size_t end = 0;
+        if (resumes(Resume::What::Chain, i)) {
+            codes = std::move(m_resume.codes);
+            items = std::move(m_resume.items);
+            language = m_resume.language;
+            end = m_resume.from - m_base;
+        } else {
+            if (!namedItem(named, codes) || codes.codes.empty())
+                return std::nullopt;
+            end = codes.end;
+        }
         if (pattern.chains) {
+            // What the items read before the window ran out give, should it run out.
+            size_t keptCodes = 0, keptHex = 0, keptItems = 0, keptEnd = 0;
+            Language keptLanguage = language;
             while (const std::optional<Join> next = joined(end)) {
                 const size_t before = codes.codes.size();
                 if (!next->named.pattern->chains || !namedItem(next->named, codes) ||
                     codes.codes.size() == before)
                     break;
                 if (items.empty()) {
-                    items.push_back(Span{m_base + i, m_base + end});
+                    items.push_back(Span{m_base + callStart(i, pattern), m_base + end});
                     if (language == Language::None)
                         language = joinedLanguage(pattern.family, next->joiner);
                 }
                 if (language == Language::None)
                     language = next->named.pattern->language;
-                items.push_back(Span{m_base + next->at, m_base + codes.end});
+                items.push_back(
+                    Span{m_base + callStart(next->at, *next->named.pattern), m_base + codes.end});
                 end = codes.end;
+                if (!m_starved) {
+                    keptCodes = codes.codes.size();
+                    keptHex = codes.hexCodes;
+                    keptItems = items.size();
+                    keptEnd = end;
+                    keptLanguage = language;
+                }
+            }
+            if (m_starved && keptItems >= kResumeCodes) {
+                codes.codes.resize(keptCodes);
+                codes.hexCodes = keptHex;
+                items.resize(keptItems);
+                keep(Resume::What::Chain, i, keptEnd, std::move(codes));
+                m_resume.items = std::move(items);
+                m_resume.language = keptLanguage;
+                return std::nullopt;
             }
         }
         const Kind kind = items.empty() ? pattern.kind : Kind::Chain;
-        record(i, end, kind, language, std::move(codes.codes), std::move(items));
+        record(
+            callStart(i, pattern), end, kind, language, std::move(codes.codes), std::move(items));
         return end;
+    }
+
+    bool resumes(Resume::What what, size_t at) const
+    {
+        if (m_resume.what != what || m_resume.at != m_base + at)
+            return false;
+        m_resume.what = Resume::What::None;
+        return true;
+    }
+
+    // Remembers how far the expression of the step had been read; the step has run out of window.
+    void keep(Resume::What what, size_t at, size_t from, Codes codes) const
+    {
+        m_resume.what = what;
+        m_resume.at = m_base + at;
+        m_resume.from = m_base + from;
+        m_resume.codes = std::move(codes);
+    }
+
+    // Where the call of the name at i starts: at `String` of `String.fromCharCode` or
+    // `String['fromCharCode']`, blanks allowed around the point.
+    size_t callStart(size_t i, const Pattern& pattern) const
+    {
+        if (pattern.family != Family::String)
+            return i;
+        const size_t low = lowest(i);
+        size_t p = i;
+        if (p >= low + 2 && at(p - 2) == '[' && (at(p - 1) == '\'' || at(p - 1) == '"')) {
+            p -= 2;
+        } else {
+            while (p > low && blank(p - 1))
+                --p;
+            if (p == low || at(p - 1) != '.')
+                return i;
+            --p;
+            while (p > low && blank(p - 1))
+                --p;
+        }
+        constexpr std::string_view receiver = "string";
+        if (p < low + receiver.size() || !matches(p - receiver.size(), receiver))
+            return i;
+        p -= receiver.size();
+        return p > 0 && word(p - 1) ? i : p;
     }
 
     struct Join {
@@ -650,7 +768,7 @@ private:
     };
 
     // After an item ending at i: where the next name starts when a joiner follows, skipping a
-    // receiver such as `String.` or `String['` before it.
+    // receiver such as `String.`, `String .` or `String['` before it.
     std::optional<Join> joined(size_t i) const
     {
         i = skipSpace(i);
@@ -674,8 +792,8 @@ private:
             if (!word(i) || digit(i))
                 return std::nullopt;
             const size_t end = wordEnd(i);
-            if (at(end) == '.')
-                i = end + 1;
+            if (const size_t dot = skipBlanks(end); at(dot) == '.')
+                i = skipBlanks(dot + 1);
             else if (at(end) == '[' && (at(end + 1) == '\'' || at(end + 1) == '"'))
                 i = end + 2;
             else
@@ -687,38 +805,63 @@ private:
     // as it was) unless every item is a constant code.
     bool list(size_t open, uint32_t close, Codes& out) const
     {
+        if (m_failedList == m_base + open + 1)
+            return false;
         const size_t before = out.codes.size();
         const size_t hexBefore = out.hexCodes;
-        size_t i = skipSpace(open + 1);
-        if (at(i) == close) {
-            out.end = i + 1;
-            return true;
-        }
-        for (;;) {
-            std::optional<Number> code;
-            if (!deepRunAt(i))
-                code = expression(i, 0);
-            if (!code) {
-                out.codes.resize(before);
-                out.hexCodes = hexBefore;
-                return false;
-            }
-            out.codes.push_back(code->value);
-            out.hexCodes += code->hex ? 1 : 0;
-            i = skipSpace(code->end);
+        size_t i = 0;
+        if (resumes(Resume::What::List, open) && m_resume.close == close) {
+            out.codes.insert(
+                out.codes.end(), m_resume.codes.codes.begin(), m_resume.codes.codes.end());
+            out.hexCodes += m_resume.codes.hexCodes;
+            i = m_resume.from - m_base;
+        } else {
+            i = skipSpace(open + 1);
             if (at(i) == close) {
                 out.end = i + 1;
                 return true;
             }
-            if (at(i) != ',') {
-                out.codes.resize(before);
-                out.hexCodes = hexBefore;
-                return false;
+        }
+        // The items read before the window ran out, should it run out.
+        size_t kept = before, keptHex = hexBefore, keptFrom = 0;
+        const auto fail = [&] {
+            if (m_starved && kept - before >= kResumeCodes) {
+                Codes read;
+                read.codes.assign(
+                    out.codes.begin() + ptrdiff_t(before), out.codes.begin() + ptrdiff_t(kept));
+                read.hexCodes = keptHex - hexBefore;
+                keep(Resume::What::List, open, keptFrom, std::move(read));
+                m_resume.close = close;
+            } else if (!m_starved && kept != before)
+                m_failedList = m_base + open + 1;
+            out.codes.resize(before);
+            out.hexCodes = hexBefore;
+            return false;
+        };
+        for (;;) {
+            Number code;
+            if (!deepRunAt(i))
+                code = expression(i, 0);
+            if (!code)
+                return fail();
+            out.codes.push_back(code.value);
+            out.hexCodes += code.hex() ? 1 : 0;
+            i = skipSpace(code.end());
+            if (at(i) == close) {
+                out.end = i + 1;
+                return true;
             }
+            if (at(i) != ',')
+                return fail();
             i = skipSpace(i + 1);
             if (at(i) == close) { // a trailing comma
                 out.end = i + 1;
                 return true;
+            }
+            if (!m_starved) {
+                kept = out.codes.size();
+                keptHex = out.hexCodes;
+                keptFrom = i;
             }
         }
     }
@@ -874,23 +1017,51 @@ private:
     size_t bareList(size_t i)
     {
         Codes codes;
+        bool lastHex = false;
         const size_t begin = i;
-        std::optional<Number> code = number(i);
-        if (!code || !bareNumberEnds(code->end))
-            return wordEnd(i + 1);
+        if (resumes(Resume::What::BareList, i)) {
+            codes = std::move(m_resume.codes);
+            codes.end = m_resume.from - m_base;
+            lastHex = m_resume.lastHex;
+        } else {
+            const Number code = number(i);
+            if (!code || !bareNumberEnds(code.end()))
+                return wordEnd(i + 1);
+            codes.codes.push_back(code.value);
+            codes.hexCodes += code.hex() ? 1 : 0;
+            codes.end = code.end();
+            lastHex = code.hex();
+        }
+        // The codes read before the window ran out, should it run out.
+        size_t kept = 0, keptHex = 0, keptEnd = 0;
+        bool keptLastHex = false;
         for (;;) {
-            codes.codes.push_back(code->value);
-            codes.hexCodes += code->hex ? 1 : 0;
-            codes.end = code->end;
-            size_t j = skipSpace(code->end);
+            size_t j = skipSpace(codes.end);
             const bool comma = at(j) == ',';
             if (comma)
                 j = skipSpace(j + 1);
-            else if (!code->hex || j == code->end)
+            else if (!lastHex || j == codes.end)
                 break;
-            code = number(j);
-            if (!code || !bareNumberEnds(code->end) || (!comma && !code->hex))
+            const Number code = number(j);
+            if (!code || !bareNumberEnds(code.end()) || (!comma && !code.hex()))
                 break;
+            codes.codes.push_back(code.value);
+            codes.hexCodes += code.hex() ? 1 : 0;
+            codes.end = code.end();
+            lastHex = code.hex();
+            if (!m_starved) {
+                kept = codes.codes.size();
+                keptHex = codes.hexCodes;
+                keptEnd = codes.end;
+                keptLastHex = lastHex;
+            }
+        }
+        if (m_starved && kept >= kResumeCodes) {
+            codes.codes.resize(kept);
+            codes.hexCodes = keptHex;
+            keep(Resume::What::BareList, begin, keptEnd, std::move(codes));
+            m_resume.lastHex = keptLastHex;
+            return begin + 1;
         }
         if (enough(codes, kBare))
             record(begin, codes.end, Kind::BareList, Language::None, std::move(codes.codes));
@@ -898,36 +1069,33 @@ private:
     }
 
     // An integer literal: decimal, 0x hex or &H hex (with VB's optional & type suffix).
-    std::optional<Number> number(size_t i) const
+    Number number(size_t i) const
     {
-        Number out;
+        int64_t value = 0;
         const bool zeroX = at(i) == '0' && lower(at(i + 1)) == 'x' && hexValue(at(i + 2)) >= 0;
         const bool ampH = at(i) == '&' && lower(at(i + 1)) == 'h' && hexValue(at(i + 2)) >= 0;
         if (zeroX || ampH) {
-            out.hex = true;
             size_t j = i + 2;
             for (int h; (h = hexValue(at(j))) >= 0; ++j)
-                if (j - i > kMaxDigits || __builtin_mul_overflow(out.value, 16, &out.value) ||
-                    __builtin_add_overflow(out.value, h, &out.value))
-                    return std::nullopt;
+                if (j - i > kMaxDigits || __builtin_mul_overflow(value, 16, &value) ||
+                    __builtin_add_overflow(value, h, &value))
+                    return {};
             if (ampH && at(j) == '&' && endsItem(skipBlanks(j + 1)))
                 ++j;
             if (word(j))
-                return std::nullopt;
-            out.end = j;
-            return out;
+                return {};
+            return Number{value, true, j};
         }
         if (!digit(i))
-            return std::nullopt;
+            return {};
         size_t j = i;
         for (uint32_t d; (d = at(j) - '0') < 10; ++j)
-            if (j - i > kMaxDigits || __builtin_mul_overflow(out.value, 10, &out.value) ||
-                __builtin_add_overflow(out.value, int64_t(d), &out.value))
-                return std::nullopt;
+            if (j - i > kMaxDigits || __builtin_mul_overflow(value, 10, &value) ||
+                __builtin_add_overflow(value, int64_t(d), &value))
+                return {};
         if (word(j) || (at(j) == '.' && digit(j + 1)))
-            return std::nullopt;
-        out.end = j;
-        return out;
+            return {};
+        return Number{value, false, j};
     }
 
     bool endsItem(size_t i) const
@@ -939,45 +1107,45 @@ private:
     }
 
     // expression := term { (+|-) term }; term := unary { * unary }; unary := [+|-] unary | primary
-    std::optional<Number> expression(size_t i, int depth) const
+    Number expression(size_t i, int depth) const
     {
-        std::optional<Number> left = term(i, depth);
+        Number left = term(i, depth);
         while (left) {
-            const size_t j = skipSpace(left->end);
+            const size_t j = skipSpace(left.end());
             const uint32_t op = at(j);
             if (op != '+' && op != '-')
                 return left;
-            const std::optional<Number> right = term(skipSpace(j + 1), depth);
+            const Number right = term(skipSpace(j + 1), depth);
             if (!right)
-                return std::nullopt;
+                return {};
             int64_t value = 0;
-            if (op == '+' ? __builtin_add_overflow(left->value, right->value, &value)
-                          : __builtin_sub_overflow(left->value, right->value, &value))
-                return std::nullopt;
-            left = Number{value, left->hex && right->hex, right->end};
+            if (op == '+' ? __builtin_add_overflow(left.value, right.value, &value)
+                          : __builtin_sub_overflow(left.value, right.value, &value))
+                return {};
+            left = Number{value, left.hex() && right.hex(), right.end()};
         }
         return left;
     }
 
-    std::optional<Number> term(size_t i, int depth) const
+    Number term(size_t i, int depth) const
     {
-        std::optional<Number> left = unary(i, depth);
+        Number left = unary(i, depth);
         while (left) {
-            const size_t j = skipSpace(left->end);
+            const size_t j = skipSpace(left.end());
             if (at(j) != '*' || at(j + 1) == '*') // ** is a power
                 return left;
-            const std::optional<Number> right = unary(skipSpace(j + 1), depth);
+            const Number right = unary(skipSpace(j + 1), depth);
             if (!right)
-                return std::nullopt;
+                return {};
             int64_t value = 0;
-            if (__builtin_mul_overflow(left->value, right->value, &value))
-                return std::nullopt;
-            left = Number{value, left->hex && right->hex, right->end};
+            if (__builtin_mul_overflow(left.value, right.value, &value))
+                return {};
+            left = Number{value, left.hex() && right.hex(), right.end()};
         }
         return left;
     }
 
-    std::optional<Number> unary(size_t i, int depth) const
+    Number unary(size_t i, int depth) const
     {
         const uint32_t sign = at(i);
         if (sign != '+' && sign != '-')
@@ -985,17 +1153,17 @@ private:
         m_deepest = std::max(m_deepest, depth);
         if (depth >= kMaxDepth) {
             m_depthFailure = DepthFailure{m_base + i, false, depth};
-            return std::nullopt;
+            return {};
         }
-        std::optional<Number> operand = unary(skipSpace(i + 1), depth + 1);
+        Number operand = unary(skipSpace(i + 1), depth + 1);
         if (!operand)
-            return std::nullopt;
-        if (sign == '-' && __builtin_sub_overflow(int64_t(0), operand->value, &operand->value))
-            return std::nullopt;
+            return {};
+        if (sign == '-' && __builtin_sub_overflow(int64_t(0), operand.value, &operand.value))
+            return {};
         return operand;
     }
 
-    std::optional<Number> primary(size_t i, int depth) const
+    Number primary(size_t i, int depth) const
     {
         if (at(i) != '(')
             return number(i);
@@ -1004,7 +1172,7 @@ private:
             return group(i, depth);
         const Group g = *known;
         switch (g.state) {
-        case Group::State::Never: m_depthFailure.reset(); return std::nullopt;
+        case Group::State::Never: m_depthFailure.reset(); return {};
         case Group::State::Fits:
             if (depth + g.need > kMaxDepth)
                 break;
@@ -1017,9 +1185,10 @@ private:
             const size_t at = g.failure.at - m_base;
             const int fromDepth = depth + g.failure.depth;
             m_depthFailure.reset();
-            if ((g.failure.group ? primary(at, fromDepth) : unary(at, fromDepth)).has_value())
+            if (g.failure.group ? primary(at, fromDepth) : unary(at, fromDepth))
                 return group(i, depth);
-            Group again = g;
+            Group& again = m_groups.put(m_base + i);
+            again = g;
             if (m_depthFailure) {
                 again.triedDepth = depth;
                 again.failure = *m_depthFailure;
@@ -1027,39 +1196,39 @@ private:
             } else {
                 again.state = Group::State::Never;
             }
-            m_groups.put(m_base + i, again);
-            return std::nullopt;
+            return {};
         }
         }
         m_depthFailure = DepthFailure{m_base + i, true, depth};
-        return std::nullopt;
+        return {};
     }
 
     // A group met for the first time: parsed, and what it gives remembered.
-    std::optional<Number> group(size_t i, int depth) const
+    Number group(size_t i, int depth) const
     {
         const int outerDeepest = m_deepest;
         m_deepest = depth;
         if (depth >= kMaxDepth) {
             m_deepest = std::max(outerDeepest, depth);
             m_depthFailure = DepthFailure{m_base + i, true, depth};
-            return std::nullopt;
+            return {};
         }
         m_depthFailure.reset();
-        std::optional<Number> inner = expression(skipSpace(i + 1), depth + 1);
+        Number inner = expression(skipSpace(i + 1), depth + 1);
         if (inner) {
-            const size_t close = skipSpace(inner->end);
+            const size_t close = skipSpace(inner.end());
             if (at(close) == ')')
-                inner->end = close + 1;
+                inner.setEnd(close + 1);
             else
-                inner.reset();
+                inner = {};
         }
-        Group g;
+        Group& g = m_groups.put(m_base + i);
+        g.state = Group::State::Never;
         if (inner) {
             g.state = Group::State::Fits;
-            g.value = inner->value;
-            g.hex = inner->hex;
-            g.end = m_base + inner->end;
+            g.value = inner.value;
+            g.hex = inner.hex();
+            g.end = m_base + inner.end();
             g.need = m_deepest - depth + 1;
         } else if (m_depthFailure) {
             g.state = Group::State::TooDeep;
@@ -1067,7 +1236,6 @@ private:
             g.failure = *m_depthFailure;
             g.failure.depth -= depth;
         }
-        m_groups.put(m_base + i, g);
         m_deepest = std::max(outerDeepest, m_deepest);
         return inner;
     }
@@ -1079,6 +1247,10 @@ private:
     std::vector<CodeArray>* m_found = nullptr;
     TextPositions<Unit> m_positions;
     mutable GroupCache m_groups;
+    mutable Resume m_resume;
+    // Where the last list of more than one item that was no array opens, plus one: a call's
+    // parentheses are tried as a list of their own next.
+    mutable size_t m_failedList = 0;
     mutable DeepRun m_deepRun;
     mutable std::optional<DepthFailure> m_depthFailure; // of the parse that failed last
     mutable int m_deepest = 0;                          // depth reached by the group being parsed

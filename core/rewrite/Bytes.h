@@ -9,6 +9,7 @@ namespace rewrite {
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool isBreak(char c) { return c == '\n' || c == '\r'; }
 inline char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+inline bool isLetter(char c) { return lower(c) >= 'a' && lower(c) <= 'z'; }
 
 // A byte of a name in the script languages: `$` starts PHP and PowerShell variables and is part
 // of JavaScript names; any byte from 0x80 may belong to a name in UTF-8 or Windows-1252.

@@ -116,7 +116,7 @@ public:
         m_opens['/'] = m_opens['/'] || m_syntax.regexLiterals;
     }
 
-    std::vector<HostString> run()
+    HostText run()
     {
         if (m_host == Host::Html)
             html();
@@ -153,10 +153,15 @@ private:
                 ((i > 0 && isWordByte(m_text[i - 1])) ||
                     (i + rule.open.size() < end && isWordByte(m_text[i + rule.open.size()]))))
                 continue;
-            if (rule.close.empty())
-                return lineEnd(i, end);
+            if (rule.close.empty()) {
+                const size_t past = lineEnd(i, end);
+                m_found.comments.push_back(HostComment{i, past, {}});
+                return past;
+            }
             const size_t close = m_text.substr(0, end).find(rule.close, i + rule.open.size());
-            return close == std::string_view::npos ? end : close + rule.close.size();
+            const size_t past = close == std::string_view::npos ? end : close + rule.close.size();
+            m_found.comments.push_back(HostComment{i, past, rule.close});
+            return past;
         }
         for (const StringRule& rule : m_syntax.strings)
             if (startsWith(m_text, i, rule.open))
@@ -195,7 +200,7 @@ private:
                     j += 2 * rule.close.size();
                     continue;
                 }
-                m_found.push_back(HostString{begin, j, escape, rule.close.back()});
+                m_found.strings.push_back(HostString{begin, j, escape, rule.close.back()});
                 return j + rule.close.size();
             }
             if (rule.lineBound && (c == '\n' || c == '\r'))
@@ -204,7 +209,7 @@ private:
         }
         // Not closed: nothing is written into it, or a quote written there would close it.
         j = std::min(j, end);
-        m_found.push_back(HostString{begin, j, Escape::Impossible, rule.close.back()});
+        m_found.strings.push_back(HostString{begin, j, Escape::Impossible, rule.close.back()});
         return j;
     }
 
@@ -249,7 +254,9 @@ private:
         while (i < end) {
             if (startsWith(m_text, i, "<!--")) {
                 const size_t close = m_text.find("-->", i + 4);
-                i = close == std::string_view::npos ? end : close + 3;
+                const size_t past = close == std::string_view::npos ? end : close + 3;
+                m_found.comments.push_back(HostComment{i, past, "-->"});
+                i = past;
                 continue;
             }
             if (m_text[i] != '<' || i + 1 >= end ||
@@ -278,7 +285,7 @@ private:
                 const size_t close = m_text.find(c, i + 1);
                 if (close == std::string_view::npos)
                     return end;
-                m_found.push_back(HostString{i + 1, close, Escape::HtmlAttribute, c});
+                m_found.strings.push_back(HostString{i + 1, close, Escape::HtmlAttribute, c});
                 i = close + 1;
                 continue;
             }
@@ -291,14 +298,16 @@ private:
     Host m_host;
     Syntax m_syntax;
     bool m_opens[256] = {}; // the first bytes of the comments and strings
-    std::vector<HostString> m_found;
+    HostText m_found;
 };
 
 } // namespace
 
+HostText lexHost(std::string_view text, Host host) { return Lexer(text, host).run(); }
+
 std::vector<HostString> findHostStrings(std::string_view text, Host host)
 {
-    return Lexer(text, host).run();
+    return lexHost(text, host).strings;
 }
 
 std::optional<std::string> escapeFor(const HostString& string, std::string_view text)

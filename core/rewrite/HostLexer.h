@@ -37,7 +37,24 @@ struct HostString {
     char quote = '"';
 };
 
-// The strings of `text` in order, none inside another. `host` must not be Unknown.
+// A comment of the host: a literal written into it must not hold its closer, and an expression
+// that runs past its end (the line break of a line comment) stays as it is, since its literal
+// would take the comment further.
+struct HostComment {
+    size_t begin = 0;       // its opener
+    size_t end = 0;         // past its closer, or at the line break that ends it
+    std::string_view close; // empty for a line comment
+};
+
+struct HostText {
+    std::vector<HostString> strings; // in order, none inside another
+    std::vector<HostComment> comments;
+};
+
+// The strings and comments of `text`. `host` must not be Unknown.
+HostText lexHost(std::string_view text, Host host);
+
+// Its strings alone.
 std::vector<HostString> findHostStrings(std::string_view text, Host host);
 
 // `text` escaped to stand inside `string`; nullopt when that string cannot hold it.

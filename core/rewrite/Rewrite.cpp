@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <span>
 
 namespace rewrite {
@@ -33,6 +35,9 @@ constexpr Language kPreference[] = {Language::Python, Language::VBScript, Langua
 // Nested layers deeper than this are written as they are.
 constexpr int kMaxLayers = 16;
 constexpr int kMaxDepth = 64; // parentheses in one code
+// A longer chain is cut into chains of this many calls, each merged on its own: the value stays,
+// and the calls held at a time stay few.
+constexpr size_t kMaxCalls = size_t(1) << 16;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 int hexValue(char c)
@@ -58,75 +63,144 @@ struct Number {
     Languages languages = kEvery; // where it is written as a code
 };
 
-// One call: its span and its codes (a slice of the chain's codes).
+// One call: its span and its codes (a slice of the chain's codes). Small, as a chain may hold
+// millions of them.
 struct Item {
     size_t begin = 0;
-    size_t end = 0;
-    size_t firstCode = 0;
-    size_t codes = 0;
+    uint32_t length = 0;
+    uint32_t firstCode = 0;
+    uint32_t codes = 0;
     Languages languages = 0;
+    size_t end() const { return begin + length; }
 };
 
-// A chain as the parser builds it.
+// A code as a chain keeps it: 0 to 255, or kNoByte for any other value, which no literal holds.
+using Code = int16_t;
+constexpr Code kNoByte = -1;
+
+// A chain as the parser builds it; one is filled again for each chain of a text.
 struct ParsedChain {
     std::vector<Item> items;
-    std::vector<int64_t> codes;
+    std::vector<Code> codes;
     std::string_view joiner; // empty for a lone call or the PowerShell idiom
     Languages languages = 0;
     bool idiom = false; // [char[]](...) -join ''
     size_t begin() const { return items.front().begin; }
-    size_t end() const { return items.back().end; }
+    size_t end() const { return items.back().end(); }
+    void clear()
+    {
+        items.clear();
+        codes.clear();
+        joiner = {};
+        languages = 0;
+        idiom = false;
+    }
 };
 
-// A chain as it is kept: a view of its calls and codes in the store below.
+// A chain as it is written: a view of its calls and codes, in the parser's chain or the store
+// below.
 struct Chain {
     std::span<const Item> items;
-    std::span<const int64_t> codes;
+    std::span<const Code> codes;
     std::string_view joiner;
     Languages languages = 0;
     bool idiom = false;
     size_t begin() const { return items.front().begin; }
-    size_t end() const { return items.back().end; }
+    size_t end() const { return items.back().end(); }
 };
 
-// Every chain of a text in three flat arrays, so that millions of them cost little memory.
+Chain view(const ParsedChain& chain)
+{
+    return Chain{chain.items, chain.codes, chain.joiner, chain.languages, chain.idiom};
+}
+
+// Chains kept in three flat arrays while the kind of file is not known yet, read in order.
 class Chains {
 public:
-    void add(const ParsedChain& chain)
+    void add(const Chain& chain)
     {
-        m_heads.push_back(Head{m_items.size(), chain.items.size(), m_codes.size(),
-            chain.codes.size(), chain.joiner, chain.languages, chain.idiom});
+        const auto joiner =
+            uint8_t(std::find(std::begin(kJoiners), std::end(kJoiners), chain.joiner) -
+                std::begin(kJoiners));
+        m_heads.push_back(Head{uint32_t(chain.items.size()), uint32_t(chain.codes.size()), joiner,
+            chain.languages, chain.idiom});
         m_items.insert(m_items.end(), chain.items.begin(), chain.items.end());
         m_codes.insert(m_codes.end(), chain.codes.begin(), chain.codes.end());
     }
-    size_t size() const { return m_heads.size(); }
-    bool empty() const { return m_heads.empty(); }
-    Chain operator[](size_t i) const
+    size_t bytes() const
     {
-        const Head& h = m_heads[i];
-        return Chain{std::span<const Item>(m_items).subspan(h.firstItem, h.items),
-            std::span<const int64_t>(m_codes).subspan(h.firstCode, h.codes), h.joiner, h.languages,
-            h.idiom};
+        return m_heads.size() * sizeof(Head) + m_items.size() * sizeof(Item) +
+            m_codes.size() * sizeof(Code);
+    }
+    template <typename Each>
+    void each(Each&& each, const std::atomic<bool>* cancel) const
+    {
+        size_t item = 0;
+        size_t code = 0;
+        for (const Head& h : m_heads) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return;
+            each(Chain{std::span<const Item>(m_items).subspan(item, h.items),
+                std::span<const Code>(m_codes).subspan(code, h.codes), kJoiners[h.joiner],
+                h.languages, h.idiom});
+            item += h.items;
+            code += h.codes;
+        }
     }
 
 private:
+    static constexpr std::string_view kJoiners[] = {"", "&", "+", ".", "||"};
     struct Head {
-        size_t firstItem, items, firstCode, codes;
-        std::string_view joiner;
+        uint32_t items, codes;
+        uint8_t joiner;
         Languages languages;
         bool idiom;
     };
     std::vector<Head> m_heads;
     std::vector<Item> m_items;
-    std::vector<int64_t> m_codes;
+    std::vector<Code> m_codes;
 };
 
-struct Edit {
-    size_t begin = 0;
-    size_t end = 0;
-    std::string literal;
-    Language language = Language::JavaScript;
+// Edits in text order, their literals in one string: a chain's, held until it is known to be
+// written, and a nested layer's.
+class Edits {
+public:
+    struct Span {
+        size_t begin = 0;
+        size_t end = 0;
+        size_t literalEnd = 0; // in the string of literals
+        Language language = Language::JavaScript;
+    };
+
+    void add(size_t begin, size_t end, std::string_view literal, Language language)
+    {
+        m_literals += literal;
+        m_spans.push_back(Span{begin, end, m_literals.size(), language});
+    }
+    size_t size() const { return m_spans.size(); }
+    bool empty() const { return m_spans.empty(); }
+    const Span& operator[](size_t k) const { return m_spans[k]; }
+    std::string_view literal(size_t k) const
+    {
+        const size_t from = k == 0 ? 0 : m_spans[k - 1].literalEnd;
+        return std::string_view(m_literals).substr(from, m_spans[k].literalEnd - from);
+    }
+    void clear()
+    {
+        m_spans.clear();
+        m_literals.clear();
+    }
+
+private:
+    std::vector<Span> m_spans;
+    std::string m_literals;
 };
+
+// Where the edits go as they are settled, in text order.
+using EditSink =
+    std::function<void(size_t begin, size_t end, std::string_view literal, Language language)>;
+
+Code asCode(int64_t value) { return value >= 0 && value <= 255 ? Code(value) : kNoByte; }
 
 class Parser {
 public:
@@ -163,16 +237,16 @@ public:
         return i;
     }
 
-    // A chain starting exactly at `i`, or nothing.
-    std::optional<ParsedChain> chainAt(size_t i) const
+    // A chain starting exactly at `i` into `chain`, or false.
+    bool chainAt(size_t i, ParsedChain& chain) const
     {
-        ParsedChain chain;
+        chain.clear();
         if (!item(i, chain))
-            return std::nullopt;
+            return false;
         chain.languages = chain.items.back().languages;
         if (chain.idiom)
-            return chain;
-        for (;;) {
+            return true;
+        while (chain.items.size() < kMaxCalls) {
             const Gap before = gap(chain.end());
             const std::string_view joiner = joinerAt(before.end);
             if (joiner.empty() || (!chain.joiner.empty() && joiner != chain.joiner))
@@ -193,26 +267,29 @@ public:
             chain.languages = languages;
             chain.joiner = joiner;
         }
-        return chain;
+        return true;
     }
 
-    // Where a chain may start for an array the recogniser found at `i`: `String.` before
-    // `fromCharCode`, and receivers such as `window.` before that.
+    // Where a chain may start for an array the recogniser found at `i` (at `String` of
+    // `String.fromCharCode`, or at `fromCharCode` after a receiver it does not take): `String.`
+    // before `fromCharCode`, and receivers such as `window.` before that.
     size_t itemStart(size_t i) const
     {
-        if (m_text.compare(i, 12, "fromCharCode") != 0)
-            return i;
         size_t p = i;
-        while (p > 0 && isBlank(m_text[p - 1]))
+        if (m_text.compare(i, 12, "fromCharCode") == 0) {
+            while (p > 0 && isBlank(m_text[p - 1]))
+                --p;
+            if (p == 0 || m_text[p - 1] != '.')
+                return i;
             --p;
-        if (p == 0 || m_text[p - 1] != '.')
+            while (p > 0 && isBlank(m_text[p - 1]))
+                --p;
+            if (p < 6 || m_text.compare(p - 6, 6, "String") != 0)
+                return i;
+            p -= 6;
+        } else if (m_text.compare(i, 6, "String") != 0) {
             return i;
-        --p;
-        while (p > 0 && isBlank(m_text[p - 1]))
-            --p;
-        if (p < 6 || m_text.compare(p - 6, 6, "String") != 0)
-            return i;
-        p -= 6;
+        }
         while (p > 1 && m_text[p - 1] == '.' && isNameByte(m_text[p - 2])) {
             size_t start = p - 1;
             while (start > 0 && isNameByte(m_text[start - 1]))
@@ -290,20 +367,23 @@ private:
     // One call at exactly `i`, appended to the chain; false when there is none.
     bool item(size_t i, ParsedChain& chain) const
     {
+        // Past these a chain ends, so that its calls' offsets fit their fields.
+        if (chain.codes.size() >= UINT32_MAX / 2)
+            return false;
         Item out;
         out.begin = i;
-        out.firstCode = chain.codes.size();
+        out.firstCode = uint32_t(chain.codes.size());
         std::optional<size_t> end;
         if (at(i) == '[')
             end = castItem(i, chain, out);
         else if (isNameByte(at(i)) && !isDigit(at(i)) && (i == 0 || !isNameByte(m_text[i - 1])))
             end = namedItem(i, chain, out);
-        if (!end) {
+        if (!end || *end - i > UINT32_MAX || chain.codes.size() >= UINT32_MAX) {
             chain.codes.resize(out.firstCode);
             return false;
         }
-        out.end = *end;
-        out.codes = chain.codes.size() - out.firstCode;
+        out.length = uint32_t(*end - i);
+        out.codes = uint32_t(chain.codes.size() - out.firstCode);
         chain.items.push_back(out);
         return true;
     }
@@ -314,10 +394,12 @@ private:
             out.languages = bit(Language::PowerShell);
             const size_t j = skipBlanks(i + 6);
             const std::optional<Number> code = at(j) == '(' ? primary(j, 0) : number(j);
+            // Not before a member or an index; a type after it, as in [char]36[char]36, is no
+            // index, and reads as its literal would.
             if (!code || (code->languages & out.languages) == 0 || at(code->end) == '.' ||
-                at(code->end) == '[')
+                (at(code->end) == '[' && !isLetter(at(code->end + 1))))
                 return std::nullopt;
-            chain.codes.push_back(code->value);
+            chain.codes.push_back(asCode(code->value));
             return code->end;
         }
         if (!sameWord(m_text.substr(i, 8), "[char[]]"))
@@ -446,7 +528,7 @@ private:
             if (!code)
                 return std::nullopt;
             languages &= code->languages;
-            chain.codes.push_back(code->value);
+            chain.codes.push_back(asCode(code->value));
             i = skipSpace(code->end);
             if (at(i) == ')')
                 return i + 1;
@@ -561,16 +643,19 @@ private:
     std::string_view m_text;
 };
 
-// The language whose patterns the text holds most, counting only patterns of one language.
-std::optional<Language> languageOfText(std::string_view text, const Chains& chains)
+// How many chains hold patterns of one language only, per language.
+using PatternCounts = std::array<size_t, 6>;
+
+void countPatterns(const Chain& chain, PatternCounts& counts)
 {
-    if (text.substr(0, 5) == "<?php" || text.substr(0, 5) == "<?PHP")
-        return Language::Php;
-    std::array<size_t, 6> counts{};
-    for (size_t i = 0; i < chains.size(); ++i)
-        for (const Language language : kPreference)
-            if (chains[i].languages == bit(language))
-                ++counts[size_t(language)];
+    for (const Language language : kPreference)
+        if (chain.languages == bit(language))
+            ++counts[size_t(language)];
+}
+
+// The language whose patterns the text holds most.
+std::optional<Language> languageOfCounts(const PatternCounts& counts)
+{
     const auto best = std::max_element(counts.begin(), counts.end());
     if (*best == 0)
         return std::nullopt;
@@ -606,28 +691,60 @@ char fileQuote(std::string_view text)
 
 class Rewriter {
 public:
-    Rewriter(std::string_view text, Host host, char quote, int layer) :
-        m_text(text), m_parser(text), m_host(host), m_quote(quote), m_layer(layer)
+    Rewriter(std::string_view text, Host host, char quote, int layer, Watch watch = {}) :
+        m_text(text), m_parser(text), m_host(host), m_quote(quote), m_layer(layer), m_watch(watch)
     {
     }
 
-    std::vector<Edit> run()
+    bool cancelled() const
     {
-        const Chains chains = findChains();
-        if (chains.empty())
-            return {};
-        const std::optional<Language> textLanguage = languageOfText(m_text, chains);
+        return m_watch.cancel && m_watch.cancel->load(std::memory_order_relaxed);
+    }
+
+    // The edits go to `sink` as each chain is settled, so neither the chains nor the edits of a
+    // text are held whole: a text of millions of calls costs little more than itself.
+    void run(const EditSink& sink)
+    {
         const bool given = m_host != Host::Unknown;
-        if (!given)
-            m_host =
-                hostOfText(m_text).value_or(textLanguage ? hostOf(*textLanguage) : Host::Unknown);
+        // Told by the file's head, else by the patterns of one language it holds most: those take
+        // a pass before anything is written, which keeps the chains it finds while they are
+        // smaller than the text, so that most files are read once.
+        Chains kept;
+        bool keptAll = true;
+        if (!given) {
+            if (const std::optional<Host> head = hostOfText(m_text)) {
+                m_host = *head;
+            } else {
+                PatternCounts counts{};
+                bool any = false;
+                m_passes = 2;
+                scan([&](const Chain& chain) {
+                    any = true;
+                    countPatterns(chain, counts);
+                    if (keptAll && kept.bytes() + chain.items.size_bytes() > m_text.size()) {
+                        keptAll = false;
+                        kept = Chains();
+                    }
+                    if (keptAll)
+                        kept.add(chain);
+                });
+                if (!any || cancelled())
+                    return;
+                const std::optional<Language> textLanguage = languageOfCounts(counts);
+                m_host = textLanguage ? hostOf(*textLanguage) : Host::Unknown;
+                m_pass = 1;
+            }
+        }
         m_hostLanguage = languageOfHost(m_host);
-        if (m_host != Host::Unknown)
-            m_strings = findHostStrings(m_text, m_host);
-        std::vector<Edit> edits;
+        if (m_host != Host::Unknown) {
+            HostText host = lexHost(m_text, m_host);
+            m_strings = std::move(host.strings);
+            m_comments = std::move(host.comments);
+        }
         size_t string = 0;
-        for (size_t k = 0; k < chains.size(); ++k) {
-            const Chain chain = chains[k];
+        size_t comment = 0;
+        Edits mine;
+        const auto settled = [&](const Chain& chain) {
             while (string < m_strings.size() && m_strings[string].end < chain.begin())
                 ++string;
             const HostString* inside = nullptr;
@@ -644,56 +761,84 @@ public:
             }
             if (inside && chain.end() > inside->end)
                 across = true;
+            while (comment < m_comments.size() && m_comments[comment].end <= chain.begin())
+                ++comment;
+            m_comment = nullptr;
+            for (size_t c = comment; c < m_comments.size() && m_comments[c].begin < chain.end();
+                 ++c) {
+                if (m_comments[c].begin <= chain.begin() && chain.end() <= m_comments[c].end)
+                    m_comment = &m_comments[c];
+                else
+                    across = true;
+            }
             if (across)
-                continue;
+                return;
             if (given && !inside && m_hostLanguage && (chain.languages & bit(*m_hostLanguage)) == 0)
-                continue; // another language's call in code of the host's
-            write(chain, inside, edits);
+                return; // another language's call in code of the host's
+            mine.clear();
+            if (!write(chain, inside, mine))
+                return;
+            for (size_t k = 0; k < mine.size(); ++k)
+                sink(mine[k].begin, mine[k].end, mine.literal(k), mine[k].language);
+        };
+        if (m_passes == 2 && keptAll) {
+            kept.each(settled, m_watch.cancel);
+        } else {
+            scan(settled);
         }
-        return edits;
     }
 
     // The kind of file it was read as: the one given, or the one found from the text.
     Host host() const { return m_host; }
 
 private:
-    // The recogniser's arrays are taken as they come and let go, a chunk of the text at a time.
-    Chains findChains() const
+    // Each chain of the text in order, to `each`: the recogniser's arrays are taken as they come
+    // and let go, a chunk of the text at a time, and one chain is filled again for the next.
+    template <typename Each>
+    void scan(Each&& each)
     {
         constexpr size_t kChunk = size_t(1) << 20;
-        Chains chains;
         size_t done = 0;
         extract::ArrayStream stream;
         std::vector<extract::CodeArray> arrays;
+        ParsedChain chain;
         for (size_t at = 0;; at += kChunk) {
+            if (cancelled())
+                return;
+            if (m_watch.part && !m_text.empty())
+                m_watch.part->store(
+                    (double(m_pass) + double(std::min(at, m_text.size())) / double(m_text.size())) /
+                        double(m_passes),
+                    std::memory_order_relaxed);
             if (at < m_text.size())
                 stream.feed(m_text.substr(at, kChunk), arrays);
             else
                 stream.finish(arrays);
             for (const extract::CodeArray& array : arrays)
-                done = chainsIn(array, done, chains);
+                done = chainsIn(array, done, chain, each);
             arrays.clear();
             if (at >= m_text.size())
-                return chains;
+                return;
         }
     }
 
     // The chains inside one array, from `done` on; where the last one ends.
-    size_t chainsIn(const extract::CodeArray& array, size_t done, Chains& chains) const
+    template <typename Each>
+    size_t chainsIn(
+        const extract::CodeArray& array, size_t done, ParsedChain& chain, Each& each) const
     {
         // Lists of numbers are arrays, no text: never replaced.
         if (array.kind == extract::Kind::Literal || array.kind == extract::Kind::BareList)
             return done;
-        for (size_t i = std::max(done, array.begin); i < array.end;) {
+        for (size_t i = std::max(done, array.begin); i < array.end && !cancelled();) {
             const size_t start = std::max(done, m_parser.itemStart(i));
-            const std::optional<ParsedChain> chain = m_parser.chainAt(start);
-            if (!chain) {
+            if (!m_parser.chainAt(start, chain)) {
                 i = nextName(i + 1, array.end);
                 continue;
             }
-            done = chain->end();
+            done = chain.end();
             i = done;
-            chains.add(*chain);
+            each(view(chain));
         }
         return done;
     }
@@ -719,31 +864,29 @@ private:
         return Language::JavaScript;
     }
 
-    void write(const Chain& chain, const HostString* inside, std::vector<Edit>& edits) const
+    // The chain's edits into `mine`; false when it stays whole.
+    bool write(const Chain& chain, const HostString* inside, Edits& mine) const
     {
-        std::vector<Edit> mine;
         const Language language = settle(chain.languages);
         writeIn(chain, language, inside, mine);
         // A call that stays as written must be read in the chain's language again by the next
         // rewrite, when its neighbours are literals: else the chain stays whole.
         size_t edit = 0;
         for (const Item& call : chain.items) {
-            while (edit < mine.size() && mine[edit].end < call.end)
+            while (edit < mine.size() && mine[edit].end < call.end())
                 ++edit;
             const bool covered = edit < mine.size() && mine[edit].begin <= call.begin;
             if (!covered && settle(call.languages) != language)
-                return;
+                return false;
         }
-        edits.insert(edits.end(), std::make_move_iterator(mine.begin()),
-            std::make_move_iterator(mine.end()));
+        return !mine.empty();
     }
 
-    void writeIn(const Chain& chain, Language language, const HostString* inside,
-        std::vector<Edit>& edits) const
+    void writeIn(
+        const Chain& chain, Language language, const HostString* inside, Edits& edits) const
     {
-        for (const int64_t code : chain.codes)
-            if (code < 0 || code > 255)
-                return;
+        if (std::find(chain.codes.begin(), chain.codes.end(), kNoByte) != chain.codes.end())
+            return;
         const size_t floor = inside ? inside->begin : 0;
         const size_t ceiling = inside ? inside->end : m_text.size();
         const size_t n = chain.items.size();
@@ -805,7 +948,7 @@ private:
 
     // Calls [from, to) of the chain as one literal.
     void emit(const Chain& chain, size_t from, size_t to, Language language,
-        const HostString* inside, std::vector<Edit>& edits) const
+        const HostString* inside, Edits& edits) const
     {
         std::string text;
         for (size_t i = chain.items[from].firstCode;
@@ -815,16 +958,28 @@ private:
         std::optional<std::string> literal = writeLiteral(language, text, m_quote);
         if (!literal)
             return;
+        const size_t begin = chain.items[from].begin;
+        const size_t end = chain.items[to - 1].end();
         if (inside) {
             literal = escapeFor(*inside, *literal);
             if (!literal)
                 return;
-        } else if (m_host != Host::Unknown && m_host != hostOf(language) &&
-            !standsAlone(*literal)) {
+        } else if ((m_comment && !m_comment->close.empty() &&
+                       literal->find(m_comment->close) != std::string::npos) ||
+            fuses(begin, end, *literal) ||
+            (m_host != Host::Unknown && m_host != hostOf(language) && !standsAlone(*literal))) {
             return;
         }
-        edits.push_back(
-            Edit{chain.items[from].begin, chain.items[to - 1].end, std::move(*literal), language});
+        edits.add(begin, end, *literal, language);
+    }
+
+    // Whether a literal for [begin, end) would run into a quote just outside it: '' before 'a'
+    // would open a triple-quoted string, "x" before "a" one string holding a quote.
+    bool fuses(size_t begin, size_t end, std::string_view literal) const
+    {
+        const auto isQuote = [](char c) { return c == '\'' || c == '"' || c == '`'; };
+        return (begin > 0 && isQuote(m_text[begin - 1]) && m_text[begin - 1] == literal.front()) ||
+            (end < m_text.size() && isQuote(m_text[end]) && m_text[end] == literal.back());
     }
 
     // Whether the host reads another language's literal as strings from its first character to
@@ -851,37 +1006,35 @@ private:
             return text;
         for (int pass = 0; pass < 4; ++pass) {
             Rewriter inner(text, hostOf(language), m_quote, m_layer + 1);
-            const std::vector<Edit> edits = inner.run();
-            if (edits.empty())
+            std::string out;
+            size_t at = 0;
+            bool changed = false;
+            inner.run([&](size_t begin, size_t end, std::string_view literal, Language) {
+                out.append(text, at, begin - at);
+                out += literal;
+                at = end;
+                changed = true;
+            });
+            if (!changed)
                 break;
-            text = apply(text, edits);
+            out.append(text, at);
+            text = std::move(out);
         }
         return text;
     }
 
-public:
-    static std::string apply(std::string_view text, const std::vector<Edit>& edits)
-    {
-        std::string out;
-        out.reserve(text.size());
-        size_t at = 0;
-        for (const Edit& edit : edits) {
-            out.append(text.substr(at, edit.begin - at));
-            out += edit.literal;
-            at = edit.end;
-        }
-        out.append(text.substr(at));
-        return out;
-    }
-
-private:
     std::string_view m_text;
     Parser m_parser;
     Host m_host;
     char m_quote;
     int m_layer;
+    Watch m_watch;
+    int m_pass = 0; // which pass over the text is running, of m_passes, for the progress
+    int m_passes = 1;
     std::optional<Language> m_hostLanguage;
     std::vector<HostString> m_strings;
+    std::vector<HostComment> m_comments;
+    const HostComment* m_comment = nullptr; // the one the chain being written lies in
 };
 
 enum class Encoding : uint8_t { Bytes, Utf8Bom, Utf16Le, Utf16Be };
@@ -911,31 +1064,38 @@ bool validUtf8(std::string_view bytes)
     return true;
 }
 
-// Line and column (from 1, in characters of the encoding) where each edit starts.
-void locate(const std::vector<Edit>& edits, std::string_view text, bool utf8,
-    std::vector<Replacement>& replaced)
-{
-    size_t line = 1;
-    size_t column = 1;
-    size_t at = 0;
-    for (size_t k = 0; k < edits.size(); ++k) {
-        for (; at < edits[k].begin; ++at) {
-            const char c = text[at];
-            if (c == '\n' || (c == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n'))) {
-                ++line;
-                column = 1;
+// Line and column (from 1, in characters of the encoding) of each edit's start, in text order.
+class Locator {
+public:
+    Locator(std::string_view text, bool utf8) : m_text(text), m_utf8(utf8) {}
+
+    void to(size_t offset, Replacement& r)
+    {
+        for (; m_at < offset; ++m_at) {
+            const char c = m_text[m_at];
+            if (c == '\n' ||
+                (c == '\r' && (m_at + 1 >= m_text.size() || m_text[m_at + 1] != '\n'))) {
+                ++m_line;
+                m_column = 1;
             } else {
-                column += !utf8 || (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                m_column += !m_utf8 || (static_cast<unsigned char>(c) & 0xC0) != 0x80;
             }
         }
-        replaced[k].line = line;
-        replaced[k].column = column;
+        r.line = m_line;
+        r.column = m_column;
     }
-}
+
+private:
+    std::string_view m_text;
+    bool m_utf8;
+    size_t m_at = 0;
+    size_t m_line = 1;
+    size_t m_column = 1;
+};
 
 } // namespace
 
-Rewritten rewriteScript(std::string_view bytes, Host host, bool describe)
+Rewritten rewriteScript(std::string_view bytes, Host host, bool describe, Watch watch, char quote)
 {
     Encoding encoding = Encoding::Bytes;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
@@ -962,43 +1122,55 @@ Rewritten rewriteScript(std::string_view bytes, Host host, bool describe)
         }
         text = narrowed;
     }
-    Rewriter rewriter(text, host, fileQuote(text), 0);
-    const std::vector<Edit> edits = rewriter.run();
+    if (quote != '\'' && quote != '"')
+        quote = fileQuote(text);
+    Rewriter rewriter(text, host, quote, 0, watch);
 
+    // Written as the edits come: what lies before an edit is settled once it is there.
     Rewritten out;
+    const std::string_view body = bytes.substr(mark);
+    std::optional<Locator> locator;
+    if (describe)
+        locator.emplace(text, !wide && validUtf8(text));
+    size_t at = 0;
+    rewriter.run([&](size_t begin, size_t end, std::string_view literal, Language language) {
+        if (out.count++ == 0) {
+            out.text.reserve(bytes.size());
+            out.text.append(bytes.substr(0, mark));
+        }
+        out.text.append(body.substr(at * unit, (begin - at) * unit));
+        if (!wide) {
+            out.text += literal;
+        } else {
+            for (const char c : literal) {
+                if (encoding == Encoding::Utf16Be)
+                    out.text += '\0';
+                out.text += c;
+                if (encoding == Encoding::Utf16Le)
+                    out.text += '\0';
+            }
+        }
+        at = end;
+        if (!describe)
+            return;
+        Replacement& r = out.replaced.emplace_back();
+        r.offset = mark + begin * unit;
+        r.length = (end - begin) * unit;
+        r.original = std::string(text.substr(begin, end - begin));
+        r.literal = literal;
+        r.language = language;
+        locator->to(begin, r);
+    });
     out.host = rewriter.host();
-    if (edits.empty()) {
+    out.quote = quote;
+    out.cancelled = rewriter.cancelled();
+    if (out.count == 0 || out.cancelled) {
+        out.count = 0;
+        out.replaced.clear();
         out.text = bytes;
         return out;
     }
-    std::string_view body = bytes.substr(mark);
-    out.text.reserve(bytes.size());
-    out.text.append(bytes.substr(0, mark));
-    size_t at = 0;
-    for (const Edit& edit : edits) {
-        out.text.append(body.substr(at * unit, (edit.begin - at) * unit));
-        for (const char c : edit.literal) {
-            if (encoding == Encoding::Utf16Be)
-                out.text += '\0';
-            out.text += c;
-            if (encoding == Encoding::Utf16Le)
-                out.text += '\0';
-        }
-        at = edit.end;
-        if (!describe)
-            continue;
-        Replacement r;
-        r.offset = mark + edit.begin * unit;
-        r.length = (edit.end - edit.begin) * unit;
-        r.original = std::string(text.substr(edit.begin, edit.end - edit.begin));
-        r.literal = edit.literal;
-        r.language = edit.language;
-        out.replaced.push_back(std::move(r));
-    }
     out.text.append(body.substr(at * unit));
-    out.count = edits.size();
-    if (describe)
-        locate(edits, text, !wide && validUtf8(text), out.replaced);
     return out;
 }
 

@@ -2,6 +2,7 @@
 // literal it stands for, in the script's own language; everything else is kept byte for byte.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,15 +45,27 @@ struct Replacement {
 struct Rewritten {
     std::string text;          // the whole input rewritten, in its own encoding and byte-order mark
     size_t count = 0;          // how many expressions were replaced
+    bool cancelled = false;    // stopped through Watch::cancel: text is the input, count 0
     Host host = Host::Unknown; // the kind of file it was read as: the one given, else the one
                                // found from the text
+    char quote = '"';          // the quote JavaScript's and Python's literals took
     std::vector<Replacement> replaced; // each of them in text order, when asked to describe them
+};
+
+// What another thread sees of a long rewrite, and how it stops one.
+struct Watch {
+    const std::atomic<bool>* cancel = nullptr; // read every few milliseconds
+    std::atomic<double>* part = nullptr;       // the part done, from 0 to 1
 };
 
 // `bytes` is a whole file: UTF-8 or Windows-1252, or UTF-16 LE or BE with a byte-order mark.
 // Nothing in it is run. Without `describe` only the count is kept of the replaced expressions,
-// which spares memory on inputs that hold millions of them.
-Rewritten rewriteScript(std::string_view bytes, Host host = Host::Unknown, bool describe = true);
+// which spares memory on inputs that hold millions of them. `quote` is the one JavaScript's and
+// Python's literals take, or 0 to choose it from the text; the literals a rewrite writes change
+// the counts it is chosen from, so a second rewrite of its output is given the first's host and
+// quote to read it as the first did.
+Rewritten rewriteScript(std::string_view bytes, Host host = Host::Unknown, bool describe = true,
+    Watch watch = {}, char quote = 0);
 
 // From the file name's extension (.js .vbs .vba .bas .ps1 .psm1 .sql .py .php .html .htm .cs .sh
 // .bat .cmd, in any letter case); Unknown for any other.

@@ -14,8 +14,7 @@ void printError(std::u16string_view text);
 
 // Hands the input's bytes (standard input for "-") to `take` a chunk at a time until `take`
 // answers false or the input ends; false once a failure to open or read it is printed, or when
-// the job no longer counts. A regular file is mapped a window at a time, which spares copying it
-// through a buffer.
+// the job no longer counts.
 bool readInput(const std::string& input, const std::function<bool(std::string_view)>& take);
 
 } // namespace cli

@@ -29,24 +29,24 @@ void toWindows1252(std::u16string_view text, char* out)
     const size_t n = text.size();
     size_t i = 0;
 #if defined(__SSE2__)
+    // A unit is its own byte when below 0x80 or from 0xA0 to 0xFF: compared as distances taken
+    // as unsigned, which SSE2 compares signed once the top bit is flipped.
+    const auto own = [](__m128i u) {
+        const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+        const __m128i ascii =
+            _mm_cmplt_epi16(_mm_xor_si128(u, flip), _mm_set1_epi16(int16_t(0x8080)));
+        const __m128i latin =
+            _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(u, _mm_set1_epi16(0xA0)), flip),
+                _mm_set1_epi16(int16_t(0x8060)));
+        return _mm_or_si128(ascii, latin);
+    };
     for (; i + 16 <= n; i += 16) {
         const auto* units = reinterpret_cast<const __m128i*>(text.data() + i);
         const __m128i low = _mm_loadu_si128(units), high = _mm_loadu_si128(units + 1);
-        // Saturation keeps every unit from 0x80 on at 0x80 or above, which the mask then sees.
-        const __m128i bytes = _mm_packus_epi16(low, high);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
-        auto wide = unsigned(_mm_movemask_epi8(bytes));
-        if (wide == 0)
-            continue;
-        // 0xA0 to 0xFF: the distance from 0xA0, taken as unsigned, below 0x60.
-        const auto own = [](__m128i u) {
-            const __m128i offset = _mm_xor_si128(
-                _mm_sub_epi16(u, _mm_set1_epi16(0xA0)), _mm_set1_epi16(int16_t(0x8000)));
-            return _mm_cmplt_epi16(offset, _mm_set1_epi16(int16_t(0x8060)));
-        };
-        wide &= ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(own(low), own(high))));
-        for (; wide != 0; wide &= wide - 1) {
-            const size_t k = i + size_t(std::countr_zero(wide));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+        auto others = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(own(low), own(high)))) & 0xFFFFu;
+        for (; others != 0; others &= others - 1) {
+            const size_t k = i + size_t(std::countr_zero(others));
             out[k] = toWindows1252(text[k]);
         }
     }

@@ -7,6 +7,7 @@
 #include "core/decoder/Decoding.h"
 #include "core/output/LogData.h"
 #include "core/output/textfile/PosixFileSystem.h"
+#include "core/output/textfile/SignalHold.h"
 #include "front/tools/ArrayKey.h"
 #include "front/tools/DecodeInput.h"
 #include "front/tools/DecodeOutput.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -96,13 +98,23 @@ private:
             printError(slowElementsNote(input, slow.each));
         };
         decoder::Decoding decoding(fitted(std::move(request)), m_engines);
+        // A JSON object takes the text as it comes, unless a save needs the record whole anyway.
+        std::optional<InputJson> json;
+        if (m_arguments.json && !m_arguments.append)
+            json.emplace(m_arguments.unicode);
         const bool whole = m_arguments.append.has_value() || m_arguments.json;
         bool named = !m_arguments.withFilename;
         bool read = true;
+        int keptError = 0;
         if (decoding.open()) {
             read = readInput(input, [&](std::string_view bytes) {
                 decoding.feedUtf8(bytes);
-                if (!whole) {
+                if (json) {
+                    keptError = json->add(decoding.text());
+                    decoding.text().clear();
+                    if (keptError != 0)
+                        return false;
+                } else if (!whole) {
                     if (!named) {
                         m_output.putBytes(inputName(input) + '\t');
                         named = true;
@@ -114,6 +126,8 @@ private:
                 return decoding.open();
             });
         }
+        if (keptError != 0)
+            return notKept(input, keptError);
         if (!read || m_output.error() != 0)
             return InputResult::Failed;
         const decoder::DecodeOutcome decoded = decoding.finish();
@@ -126,6 +140,8 @@ private:
         }
         report(inputName(input), decoded.summary);
         noteAllSkipped(input, decoded.summary, decoded.commonReason);
+        if (json)
+            return writeJson(input, *json, decoded);
         if (m_arguments.json)
             m_output.putBytes(inputJson(inputName(input), m_arguments.equation, decoded.summary,
                 decoded.text, m_arguments.unicode));
@@ -138,13 +154,52 @@ private:
         return m_output.put(decoded.text) ? InputResult::Done : InputResult::Failed;
     }
 
+    // The line goes out whole or not at all: one that outgrew memory is copied out of its files
+    // with the termination signals held, once every earlier input's output is written.
+    InputResult writeJson(
+        const std::string& input, InputJson& json, const decoder::DecodeOutcome& decoded)
+    {
+        if (const int failed = json.add(decoded.text))
+            return notKept(input, failed);
+        const std::string name = inputName(input);
+        if (!json.spilled()) {
+            std::string line;
+            (void)json.write(
+                name, m_arguments.equation, decoded.summary, [&](std::string_view piece) {
+                    line += piece;
+                    return true;
+                });
+            return m_output.putBytes(line) ? InputResult::Done : InputResult::Failed;
+        }
+        if (!m_output.flush() || !standardStreams().awaitTurn())
+            return InputResult::Failed;
+        const textfile::SignalHold hold;
+        const int failed = json.write(name, m_arguments.equation, decoded.summary,
+            [&](std::string_view piece) { return m_output.putBytes(piece); });
+        const bool written = m_output.flush();
+        standardStreams().flush();
+        if (failed != 0)
+            return notKept(input, failed);
+        return written ? InputResult::Done : InputResult::Failed;
+    }
+
+    InputResult notKept(const std::string& input, int error)
+    {
+        printError(std::string(kDecodeProgram) + ": " + inputName(input) +
+            ": the JSON object could not be kept in a temporary file: " + std::strerror(error));
+        return InputResult::Failed;
+    }
+
     // The input read as script text, each code array in it one record. Each array is decoded
     // and written as soon as it is found, so that only the window of the recogniser is held,
     // however long the input.
     InputResult extractFrom(const std::string& input, InputVerdict& verdict)
     {
-        ArrayDecoder arrayDecoder(
-            fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator)), m_engines);
+        // One for all the inputs of this worker: making its engine costs more than a small file.
+        if (!m_arrayDecoder)
+            m_arrayDecoder = std::make_unique<ArrayDecoder>(
+                fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator)), m_engines);
+        ArrayDecoder& arrayDecoder = *m_arrayDecoder;
         extract::ArrayStream stream;
         std::vector<extract::CodeArray> arrays;
         size_t count = 0;
@@ -314,6 +369,7 @@ private:
     script::EngineFactory m_engines;
     textfile::PosixFileSystem m_files;
     DecodeOutput m_output;
+    std::unique_ptr<ArrayDecoder> m_arrayDecoder;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // tessolin-decode --json: one JSON object per line, the same field names in every mode.
 #include "front/tools/JsonLines.h"
 
+#include "base/codepage/Surrogates.h"
 #include "base/codepage/Utf8.h"
 #include "core/keyfinder/KeyFinder.h"
 #include "front/tools/DecodeOutput.h"
@@ -11,10 +12,9 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// Quotes and escapes UTF-8 text that is known to be valid.
-void quote(std::string& out, std::string_view utf8)
+// Escapes UTF-8 text that is known to be valid, for inside quotes.
+void escape(std::string& out, std::string_view utf8)
 {
-    out += '"';
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
@@ -33,7 +33,22 @@ void quote(std::string& out, std::string_view utf8)
             }
         }
     }
+}
+
+void quote(std::string& out, std::string_view utf8)
+{
     out += '"';
+    escape(out, utf8);
+    out += '"';
+}
+
+void hexPairs(std::string& out, std::string_view bytes)
+{
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += kHexDigits[byte >> 4];
+        out += kHexDigits[byte & 15];
+    }
 }
 
 } // namespace
@@ -75,11 +90,7 @@ JsonLine& JsonLine::hex(std::string_view name, std::string_view bytes)
 {
     this->name(name);
     m_line += '"';
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        m_line += kHexDigits[byte >> 4];
-        m_line += kHexDigits[byte & 15];
-    }
+    hexPairs(m_line, bytes);
     m_line += '"';
     return *this;
 }
@@ -104,14 +115,76 @@ std::string outputBytes(std::u16string_view text, bool utf8)
 std::string inputJson(std::string_view file, std::u16string_view equation,
     const decoder::StreamSummary& summary, std::u16string_view text, bool unicode)
 {
-    return JsonLine()
-        .bytes("file", file)
-        .number("codes", summary.elements - summary.empty)
-        .number("skipped", summary.skipped)
-        .text("text", text)
-        .hex("hex", outputBytes(text, unicode))
-        .text("equation", equation)
-        .finish();
+    InputJson json(unicode);
+    (void)json.add(text);
+    std::string line;
+    (void)json.write(file, equation, summary, [&](std::string_view piece) {
+        line += piece;
+        return true;
+    });
+    return line;
+}
+
+InputJson::InputJson(bool unicode) : m_unicode(unicode), m_text(kInMemory), m_hex(kInMemory) {}
+
+int InputJson::add(std::u16string_view text)
+{
+    // A pair cut between two pieces is one character, not two halves.
+    std::u16string joined;
+    if (m_carried) {
+        joined.reserve(text.size() + 1);
+        joined.push_back(*m_carried);
+        joined.append(text);
+        text = joined;
+        m_carried.reset();
+    }
+    if (!text.empty() && codepage::isHighSurrogate(text.back())) {
+        m_carried = text.back();
+        text.remove_suffix(1);
+    }
+    return take(text);
+}
+
+int InputJson::take(std::u16string_view text)
+{
+    if (text.empty())
+        return 0;
+    const std::string bytes = outputBytes(text, m_unicode);
+    m_piece.clear();
+    escape(m_piece, m_unicode ? bytes : codepage::toUtf8(text));
+    if (const int failed = m_text.add(m_piece))
+        return failed;
+    m_piece.clear();
+    hexPairs(m_piece, bytes);
+    return m_hex.add(m_piece);
+}
+
+int InputJson::write(std::string_view file, std::u16string_view equation,
+    const decoder::StreamSummary& summary, const std::function<bool(std::string_view)>& out)
+{
+    if (m_carried) {
+        const char16_t last = *m_carried;
+        m_carried.reset();
+        if (const int failed = take(std::u16string_view(&last, 1)))
+            return failed;
+    }
+    std::string head = JsonLine()
+                           .bytes("file", file)
+                           .number("codes", summary.elements - summary.empty)
+                           .number("skipped", summary.skipped)
+                           .finish();
+    head.resize(head.size() - 2); // "}\n"
+    bool more = out(head + ",\"text\":\"");
+    if (const int failed = m_text.replay([&](std::string_view piece) { return more = out(piece); }))
+        return failed;
+    more = more && out("\",\"hex\":\"");
+    if (const int failed = m_hex.replay([&](std::string_view piece) { return more = out(piece); }))
+        return failed;
+    std::string tail = JsonLine().text("equation", equation).finish();
+    tail[0] = ',';
+    if (more)
+        (void)out("\"" + tail);
+    return 0;
 }
 
 std::string arrayJson(std::string_view file, const extract::CodeArray& array,

@@ -5,8 +5,11 @@
 #include "core/extract/CodeArrays.h"
 #include "core/keyfinder/KeySearch.h"
 #include "core/rewrite/Rewrite.h"
+#include "front/tools/SpillFile.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +43,31 @@ std::string outputBytes(std::u16string_view text, bool utf8);
 // The object of a plain decode's input.
 std::string inputJson(std::string_view file, std::u16string_view equation,
     const decoder::StreamSummary& summary, std::u16string_view text, bool unicode);
+
+// The same object, its text given a piece at a time as the decode goes: past a few megabytes its
+// text and hex wait in temporary files, so that memory does not grow with the input.
+class InputJson {
+public:
+    static constexpr size_t kInMemory = size_t(4) << 20; // for each of the two fields
+
+    explicit InputJson(bool unicode);
+    // 0, or the errno of keeping the bytes.
+    int add(std::u16string_view text);
+    bool spilled() const { return m_text.spilled() || m_hex.spilled(); }
+    // The whole line, piece by piece, until `out` answers false; 0 or the errno of reading back
+    // what was kept. Once only.
+    int write(std::string_view file, std::u16string_view equation,
+        const decoder::StreamSummary& summary, const std::function<bool(std::string_view)>& out);
+
+private:
+    int take(std::u16string_view text);
+
+    bool m_unicode;
+    std::optional<char16_t> m_carried; // the first half of a pair, until the second comes
+    SpillFile m_text;
+    SpillFile m_hex;
+    std::string m_piece;
+};
 
 // The object of an array that --extract found, scanned as bytes; `score` when the key finder gave
 // the equation.

@@ -43,6 +43,7 @@ public:
     void err(std::string_view bytes) override { (void)writeWhole(STDERR_FILENO, bytes); }
     void read(size_t) override {}
     bool awaitTurn() override { return true; }
+    void flush() override {}
 
 private:
     int m_error = 0;
@@ -117,6 +118,13 @@ public:
         return index <= m_stopAt;
     }
 
+    void flush(size_t index)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (index == m_head)
+            flushOut();
+    }
+
     void done(size_t index, bool stop)
     {
         std::unique_lock lock(m_mutex);
@@ -145,7 +153,7 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         ++m_workersEnded;
-        m_turn.notify_all();
+        m_watcher.notify_one();
     }
 
     // Draws the progress line now and then until every worker has ended.
@@ -153,7 +161,7 @@ public:
     {
         std::unique_lock lock(m_mutex);
         while (m_workersEnded < m_options.jobs) {
-            m_turn.wait_for(lock, std::chrono::milliseconds(100));
+            m_watcher.wait_for(lock, std::chrono::milliseconds(100));
             if (Clock::now() - m_lastOut >= kLatency)
                 flushOut();
             if (m_options.progress && Clock::now() - m_lastProgress >= kProgressEvery)
@@ -269,6 +277,9 @@ private:
     const JobsOptions m_options;
     std::mutex m_mutex;
     std::condition_variable m_turn;
+    // Apart from m_turn, which every job's end wakes: woken as often, the watcher would take the
+    // lock from the workers each time.
+    std::condition_variable m_watcher;
     std::deque<Slot> m_slots; // from the head to the last job begun
     size_t m_head = 0;        // the first job not done
     size_t m_next = 0;        // the first job not begun
@@ -292,6 +303,7 @@ public:
     void err(std::string_view bytes) override { m_scheduler.err(m_index, bytes); }
     void read(size_t bytes) override { m_scheduler.read(bytes); }
     bool awaitTurn() override { return m_scheduler.awaitTurn(m_index); }
+    void flush() override { m_scheduler.flush(m_index); }
 
 private:
     Scheduler& m_scheduler;

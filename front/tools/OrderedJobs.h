@@ -19,6 +19,9 @@ public:
     // Waits until every earlier job is done, for work that must happen in input order (a save);
     // false when the job no longer counts.
     virtual bool awaitTurn() = 0;
+    // After awaitTurn, what out() gathered is written now, for a caller that holds the
+    // termination signals over several writes (a failure shows in the next out()).
+    virtual void flush() = 0;
 };
 
 // The running job's streams on a worker thread of runInOrder; elsewhere straight to the

@@ -1,4 +1,5 @@
 // The decoding every front end drives: a request and the text in, the outcome out.
+#include "base/codepage/Utf8.h"
 #include "core/decoder/Decoding.h"
 
 #include "tests/core/decoder/DecodeCases.h"
@@ -478,11 +479,38 @@ TEST(Decoding, RestartInDirectModeStartsTheNextTextAnew)
     EXPECT_EQ(second.summary.elements, 2u);
     EXPECT_EQ(second.summary.firstSkipped.size(), 1u);
     EXPECT_EQ(second.summary.firstSkipped.front().index, 0u);
+}
 
-    // An evaluation keeps its engine's state from one text to the next: it does not restart.
-    decoder::Decoding evaluating(request(u",", u"%CHARCODE%-1"), engines);
-    evaluating.finish(u"73,106");
-    EXPECT_FALSE(evaluating.restart());
+// Each text decodes as on a new decoding: Rnd's sequence from its start, the index from 0, errors
+// and their reasons alike, though the outcomes known from the texts before are kept.
+TEST(Decoding, RestartedEvaluationDecodesAsANewDecoding)
+{
+    const auto engines = script::defaultEngineFactory();
+    const std::u16string_view texts[] = {u"72,105,72", u"105,x,72", u"0,72"};
+    for (const std::u16string_view equation : {u"%CHARCODE% Xor 7", u"%CHARCODE%+Int(Rnd*40)",
+             u"Int(Rnd(-%CHARCODE%)*90)+33", u"%CHARCODE%+%INDEX%", u"720/%CHARCODE%"}) {
+        SCOPED_TRACE(codepage::toUtf8(equation));
+        decoder::DecodeRequest describing = request(u",", equation);
+        describing.keepSkipped = 10;
+        decoder::Decoding reused(describing, engines);
+        for (const std::u16string_view text : texts) {
+            const DecodeOutcome fresh = decoder::Decoding::run(describing, text, engines);
+            const DecodeOutcome again = reused.finish(text);
+            expectSame(fresh, again);
+            EXPECT_EQ(again.summary.skipped, fresh.summary.skipped);
+            EXPECT_EQ(again.commonReason, fresh.commonReason);
+            ASSERT_TRUE(reused.restart());
+        }
+    }
+
+    // A new decoding would run an element that spent the work budget again, and count it.
+    decoder::Decoding spending(
+        request(u",",
+            u"Len(Space(40000000)) + Len(Space(40000000)) + Len(Space(40000000)) + "
+            u"%CHARCODE%"),
+        engines);
+    EXPECT_EQ(spending.finish(u"72,72").summary.outOfWork, 1u);
+    EXPECT_FALSE(spending.restart());
 }
 
 } // namespace

@@ -159,6 +159,37 @@ TEST(CodeArrays, Positions)
     EXPECT_EQ(arrays[0].items[1].end, 22u);
 }
 
+// String's methods start at the receiver however it is written; another receiver is not taken.
+TEST(CodeArrays, FromCharCodeStartsAtString)
+{
+    const struct {
+        std::string_view text;
+        std::string_view expression;
+    } cases[] = {
+        {"x = String.fromCharCode(72)", "String.fromCharCode(72)"},
+        {"x = String \t. fromCharCode (72)", "String \t. fromCharCode (72)"},
+        {"x=String['fromCharCode'](72)", "String['fromCharCode'](72)"},
+        {"x = string.FROMCODEPOINT(72)", "string.FROMCODEPOINT(72)"},
+        {"x = MyString.fromCharCode(72)", "fromCharCode(72)"},
+        {"x = s.fromCharCode(72)", "fromCharCode(72)"},
+        {"String\n.fromCharCode(72)", "fromCharCode(72)"},
+        {"String.fromCharCode(72) + String . fromCharCode(105)",
+            "String.fromCharCode(72) + String . fromCharCode(105)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<extract::CodeArray> arrays = extract::findCodeArrays(c.text);
+        ASSERT_EQ(arrays.size(), 1u);
+        EXPECT_EQ(c.text.substr(arrays[0].begin, arrays[0].end - arrays[0].begin), c.expression);
+    }
+    const std::vector<extract::CodeArray> chain =
+        extract::findCodeArrays(std::string_view("String.fromCharCode(72)+String.fromCharCode(9)"));
+    ASSERT_EQ(chain.size(), 1u);
+    ASSERT_EQ(chain[0].items.size(), 2u);
+    EXPECT_EQ(chain[0].items[0].begin, 0u);
+    EXPECT_EQ(chain[0].items[1].begin, 24u);
+}
+
 // What the JSON output tells of each array: kind, language, line and column.
 TEST(CodeArrays, Facts)
 {
@@ -172,8 +203,8 @@ TEST(CodeArrays, Facts)
     };
     using extract::Kind;
     const Fact facts[] = {
-        {"fromCharCode is JavaScript", "eval(String.fromCharCode(72, 105))", Kind::Call,
-            "javascript", 1, 13},
+        {"fromCharCode is JavaScript, from String on", "eval(String.fromCharCode(72, 105))",
+            Kind::Call, "javascript", 1, 6},
         {"a chain of Chr and & is VBScript", "x = Chr(72) & Chr(105)", Kind::Chain, "vbscript", 1,
             5},
         {"Chr alone tells no language", "Chr(72)", Kind::Call, "", 1, 1},
@@ -292,6 +323,37 @@ TEST(CodeArrays, StreamMatchesWholeText)
             SCOPED_TRACE(testing::Message() << "round " << round << ", chunks of " << chunk);
             expectSame(streamed(text, chunk), whole);
         }
+    }
+}
+
+// A long expression is read on from where the window ran out: the same arrays, whether it ends
+// as an array or turns out to be none (then its parts are arrays of their own).
+TEST(CodeArrays, StreamGoesOnWithLongExpressions)
+{
+    const auto repeat = [](std::string_view unit, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += unit;
+        return out;
+    };
+    const std::string cases[] = {
+        "x = " + repeat("72,", 2000) + "105;",
+        repeat("72,", 2000) + "105x",
+        "s = " + repeat("0x48 ", 900) + "0x49",
+        "String.fromCharCode(" + repeat("72, 1+2,", 1000) + "105)",
+        "String.fromCharCode(" + repeat("72, 1+2,", 1000) + "x) + Chr(1)",
+        "String.fromCharCode(" + repeat("72, 1+2,", 1000),
+        "a = [" + repeat(" 72,\n", 1500) + "]",
+        "(" + repeat("72,", 1500) + "-)",
+        repeat("Chr(72) & ", 700) + "Chr(105)",
+        repeat("Chr(72) & ", 700) + "Chr(x)",
+        "Chr(1) & String.fromCharCode(" + repeat("72,", 1000) + "9) + Chr(2)",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const std::vector<extract::CodeArray> whole = extract::findCodeArrays(text);
+        for (size_t chunk : {size_t(3), size_t(100), size_t(4099)})
+            expectSame(streamed(text, chunk), whole);
     }
 }
 

@@ -30,7 +30,8 @@ void check(const std::vector<Row>& rows)
         EXPECT_EQ(counted.text, once.text);
         EXPECT_EQ(counted.count, once.count);
         EXPECT_TRUE(counted.replaced.empty());
-        EXPECT_EQ(rewrite::rewriteScript(once.text, row.host).text, once.text)
+        EXPECT_EQ(
+            rewrite::rewriteScript(once.text, row.host, false, {}, once.quote).text, once.text)
             << "a second rewrite changes it";
     }
 }
@@ -162,6 +163,14 @@ TEST(Rewrite, Hosts)
         {"a comment", Host::JavaScript, "// it's\nx = String.fromCharCode(72)", "// it's\nx = 'H'"},
         {"a string left open", Host::Python, "s = 'chr(72)+chr(105)\nt = chr(72)+chr(105)",
             "s = 'chr(72)+chr(105)\nt = 'Hi'"},
+        // Its literal would take the comment on over the next line.
+        {"a call across a comment's end", Host::VBScript, "' Chr(65 _\n)\nx = Chr(66)",
+            "' Chr(65 _\n)\nx = \"B\""},
+        {"a literal that would close its comment", Host::JavaScript,
+            "/* String.fromCharCode(42,47) String.fromCharCode(72) */",
+            "/* String.fromCharCode(42,47) \"H\" */"},
+        {"a literal that would run into a quote", Host::Python, "s = ''chr(72) + chr(39)",
+            "s = ''chr(72) + '\\''"},
     });
 }
 
@@ -232,6 +241,30 @@ TEST(Rewrite, HostFromTheText)
         {"a pattern shared takes the text's language", Host::Unknown,
             "x = Chr(72) & Chr(105)\ny = Chr(72) + Chr(34)", "x = \"Hi\"\ny = \"H\"\"\""},
     });
+}
+
+// A chain of tens of thousands of calls and more is merged in pieces, each still one operand of the
+// same joiner, so the text is what the chain was.
+TEST(Rewrite, LongChainIsMergedInPieces)
+{
+    const size_t calls = (size_t(1) << 16) * 2 + 3;
+    std::string script;
+    for (size_t i = 0; i < calls; ++i)
+        script += i ? "&Chr(72)" : "Chr(72)";
+    const rewrite::Rewritten out = rewrite::rewriteScript(script, Host::VBScript, false);
+    EXPECT_EQ(out.text.find("Chr"), std::string::npos);
+    std::string text;
+    std::string between;
+    bool inside = false;
+    for (const char c : out.text) {
+        if (c == '"')
+            inside = !inside;
+        else
+            (inside ? text : between) += c;
+    }
+    EXPECT_EQ(text, std::string(calls, 'H'));
+    EXPECT_EQ(between, std::string(between.size(), '&'));
+    EXPECT_LT(out.count, 10u);
 }
 
 } // namespace

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QProgressDialog>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -18,7 +21,9 @@ protected:
     Form1RewriteTest()
     {
         testApplication();
-        form = std::make_unique<Form1>(Form1Services{});
+        Form1Services services;
+        services.progressDelay = std::chrono::milliseconds(20);
+        form = std::make_unique<Form1>(services);
         form->show();
     }
 
@@ -56,6 +61,34 @@ TEST_F(Form1RewriteTest, NothingToReplaceLeavesTextOneAndSaysSo)
     EXPECT_EQ(box->text,
         QStringLiteral("No character-code expression to decode was found in the encoded text."));
     EXPECT_EQ(form->Text1()->toPlainText(), script);
+}
+
+// A large script is rewritten off the window's thread: the progress box shows, and its Cancel
+// leaves Text1 as it was.
+TEST_F(Form1RewriteTest, CancelInTheProgressBoxLeavesTextOne)
+{
+    QString script;
+    while (script.size() < (4 << 20))
+        script += QStringLiteral("s = s & Chr(112) & Chr(111) & Chr(119) & Chr(&H65)\r\n");
+    form->Text1()->setText(script);
+
+    bool cancelled = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = form->findChild<QProgressDialog*>();
+        if (box && box->isVisible() && !cancelled) {
+            cancelled = true;
+            box->cancel();
+        }
+    });
+    timer.start();
+    form->decodeInPlace();
+    timer.stop();
+
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(form->Text1()->toPlainText(), script);
+    EXPECT_FALSE(form->Text1()->buffer().canUndo()) << "nothing was replaced";
 }
 
 } // namespace

@@ -64,7 +64,7 @@ with tempfile.TemporaryDirectory() as top:
     status, found = objects(["--extract", "-r", "--json", "s"], top, kind="array")
     expect("extract status", status, 0)
     expect("extract places", [(o["file"], o["offset"], o["length"], o["line"], o["column"]) for o in found], [
-        ("s/a.js", 21, 21, 2, 12), ("s/a.js", 48, 17, 2, 39), ("s/key.txt", 0, len(encoded), 1, 1),
+        ("s/a.js", 14, 28, 2, 5), ("s/a.js", 48, 17, 2, 39), ("s/key.txt", 0, len(encoded), 1, 1),
         ("s/sub/b.vbs", 4, 17, 1, 5)])
     expect("extract kinds", [(o["kind"], o.get("language")) for o in found], [
         ("call", "javascript"), ("literal", None), ("bare", None), ("chain", "vbscript")])
@@ -137,5 +137,29 @@ with tempfile.TemporaryDirectory() as top:
     expect("a cut run ends with a whole line", cut == b"" or cut.endswith(b"\n"), True)
     for line in cut.splitlines():
         json.loads(line)
+
+    # A plain decode's object larger than what is kept in memory comes out the same, whole, also
+    # when the run is cut short while it is copied out.
+    codes = [34, 0x1F600, 233, 10] * 600000
+    with open(f"{top}/big.txt", "w") as f:
+        f.write(",".join(map(str, codes)))
+    want = "".join(map(chr, codes))
+    status, out = objects(["-s", ",", "--json", "--unicode", "big.txt"], top, kind="input")
+    expect("a large object", (status, len(out)), (0, 1))
+    if out:
+        expect("its text", out[0]["text"] == want, True)
+        expect("its hex", out[0]["hex"] == want.encode().hex(), True)
+        expect("its codes", out[0]["codes"], len(codes))
+    with open(f"{top}/cut-large.json", "wb") as out:
+        running = subprocess.Popen([program, "-s", ",", "--json", "--unicode", "-j", "2", *["big.txt"] * 8],
+                                   cwd=top, stdout=out, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+        running.terminate()
+        running.wait()
+    with open(f"{top}/cut-large.json", "rb") as f:
+        cut = f.read()
+    expect("a cut run of large objects ends with a whole line", cut == b"" or cut.endswith(b"\n"), True)
+    for line in cut.splitlines():
+        expect("a cut run's object", json.loads(line)["text"] == want, True)
 
 sys.exit(1 if failed else 0)
