@@ -59,7 +59,7 @@ Decoding::Decoding(
         if (m_cancel)
             m_decoder->setCancelFlag(m_cancel->flag());
     }
-    m_stream = std::make_unique<StreamDecoder>(*m_decoder, m_request.separator, streamOptions());
+    m_stream.emplace(*m_decoder, m_request.separator, streamOptions());
 }
 
 StreamOptions Decoding::streamOptions()
@@ -86,7 +86,7 @@ bool Decoding::restart()
         return false;
     m_text.clear();
     m_codes.clear();
-    m_stream = std::make_unique<StreamDecoder>(*m_decoder, m_request.separator, streamOptions());
+    m_stream.emplace(*m_decoder, m_request.separator, streamOptions());
     return true;
 }
 

@@ -117,7 +117,8 @@ private:
     std::optional<script::Error> m_engineError;
     std::unique_ptr<Decoder> m_decoder;
     std::vector<ElementCode> m_codes;
-    std::unique_ptr<StreamDecoder> m_stream; // null when it cannot start
+    // Empty when it cannot start; in place, so that a restart for each tiny array allocates nothing.
+    std::optional<StreamDecoder> m_stream;
     std::u16string m_text;
 };
 

@@ -137,6 +137,17 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
         const bool file = !found.candidate.kind.empty();
         if ((file && fileListed) || listed.contains(found.candidate.text) || !verify(found))
             continue;
+        // Read as code points, codes 128 to 159 are not the Windows-1252 characters the trigram
+        // model saw: the text is what Decode gives with the Unicode range.
+        if (options.unicode && !file && !found.candidate.unicode) {
+            std::u16string points;
+            for (const char c : found.candidate.text)
+                points.push_back(char16_t(uint8_t(c)));
+            found.candidate.text = codepage::toUtf8(points);
+            found.candidate.unicode = true;
+            if (listed.contains(found.candidate.text))
+                continue;
+        }
         fileListed = fileListed || file;
         listed.insert(found.candidate.text);
         result.candidates.push_back(std::move(found.candidate));

@@ -18,6 +18,9 @@ namespace keyfinder {
 std::optional<double> scriptTextScore(
     std::span<const std::pair<int64_t, uint32_t>> distinct, size_t longestWord);
 
+// The same for codes as they stand, in order.
+std::optional<double> scriptTextScore(std::span<const int64_t> codes);
+
 // The best identity, shift and XOR keys under which the codes read as such a text, best first;
 // each candidate's text is UTF-8 and `unicode` is set.
 std::vector<Candidate> searchScriptKeys(std::span<const Element> elements, size_t count);

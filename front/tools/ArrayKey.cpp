@@ -1,19 +1,26 @@
 // tessolin-decode --extract --find-key: the key of an array whose codes do not read as text.
 #include "front/tools/ArrayKey.h"
 
+#include "base/codepage/Utf8.h"
 #include "core/decoder/CharacterConversion.h"
 #include "core/extract/CodeArrays.h"
 #include "core/keyfinder/KeyFinder.h"
 #include "core/keyfinder/LanguageModel.h"
+#include "core/keyfinder/ScriptText.h"
 
 #include <vector>
 
 namespace cli {
 
-bool readsAsText(std::span<const int64_t> codes)
+bool readsAsText(std::span<const int64_t> codes, bool unicode)
 {
     if (codes.empty())
         return true;
+    if (unicode) {
+        const std::optional<double> score = keyfinder::scriptTextScore(codes);
+        if (score && *score >= keyfinder::kReadableScore)
+            return true;
+    }
     std::vector<uint8_t> symbols;
     symbols.reserve(codes.size());
     for (const int64_t code : codes) {
@@ -27,14 +34,15 @@ bool readsAsText(std::span<const int64_t> codes)
     return score >= keyfinder::kReadableScore;
 }
 
-std::optional<keyfinder::Candidate> keyForArray(
-    std::span<const int64_t> codes, const script::EngineFactory& engines, char16_t decimalSeparator)
+std::optional<keyfinder::Candidate> keyForArray(std::span<const int64_t> codes,
+    const script::EngineFactory& engines, char16_t decimalSeparator, bool unicode)
 {
-    if (readsAsText(codes))
+    if (readsAsText(codes, unicode))
         return std::nullopt;
     keyfinder::FindOptions options;
     options.count = 1;
     options.decimalSeparator = decimalSeparator;
+    options.unicode = unicode;
     const std::vector<int64_t> all(codes.begin(), codes.end());
     keyfinder::FindResult found =
         keyfinder::findEquations(extract::joinCodes(all, u","), u",", engines, options);
@@ -48,6 +56,8 @@ std::optional<keyfinder::Candidate> keyForArray(
 
 std::u16string keyedText(const keyfinder::Candidate& candidate)
 {
+    if (candidate.unicode)
+        return codepage::fromUtf8(candidate.text);
     std::u16string text;
     text.reserve(candidate.text.size());
     for (const char c : candidate.text)

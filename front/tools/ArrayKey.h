@@ -12,16 +12,16 @@
 namespace cli {
 
 // Whether the codes read as text as they stand: every one in the key finder's printable set and
-// their score at least its threshold.
-bool readsAsText(std::span<const int64_t> codes);
+// their score at least its threshold; with `unicode`, also a text of one other script.
+bool readsAsText(std::span<const int64_t> codes, bool unicode = false);
 
 // The key finder's best equation for codes that do not read as text, when what it gives reads as
 // text or is a file of a kind it knows; nullopt for codes that already read as text, and when
-// nothing does.
+// nothing does. With `unicode` codes are code points, as --find-key --unicode reads them.
 std::optional<keyfinder::Candidate> keyForArray(std::span<const int64_t> codes,
-    const script::EngineFactory& engines, char16_t decimalSeparator);
+    const script::EngineFactory& engines, char16_t decimalSeparator, bool unicode = false);
 
-// The candidate's codes as Decode makes them characters.
+// The candidate's codes as Decode makes them characters (with --unicode, code points).
 std::u16string keyedText(const keyfinder::Candidate& candidate);
 
 } // namespace cli

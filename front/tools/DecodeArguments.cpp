@@ -176,7 +176,8 @@ constexpr const char kAfterOptions[] =
     "--extract --find-key looks for the key of every array whose codes do not read\n"
     "as text as they stand, and when the best equation's text reads as text (a score\n"
     "of -5.5 or more) or is a file of a known kind, that text is the array's record;\n"
-    "other arrays are decoded as they are.\n\n"
+    "other arrays are decoded as they are. With --unicode, codes read as code points\n"
+    "count as text as they do for --find-key --unicode.\n\n"
     "--rewrite takes the language of each FILE from its extension (.js .vbs .vba\n"
     ".bas .ps1 .psm1 .sql .py .php .html .htm .cs .sh .bat .cmd), else from the\n"
     "patterns in the text. A chain (Chr(72) & Chr(105)) becomes one literal only\n"
@@ -358,8 +359,6 @@ std::variant<DecodeArguments, ToolExit> parseDecodeArguments(const std::vector<s
     if (arguments.unicode && arguments.append)
         return usage("--unicode cannot be combined with --append, whose records are "
                      "Windows-1252");
-    if (arguments.findKey && arguments.extract && arguments.unicode)
-        return usage("--extract --find-key cannot be combined with --unicode");
     if (arguments.append && arguments.append->empty())
         return usage("--append needs a file name");
     // The appender takes names as text: a name that is not UTF-8 would name another file.

@@ -79,34 +79,41 @@ public:
 
     int out(size_t index, std::string_view bytes)
     {
-        std::unique_lock lock(m_mutex);
-        if (index > m_stopAt)
-            return ECANCELED;
-        if (m_outError != 0)
-            return m_outError;
-        if (index != m_head && bytes.size() > heldRoom()) {
-            m_turn.wait(lock, [&] { return index == m_head || index > m_stopAt; });
+        {
+            std::unique_lock lock(m_mutex);
             if (index > m_stopAt)
                 return ECANCELED;
+            if (m_outError != 0)
+                return m_outError;
+            if (index != m_head && bytes.size() > heldRoom()) {
+                m_turn.wait(lock, [&] { return index == m_head || index > m_stopAt; });
+                if (index > m_stopAt)
+                    return ECANCELED;
+            }
+            if (index != m_head) {
+                hold(index, Stream::Out, bytes);
+                return 0;
+            }
+            toOut(bytes, nullptr);
         }
-        if (index != m_head) {
-            hold(index, Stream::Out, bytes);
-            return 0;
-        }
-        toOut(bytes);
+        send();
+        const std::lock_guard lock(m_mutex);
         return m_outError;
     }
 
     void err(size_t index, std::string_view bytes)
     {
-        std::unique_lock lock(m_mutex);
-        if (index > m_stopAt)
-            return;
-        if (index != m_head) {
-            hold(index, Stream::Err, bytes);
-            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (index > m_stopAt)
+                return;
+            if (index != m_head) {
+                hold(index, Stream::Err, bytes);
+                return;
+            }
+            toErr(bytes, nullptr);
         }
-        toErr(bytes);
+        send();
     }
 
     void read(size_t bytes) { m_read.fetch_add(bytes, std::memory_order_relaxed); }
@@ -120,14 +127,68 @@ public:
 
     void flush(size_t index)
     {
-        const std::lock_guard lock(m_mutex);
-        if (index == m_head)
-            flushOut();
+        {
+            const std::lock_guard lock(m_mutex);
+            if (index == m_head)
+                flushOut();
+        }
+        send();
     }
 
     void done(size_t index, bool stop)
     {
+        {
+            const std::lock_guard lock(m_mutex);
+            finish(index, stop);
+        }
+        send();
+    }
+
+    void workerEnded()
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_workersEnded;
+        m_watcher.notify_one();
+    }
+
+    // Draws the progress line now and then until every worker has ended.
+    void watch()
+    {
         std::unique_lock lock(m_mutex);
+        while (m_workersEnded < m_options.jobs) {
+            m_watcher.wait_for(lock, std::chrono::milliseconds(100));
+            if (Clock::now() - m_lastOut >= kLatency)
+                flushOut();
+            if (m_options.progress && Clock::now() - m_lastProgress >= kProgressEvery)
+                drawProgress();
+            lock.unlock();
+            send();
+            lock.lock();
+        }
+        flushOut();
+        clearProgress();
+        lock.unlock();
+        send();
+    }
+
+    int outputError() const { return m_outError; }
+
+    size_t counted() const { return std::min(m_count, m_stopAt + 1); }
+
+private:
+    enum class Stream { Out, Err };
+
+    struct Slot {
+        std::vector<std::pair<Stream, std::string>> held;
+        size_t size = 0;
+        bool done = false;
+    };
+
+    Slot& slot(size_t index) { return m_slots[index - m_head]; }
+
+    // Under the lock: the job at `index` is done.
+    void finish(size_t index, bool stop)
+    {
         slot(index).done = true;
         if (stop && index < m_stopAt)
             m_stopAt = index;
@@ -149,43 +210,6 @@ public:
         m_turn.notify_all();
     }
 
-    void workerEnded()
-    {
-        const std::lock_guard lock(m_mutex);
-        ++m_workersEnded;
-        m_watcher.notify_one();
-    }
-
-    // Draws the progress line now and then until every worker has ended.
-    void watch()
-    {
-        std::unique_lock lock(m_mutex);
-        while (m_workersEnded < m_options.jobs) {
-            m_watcher.wait_for(lock, std::chrono::milliseconds(100));
-            if (Clock::now() - m_lastOut >= kLatency)
-                flushOut();
-            if (m_options.progress && Clock::now() - m_lastProgress >= kProgressEvery)
-                drawProgress();
-        }
-        flushOut();
-        clearProgress();
-    }
-
-    int outputError() const { return m_outError; }
-
-    size_t counted() const { return std::min(m_count, m_stopAt + 1); }
-
-private:
-    enum class Stream { Out, Err };
-
-    struct Slot {
-        std::vector<std::pair<Stream, std::string>> held;
-        size_t size = 0;
-        bool done = false;
-    };
-
-    Slot& slot(size_t index) { return m_slots[index - m_head]; }
-
     size_t heldRoom() const { return m_options.heldBytes - std::min(m_held, m_options.heldBytes); }
 
     void hold(size_t index, Stream stream, std::string_view bytes)
@@ -202,19 +226,65 @@ private:
     // What the job at the head kept while it waited, written now that its turn has come.
     void release(Slot& s)
     {
-        for (const auto& [stream, bytes] : s.held) {
+        for (auto& [stream, bytes] : s.held) {
             if (stream == Stream::Err)
-                toErr(bytes);
+                toErr(bytes, &bytes);
             else
-                toOut(bytes);
+                toOut(bytes, &bytes);
         }
         s.held.clear();
     }
 
+    // A write, in the order of the others; the bytes are `owned` or stay the caller's until it
+    // has called send().
+    struct Outgoing {
+        int fd;
+        std::string owned;
+        std::string_view borrowed;
+        std::string_view bytes() const { return owned.empty() ? borrowed : owned; }
+    };
+
+    void queue(int fd, std::string_view bytes, std::string* owner)
+    {
+        if (bytes.empty())
+            return;
+        if (owner)
+            m_outbox.push_back({fd, std::move(*owner), {}});
+        else
+            m_outbox.push_back({fd, {}, bytes});
+    }
+
+    // The writes queued so far, made outside m_mutex (a pipe that is slow to read blocks only
+    // the writer, and the workers go on), one writer at a time and in the order queued; each
+    // thread that queued one calls this before it returns.
+    void send()
+    {
+        const std::lock_guard writing(m_writeMutex);
+        std::vector<Outgoing> batch;
+        int error = 0;
+        {
+            const std::lock_guard lock(m_mutex);
+            batch.swap(m_outbox);
+            error = m_outError;
+        }
+        if (batch.empty())
+            return;
+        for (const Outgoing& write : batch) {
+            if (write.fd != STDOUT_FILENO)
+                (void)writeWhole(write.fd, write.bytes());
+            else if (error == 0)
+                error = writeWhole(write.fd, write.bytes());
+        }
+        const std::lock_guard lock(m_mutex);
+        if (m_outError == 0)
+            m_outError = error;
+    }
+
     // Standard output is gathered into large writes, each one written at most a tenth of a
     // second after its first bytes came; every write holds the termination signals back, which
-    // costs more than the write itself when it is small.
-    void toOut(std::string_view bytes)
+    // costs more than the write itself when it is small. `owner`, when given, holds the bytes and
+    // may give them up.
+    void toOut(std::string_view bytes, std::string* owner)
     {
         if (m_outError != 0)
             return;
@@ -223,8 +293,7 @@ private:
         if (bytes.size() >= kGathered) {
             flushOut();
             clearProgress();
-            if (m_outError == 0)
-                m_outError = writeWhole(STDOUT_FILENO, bytes);
+            queue(STDOUT_FILENO, bytes, owner);
             return;
         }
         m_gathered += bytes;
@@ -237,17 +306,16 @@ private:
         if (m_gathered.empty())
             return;
         clearProgress();
-        if (m_outError == 0)
-            m_outError = writeWhole(STDOUT_FILENO, m_gathered);
-        m_gathered.clear();
+        queue(STDOUT_FILENO, m_gathered, &m_gathered);
+        m_gathered = std::string();
     }
 
     // A message comes after the output written before it.
-    void toErr(std::string_view bytes)
+    void toErr(std::string_view bytes, std::string* owner)
     {
         flushOut();
         clearProgress();
-        (void)writeWhole(STDERR_FILENO, bytes);
+        queue(STDERR_FILENO, bytes, owner);
     }
 
     void drawProgress()
@@ -260,7 +328,8 @@ private:
         const int n =
             std::snprintf(line, sizeof line, "\rtessolin-decode: %zu of %zu files, %.1f MB/s\033[K",
                 m_finished, m_count, megabytes / seconds);
-        (void)writeWhole(STDERR_FILENO, std::string_view(line, size_t(n)));
+        std::string shown(line, size_t(n));
+        queue(STDERR_FILENO, shown, &shown);
         m_progressShown = true;
         m_lastProgress = Clock::now();
     }
@@ -270,7 +339,7 @@ private:
         if (!m_progressShown)
             return;
         m_progressShown = false;
-        (void)writeWhole(STDERR_FILENO, "\r\033[K");
+        queue(STDERR_FILENO, "\r\033[K", nullptr);
     }
 
     const size_t m_count;
@@ -290,6 +359,8 @@ private:
     int m_outError = 0;
     bool m_progressShown = false;
     std::string m_gathered; // standard output not written yet
+    std::vector<Outgoing> m_outbox;
+    std::mutex m_writeMutex; // taken before m_mutex, never after
     Clock::time_point m_lastOut;
     Clock::time_point m_lastProgress;
     std::atomic<size_t> m_read{0};

@@ -328,6 +328,30 @@ TEST(FindEquations, UnicodeFindsTextsInOtherScripts)
     }
 }
 
+TEST(FindEquations, UnicodeTextIsWhatDecodeGives)
+{
+    // Windows-1252 quotes and a dash are C1 controls when codes are read as code points.
+    const std::string text = "\x93Quoted\x94 \x97 " + std::string(kText) + "caf\xE9.\n";
+    const Equation key{Family::Xor, 1, 23};
+    const script::EngineFactory engines = script::defaultEngineFactory();
+    keyfinder::FindOptions options;
+    options.unicode = true;
+    const auto result = keyfinder::findEquations(encodedText(text, key), u",", engines, options);
+    ASSERT_FALSE(result.candidates.empty());
+    const keyfinder::Candidate& first = result.candidates.front();
+    EXPECT_EQ(first.equation.text(), key.text());
+    decoder::DecodeRequest request;
+    request.equation = first.equation.text();
+    request.separator = u",";
+    request.range = decoder::CodeRange::Unicode;
+    const decoder::DecodeOutcome decoded =
+        decoder::Decoding::run(std::move(request), encodedText(text, key), engines);
+    EXPECT_EQ(first.text, codepage::toUtf8(decoded.text));
+    // Up to the first character the preview escapes.
+    const std::u16string start = decoded.text.substr(0, decoded.text.find(u'\\'));
+    EXPECT_TRUE(keyfinder::previewOf(first).starts_with(codepage::toUtf8(start)));
+}
+
 TEST(ScriptText, OneScriptWithSpacesAndWordsOnly)
 {
     using Codes = std::vector<std::pair<int64_t, uint32_t>>;
@@ -340,8 +364,13 @@ TEST(ScriptText, OneScriptWithSpacesAndWordsOnly)
     EXPECT_FALSE(score({{0x430, 5}, {1, 1}})) << "a control";
     EXPECT_FALSE(score({{0x430, 5}, {0xE000, 1}})) << "private use";
     EXPECT_FALSE(score({{0x430, 1}, {' ', 2}, {'1', 3}})) << "mostly no letters";
-    EXPECT_FALSE(score({{0x430, 5}, {0x431, 3}}, 40)) << "a word too long for spaces";
-    EXPECT_TRUE(score({{0x6587, 40}}, 40)) << "Han is written without spaces";
+    EXPECT_TRUE(score({{0x430, 5}, {0xB2, 1}, {' ', 2}})) << "a superscript digit";
+    EXPECT_FALSE(score({{0x430, 5}, {0x431, 3}}, 60)) << "a word too long for spaces";
+    EXPECT_TRUE(score({{0x6587, 60}}, 60)) << "Han is written without spaces";
     EXPECT_GT(*score({{0x6587, 4}, {0x3002, 1}}), *score({{0x9F98, 4}, {0x3002, 1}}))
         << "a common character costs less";
+    EXPECT_TRUE(score({{0x30AB, 3}, {0x30FC, 2}, {0x3002, 1}})) << "the long vowel mark of kana";
+    EXPECT_FALSE(score({{0x430, 3}, {0x30FC, 2}, {' ', 1}})) << "the same with Cyrillic";
+    EXPECT_TRUE(score({{0x915, 3}, {0x93F, 3}, {' ', 2}})) << "vowel signs are part of words";
+    EXPECT_FALSE(score({{0x915, 3}, {0xBBF, 3}, {' ', 2}})) << "a vowel sign of another script";
 }

@@ -66,6 +66,8 @@ TEST(DecodeArguments, TheFormsOfEachOption)
             {}, std::nullopt, false, false, false, 5, true},
         {"Unicode codes", {"--unicode", "-s", ",", "--extract"}, u",", u"%CHARCODE%", {},
             std::nullopt, false, false, false, 5, true, true},
+        {"each array's key with Unicode codes", {"--extract", "--find-key", "--unicode"}, u"",
+            u"%CHARCODE%", {}, std::nullopt, false, false, true, 5, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -140,9 +142,6 @@ TEST(DecodeArguments, EarlyExits)
                 "tessolin-decode: --language takes javascript, vbscript, powershell, sql, python, "
                 "php, html, csharp, shell or batch" +
                     kTry}},
-        {"extract find-key does not read Unicode codes", {"--extract", "--find-key", "--unicode"},
-            {2, "",
-                "tessolin-decode: --extract --find-key cannot be combined with --unicode" + kTry}},
         {"each array's key is the finder's", {"--find-key", "--extract", "-e", "%CHARCODE%"},
             {2, "",
                 "tessolin-decode: --extract --find-key cannot be combined with -e or --report" +

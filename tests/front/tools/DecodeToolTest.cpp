@@ -426,6 +426,26 @@ TEST(DecodeTool, ElementsRunningOutOfTheWorkBudgetAreSaidOnce)
     EXPECT_EQ(arrays.err.find(said, first + 1), std::string::npos) << arrays.err;
 }
 
+// A long array is decoded a piece at a time: element numbers and %INDEX% run on across the
+// pieces, and an element at a piece's edge is read whole.
+TEST(DecodeTool, ExtractDecodesALongArrayWhole)
+{
+    TempFolder dir;
+    std::string codes, want;
+    for (int i = 0; i < 40000; ++i) {
+        codes += i == 0 ? "" : ",";
+        codes += i == 16384 ? "1300" : std::to_string(72 + i % 2);
+        want += i == 16384 ? "" : "H";
+    }
+    const Ran ran = run(
+        {"--extract", "--report", "-e", "%CHARCODE% - %INDEX% Mod 2"}, "x = [" + codes + "]", dir);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, want + "\r\n");
+    EXPECT_EQ(ran.err,
+        "(standard input), array 1 at line 1: 40000 elements, 39999 characters, 1 skipped, 0 "
+        "empty\n  element 16384 \"1300\": outside 0 to 255\n");
+}
+
 // All the records of one input go to the file in one save, so a failure leaves none of them; the
 // message names the input and its count, and the next input is still appended.
 TEST(DecodeTool, ExtractAppendsEachInputWholeOrNotAtAll)
@@ -769,4 +789,28 @@ TEST(DecodeTool, ExtractFindKeyDecodesEachArrayWithItsKey)
     }
     encoded.back() = ']';
     EXPECT_EQ(run({"--extract", "--find-key"}, encoded, dir).out, bytes + "\r\n");
+}
+
+TEST(DecodeTool, ExtractFindKeyUnicodeReadsOtherScripts)
+{
+    const std::string russian = "Встреча состоится в пятницу, как договаривались.";
+    const std::string greek = "Η συνάντηση θα γίνει την Παρασκευή στο γραφείο μας.";
+    const std::string latin = "Set objShell = CreateObject(\"WScript.Shell\")";
+    auto codes = [](const std::string& text, auto encode) {
+        std::string out;
+        for (const char16_t c : codepage::fromUtf8(text))
+            out += (out.empty() ? "" : ",") + std::to_string(encode(int(c)));
+        return out;
+    };
+    // Keyed arrays get their keys; one that reads as text already is decoded as it stands.
+    const std::string script = "a = [" + codes(russian, [](int c) { return c ^ 0x1234; }) +
+        "]\nb = [" + codes(greek, [](int c) { return c; }) + "]\nc = [" +
+        codes(latin, [](int c) { return c + 1000; }) + "]\n";
+    TempFolder dir;
+    const Ran ran = run({"--extract", "--find-key", "--unicode"}, script, dir);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, russian + "\r\n" + greek + "\r\n" + latin + "\r\n");
+    EXPECT_EQ(ran.err, "");
+    const Ran json = run({"--extract", "--find-key", "--unicode", "--json"}, script, dir);
+    EXPECT_NE(json.out.find("\"equation\":\"%CHARCODE% Xor 4660\""), std::string::npos) << json.out;
 }
