@@ -58,6 +58,8 @@ public:
     // what was kept. Once only.
     int write(std::string_view file, std::u16string_view equation,
         const decoder::StreamSummary& summary, const std::function<bool(std::string_view)>& out);
+    // The same with other fields: `head`'s before the text, `tail`'s after the hex.
+    int write(JsonLine head, JsonLine tail, const std::function<bool(std::string_view)>& out);
 
 private:
     int take(std::u16string_view text);
@@ -69,6 +71,10 @@ private:
     std::string m_piece;
 };
 
+// The fields of an array's object before its text.
+JsonLine arrayJsonHead(
+    std::string_view file, const extract::CodeArray& array, const decoder::StreamSummary& summary);
+
 // The object of an array that --extract found, scanned as bytes; `score` when the key finder gave
 // the equation.
 std::string arrayJson(std::string_view file, const extract::CodeArray& array,
@@ -79,6 +85,7 @@ std::string arrayJson(std::string_view file, const extract::CodeArray& array,
 std::string replacementJson(std::string_view file, const rewrite::Replacement& replacement);
 
 // The object of one of --find-key's equations; `separator` when the finder did not propose one.
+// A candidate whose bytes are a known file kind names it in `format`.
 std::string candidateJson(
     std::string_view file, const keyfinder::Candidate& candidate, std::u16string_view separator);
 
