@@ -100,6 +100,15 @@ TESSOLIN_WIDE char16_t* packLanes(char16_t* out, __m128i values, unsigned mask)
     return out + __builtin_popcount(mask);
 }
 
+// Codes that are not their own character: 128 to 159, the code page's own, and past 255, none.
+TESSOLIN_WIDE __m256i notOwnCharacter(__m256i codes)
+{
+    const __m256i pastAscii = _mm256_cmpgt_epi16(codes, _mm256_set1_epi16(127));
+    const __m256i pastC1 = _mm256_cmpgt_epi16(codes, _mm256_set1_epi16(159));
+    return _mm256_or_si256(
+        _mm256_andnot_si256(pastC1, pastAscii), _mm256_cmpgt_epi16(codes, _mm256_set1_epi16(255)));
+}
+
 struct WideRun {
     size_t end = 0; // after the separator of the last element taken
     size_t elements = 0;
@@ -120,7 +129,6 @@ template <typename Unit, size_t Length>
     // With a space for separator, no element holds one.
     const uint32_t padding = separator.first == ' ' ? 0 : ~uint32_t(0);
     const __m256i weights = _mm256_set1_epi16(int16_t(100 << 8 | 1));
-    const __m256i ascii = _mm256_set1_epi16(127);
     WideRun run;
     run.end = pos;
     char16_t* o = out;
@@ -166,16 +174,14 @@ template <typename Unit, size_t Length>
         // Lanes 0-7 and 16-23, then 8-15 and 24-31.
         const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(low, high), weights);
         const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(low, high), weights);
-        const uint32_t wide =
-            bits(_mm256_packs_epi16(_mm256_cmpgt_epi16(lo, ascii), _mm256_cmpgt_epi16(hi, ascii))) &
-            take;
+        const uint32_t foreign =
+            bits(_mm256_packs_epi16(notOwnCharacter(lo), notOwnCharacter(hi))) & take;
         char16_t* const from = o;
         o = packLanes(o, _mm256_castsi256_si128(lo), take & 0xFF);
         o = packLanes(o, _mm256_castsi256_si128(hi), (take >> 8) & 0xFF);
         o = packLanes(o, _mm256_extracti128_si256(lo, 1), (take >> 16) & 0xFF);
         o = packLanes(o, _mm256_extracti128_si256(hi, 1), take >> 24);
-        // Codes past 127: the code page's characters, and nothing for those past 255.
-        if (wide != 0) [[unlikely]] {
+        if (foreign != 0) [[unlikely]] {
             char16_t* w = from;
             for (const char16_t* r = from; r < o; ++r) {
                 if (*r < 256)
@@ -219,6 +225,10 @@ size_t scanWideIn(std::basic_string_view<Unit> text, size_t pos, const WideSepar
     const size_t n = text.size();
     if (pos < 4 || pos + 33 > n || Unit(separator.first) != text[pos - m] ||
         (m == 2 && Unit(separator.second) != text[pos - 1]))
+        return pos;
+    // Most elements of other shapes are told by their first unit, without a block's work.
+    const auto first = text[pos];
+    if (!(first >= '0' && first <= '9') && !(first == ' ' && separator.first != ' '))
         return pos;
     for (;;) {
         const size_t limit = std::min(n, pos + kWideSlice);

@@ -72,9 +72,7 @@ void StreamDecoder::feedBytes(std::string_view bytes, std::u16string& out)
     const std::string_view separator(units, m_wide->length);
     size_t at = 0;
     while (at < bytes.size() && open()) {
-        if (m_bytesWait > 0) {
-            --m_bytesWait;
-        } else if (m_pending.empty() && m_droppedLength == 0 && m_utf8.idle()) {
+        if (m_pending.empty() && m_droppedLength == 0 && m_utf8.idle()) {
             size_t redoTo = 0;
             const size_t end = bulkDirect(bytes, at, at, out, redoTo);
             m_consumed += end - at;
@@ -90,11 +88,12 @@ void StreamDecoder::feedBytes(std::string_view bytes, std::u16string& out)
                 at = end;
                 continue;
             }
-            // As for the tabled scan: more elements the ordinary way after each miss in a row.
             m_bytesMisses = std::min(m_bytesMisses + 1, kMaxTabledMisses);
-            m_bytesWait = (size_t(1) << m_bytesMisses) - 1;
         }
-        const size_t found = bytes.find(separator, at);
+        // As for the tabled scan, more goes the ordinary way after each miss in a row: over
+        // elements of other shapes the scan would only cost.
+        const size_t from = std::min(bytes.size(), at + (size_t(4) << m_bytesMisses));
+        const size_t found = bytes.find(separator, from);
         if (found == std::string_view::npos)
             return feedOrdinary(bytes.substr(at), out);
         feedOrdinary(bytes.substr(at, found + separator.size() - at), out);
@@ -367,8 +366,16 @@ size_t StreamDecoder::bulkDirect(std::basic_string_view<Unit> text, size_t start
         const size_t before = out.size();
         size_t scanned = 0;
         size_t end = start;
-        if (m_wide)
+        if constexpr (sizeof(Unit) == 1) {
             end = scanWide(text, start, *m_wide, out, batch, scanned);
+        } else if (m_wide && m_wideWait > 0) {
+            --m_wideWait;
+        } else if (m_wide) {
+            end = scanWide(text, start, *m_wide, out, batch, scanned);
+            // Over elements of other shapes, fewer and fewer tries.
+            m_wideMisses = scanned > 0 ? 0 : std::min(m_wideMisses + 1, kMaxTabledMisses);
+            m_wideWait = (size_t(1) << m_wideMisses) - 1;
+        }
         if constexpr (sizeof(Unit) == 2) {
             // The wide scan starts only after a separator: a few elements the narrow way take
             // it there.

@@ -164,9 +164,10 @@ private:
     SeparatorSearch m_search;
     StreamOptions m_options;
     std::optional<WideSeparator> m_wide;
-    bool m_wideBytes = false; // UTF-8 scanned as bytes, not converted first
-    size_t m_bytesWait = 0;   // elements before the byte scan is tried again
-    unsigned m_bytesMisses = 0;
+    bool m_wideBytes = false;   // UTF-8 scanned as bytes, not converted first
+    unsigned m_bytesMisses = 0; // byte scans in a row that took nothing
+    size_t m_wideWait = 0;      // elements of a text before the wide scan is tried again
+    unsigned m_wideMisses = 0;
     codepage::Utf8Decoder m_utf8;
     std::u16string m_pending; // the element in progress (and maybe part of a separator)
     uint64_t m_consumed = 0;  // code units of the text before m_pending

@@ -1,8 +1,11 @@
 // Finds the character-code arrays in script or log text: calls, chains of calls, literals, bare lists.
 #include "core/extract/CodeArrays.h"
 
+#include "core/extract/Spill.h"
+
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <type_traits>
@@ -244,7 +247,11 @@ private:
 };
 
 struct Codes {
-    std::vector<int64_t> codes;
+    explicit Codes(bool spill = false, const std::function<void()>* onSpill = nullptr) :
+        codes(spill, onSpill)
+    {
+    }
+    CodeStore codes;
     size_t hexCodes = 0;
     size_t end = 0;
 };
@@ -260,11 +267,15 @@ struct Resume {
     Codes codes;
     bool lastHex = false;    // BareList: the last code, which hex codes may follow without a comma
     std::vector<Span> items; // Chain
+    size_t itemCount = 0;    // Chain
     Language language = Language::None;
 };
 
 // Worth remembering: a shorter expression is read again in less time than it takes to keep it.
 constexpr size_t kResumeCodes = 256;
+
+// Positions past a long array are counted this much at a time.
+constexpr size_t kCountedAtOnce = size_t(4) << 20;
 
 // Where the depth limit stopped a parse: a group `(` or a sign, and the depth it was reached at.
 struct DepthFailure {
@@ -442,6 +453,16 @@ public:
     }
 
     TextPositions<Unit>& positions() { return m_positions; }
+    // The codes of an array too long to hold go to a temporary file; `giveBack` is called as a
+    // long array's window has been read.
+    void setSpill(bool spill, std::function<void()> giveBack)
+    {
+        m_spill = spill;
+        m_giveBack = std::move(giveBack);
+    }
+    // A step ran out of window and remembered how far it had read: more window, not twice as
+    // much, lets it go on.
+    bool resuming() const { return m_resume.what != Resume::What::None; }
 
 private:
     uint32_t at(size_t i) const
@@ -662,13 +683,15 @@ private:
     std::optional<size_t> namedArray(size_t i, const Named& named)
     {
         const Pattern& pattern = *named.pattern;
-        Codes codes;
+        Codes codes(m_spill, &m_giveBack);
         std::vector<Span> items;
+        size_t itemCount = 0; // what `items` would hold: a spilling stream keeps none
         Language language = pattern.language;
         size_t end = 0;
         if (resumes(Resume::What::Chain, i)) {
             codes = std::move(m_resume.codes);
             items = std::move(m_resume.items);
+            itemCount = m_resume.itemCount;
             language = m_resume.language;
             end = m_resume.from - m_base;
         } else {
@@ -685,35 +708,40 @@ private:
                 if (!next->named.pattern->chains || !namedItem(next->named, codes) ||
                     codes.codes.size() == before)
                     break;
-                if (items.empty()) {
-                    items.push_back(Span{m_base + callStart(i, pattern), m_base + end});
+                if (itemCount == 0) {
+                    if (!m_spill)
+                        items.push_back(Span{m_base + callStart(i, pattern), m_base + end});
+                    ++itemCount;
                     if (language == Language::None)
                         language = joinedLanguage(pattern.family, next->joiner);
                 }
                 if (language == Language::None)
                     language = next->named.pattern->language;
-                items.push_back(
-                    Span{m_base + callStart(next->at, *next->named.pattern), m_base + codes.end});
+                if (!m_spill)
+                    items.push_back(Span{
+                        m_base + callStart(next->at, *next->named.pattern), m_base + codes.end});
+                ++itemCount;
                 end = codes.end;
                 if (!m_starved) {
                     keptCodes = codes.codes.size();
                     keptHex = codes.hexCodes;
-                    keptItems = items.size();
+                    keptItems = itemCount;
                     keptEnd = end;
                     keptLanguage = language;
                 }
             }
             if (m_starved && keptItems >= kResumeCodes) {
-                codes.codes.resize(keptCodes);
+                codes.codes.truncate(keptCodes);
                 codes.hexCodes = keptHex;
-                items.resize(keptItems);
+                items.resize(std::min(items.size(), keptItems));
                 keep(Resume::What::Chain, i, keptEnd, std::move(codes));
                 m_resume.items = std::move(items);
+                m_resume.itemCount = keptItems;
                 m_resume.language = keptLanguage;
                 return std::nullopt;
             }
         }
-        const Kind kind = items.empty() ? pattern.kind : Kind::Chain;
+        const Kind kind = itemCount == 0 ? pattern.kind : Kind::Chain;
         record(
             callStart(i, pattern), end, kind, language, std::move(codes.codes), std::move(items));
         return end;
@@ -813,12 +841,11 @@ private:
         size_t i = 0;
         if (resumes(Resume::What::List, open) && m_resume.close == close) {
             if (out.codes.empty())
-                out.codes = std::move(m_resume.codes.codes);
+                std::swap(out.codes, m_resume.codes.codes);
             else
-                out.codes.insert(
-                    out.codes.end(), m_resume.codes.codes.begin(), m_resume.codes.codes.end());
+                appendCodes(out.codes, m_resume.codes.codes, 0);
             out.hexCodes += m_resume.codes.hexCodes;
-            m_resume.codes = {};
+            m_resume.codes = Codes();
             i = m_resume.from - m_base;
         } else {
             i = skipSpace(open + 1);
@@ -835,15 +862,18 @@ private:
         size_t kept = before, keptHex = hexBefore, keptFrom = 0;
         const auto fail = [&] {
             if (m_starved && kept - before >= kResumeCodes) {
-                Codes read;
-                read.codes.assign(
-                    out.codes.begin() + ptrdiff_t(before), out.codes.begin() + ptrdiff_t(kept));
+                Codes read(m_spill, &m_giveBack);
+                out.codes.truncate(kept);
+                if (before == 0)
+                    std::swap(read.codes, out.codes);
+                else
+                    appendCodes(read.codes, out.codes, before);
                 read.hexCodes = keptHex - hexBefore;
                 keep(Resume::What::List, open, keptFrom, std::move(read));
                 m_resume.close = close;
             } else if (!m_starved && kept != before)
                 m_failedList = m_base + open + 1;
-            out.codes.resize(before);
+            out.codes.truncate(before);
             out.hexCodes = hexBefore;
             return false;
         };
@@ -908,26 +938,48 @@ private:
     {
         if (codes.codes.empty())
             return false;
-        if (rule.onlyCharacters)
-            for (int64_t code : codes.codes)
-                if (code < 0 || code > 0x10FFFF)
-                    return false;
+        if (rule.onlyCharacters && !codes.codes.allCharacters())
+            return false;
         return codes.codes.size() >= rule.codes || codes.hexCodes >= rule.hexCodes;
     }
 
-    void record(size_t begin, size_t end, Kind kind, Language language, std::vector<int64_t> codes,
+    void record(size_t begin, size_t end, Kind kind, Language language, CodeStore&& codes,
         std::vector<Span> items = {})
     {
         m_positions.advance(m_text, m_base, m_base + begin);
-        m_found->push_back(CodeArray{m_base + begin, m_base + end, m_positions.line(),
-            m_positions.column(), kind, language, std::move(codes), std::move(items)});
+        CodeArray array{m_base + begin, m_base + end, m_positions.line(), m_positions.column(),
+            kind, language, {}, std::move(items), nullptr};
+        if (codes.spilled()) {
+            codes.detach();
+            array.manyCodes = std::make_shared<const CodeStore>(std::move(codes));
+        } else
+            array.codes = std::move(codes.inMemory());
+        m_found->push_back(std::move(array));
+        // Counted on now, a slice at a time, so that the window's pages read for a long array
+        // can be given back as they are counted.
+        while (m_positions.counted() + kCountedAtOnce < m_base + end) {
+            m_positions.advance(m_text, m_base, m_positions.counted() + kCountedAtOnce);
+            if (m_giveBack)
+                m_giveBack();
+        }
+    }
+
+    // `from`'s codes from `first` on appended to `to`.
+    static void appendCodes(CodeStore& to, const CodeStore& from, size_t first)
+    {
+        std::vector<int64_t> piece;
+        for (size_t at = first; at < from.size(); at += CodeStore::kInMemory) {
+            from.read(at, CodeStore::kInMemory, piece);
+            for (int64_t code : piece)
+                to.push_back(code);
+        }
     }
 
     // A list in brackets or braces; one that is no list (a subscript, a regular expression's
     // repeat count) is passed over whole when it holds only numbers, so its numbers stay unread.
     size_t bracketed(size_t i, uint32_t close, bool isList)
     {
-        Codes codes;
+        Codes codes(m_spill, &m_giveBack);
         if (!list(i, close, codes))
             return i + 1;
         if (isList && enough(codes, kLiteral))
@@ -939,7 +991,7 @@ private:
     {
         if (deepRunAt(skipSpace(i + 1)))
             return pastDeepRun(i);
-        Codes codes;
+        Codes codes(m_spill, &m_giveBack);
         if (!list(i, ')', codes))
             return i + 1;
         if (enough(codes, kBare))
@@ -1025,7 +1077,7 @@ private:
     // Numbers with commas between them (or only spaces, between hex codes), no brackets around.
     size_t bareList(size_t i)
     {
-        Codes codes;
+        Codes codes(m_spill, &m_giveBack);
         bool lastHex = false;
         const size_t begin = i;
         if (resumes(Resume::What::BareList, i)) {
@@ -1066,7 +1118,7 @@ private:
             }
         }
         if (m_starved && kept >= kResumeCodes) {
-            codes.codes.resize(kept);
+            codes.codes.truncate(kept);
             codes.hexCodes = keptHex;
             keep(Resume::What::BareList, begin, keptEnd, std::move(codes));
             m_resume.lastHex = keptLastHex;
@@ -1251,6 +1303,8 @@ private:
 
     View m_text;
     size_t m_base = 0;
+    bool m_spill = false;
+    std::function<void()> m_giveBack;
     bool m_final = true;
     mutable bool m_starved = false;
     std::vector<CodeArray>* m_found = nullptr;
@@ -1309,8 +1363,10 @@ std::vector<CodeArray> findCodeArrays(std::u16string_view text) { return findIn(
 std::vector<CodeArray> findCodeArrays(std::string_view bytes) { return findIn(bytes); }
 
 struct ArrayStream::State {
+    explicit State(size_t inMemory) : window(inMemory) {}
+
     Scanner<char> scanner;
-    std::string window; // the input from `base` on
+    ByteWindow window; // the input from `base` on
     size_t base = 0;
     size_t position = 0; // of the next step, in the input
     size_t needed = 0;   // what the window must hold past `position` before a step is retried
@@ -1320,22 +1376,37 @@ struct ArrayStream::State {
     {
         if (!final && base + window.size() - position < needed)
             return;
-        scanner.setWindow(window, base, final);
+        scanner.setWindow(window.view(), base, final);
         bool starved = false;
         position = base + scanner.run(position - base, found, starved);
         // A step that ran out of window waits for twice as much, so that no step is taken more
-        // than a few times however long its expression is.
-        needed = starved ? 2 * (base + window.size() - position) + 4096 : 0;
+        // than a few times however long its expression is; one that goes on from where it was
+        // waits for a little more.
+        const size_t held = base + window.size() - position;
+        needed = !starved ? 0 : scanner.resuming() ? held + kMoreForResume : 2 * held + 4096;
         const size_t keep = position > kLookBehind + 16 ? position - kLookBehind - 16 : 0;
         if (keep - base >= (size_t(1) << 16) && keep - base >= window.size() / 2) {
-            scanner.positions().advance(window, base, keep);
-            window.erase(0, keep - base);
+            const std::string_view view = window.view();
+            while (scanner.positions().counted() < keep) {
+                scanner.positions().advance(
+                    view, base, std::min(keep, scanner.positions().counted() + kCountedAtOnce));
+                window.giveBack();
+            }
+            window.dropFront(keep - base);
             base = keep;
         }
+        window.giveBack();
     }
+
+    static constexpr size_t kMoreForResume = size_t(1) << 20;
 };
 
-ArrayStream::ArrayStream() : m_state(std::make_unique<State>()) {}
+ArrayStream::ArrayStream(Spill spill) :
+    m_state(std::make_unique<State>(spill == Spill::Yes ? ByteWindow::kInMemory : SIZE_MAX))
+{
+    if (spill == Spill::Yes)
+        m_state->scanner.setSpill(true, [state = m_state.get()] { state->window.giveBack(); });
+}
 
 ArrayStream::~ArrayStream() = default;
 
@@ -1347,7 +1418,7 @@ void ArrayStream::feed(std::string_view bytes, std::vector<CodeArray>& found)
 
 void ArrayStream::finish(std::vector<CodeArray>& found) { m_state->advance(true, found); }
 
-size_t ArrayStream::heldBytes() const { return m_state->window.capacity(); }
+size_t ArrayStream::heldBytes() const { return m_state->window.heldBytes(); }
 
 std::u16string joinCodes(const std::vector<int64_t>& codes, std::u16string_view separator)
 {

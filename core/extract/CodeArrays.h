@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/extract/Spill.h"
+
 namespace extract {
 
 // What the expression was. Keep in step with kindName().
@@ -41,7 +43,12 @@ struct CodeArray {
     Kind kind = Kind::Call;
     Language language = Language::None;
     std::vector<int64_t> codes; // worked out, not checked against any range
-    std::vector<Span> items;    // a chain's calls and casts in order; empty for other kinds
+    std::vector<Span> items;    // a chain's calls and casts in order; empty for other kinds and
+                                // from a stream told to spill
+    // Instead of `codes`, for an array too long to hold that a stream told to spill found.
+    std::shared_ptr<const CodeStore> manyCodes;
+
+    size_t codeCount() const { return manyCodes ? manyCodes->size() : codes.size(); }
 };
 
 // Every array, in text order. Nothing in the text is run: a code is an integer literal (decimal,
@@ -54,10 +61,13 @@ std::vector<CodeArray> findCodeArrays(std::string_view bytes);
 
 // findCodeArrays over bytes handed in a chunk at a time: the same arrays, each handed out as soon
 // as it is complete. It holds the input from the expression being read on, a bounded window
-// before it, and nothing of what it has handed out.
+// before it, and nothing of what it has handed out. Told to spill, it holds a long expression's
+// input and codes in temporary files, so that its memory stays bounded whatever the input; the
+// codes of an array of more than CodeStore::kInMemory come in `manyCodes`.
 class ArrayStream {
 public:
-    ArrayStream();
+    enum class Spill : uint8_t { No, Yes };
+    explicit ArrayStream(Spill spill = Spill::No);
     ~ArrayStream();
     ArrayStream(const ArrayStream&) = delete;
     ArrayStream& operator=(const ArrayStream&) = delete;
@@ -67,7 +77,7 @@ public:
     // The input has ended: appends the arrays still open.
     void finish(std::vector<CodeArray>& found);
 
-    size_t heldBytes() const; // of the input, now
+    size_t heldBytes() const; // of the input, in memory, now
 
 private:
     struct State;

@@ -200,7 +200,12 @@ private:
             m_arrayDecoder = std::make_unique<ArrayDecoder>(
                 fitted(decoder::arrayRequest(m_arguments.equation, m_decimalSeparator)), m_engines);
         ArrayDecoder& arrayDecoder = *m_arrayDecoder;
-        extract::ArrayStream stream;
+        // A long expression's input and codes go to temporary files, so that one array of
+        // millions of codes is not held either.
+        extract::ArrayStream stream(extract::ArrayStream::Spill::Yes);
+        // Plain records take a long array's text as it is decoded; the others are built whole.
+        const bool streamsText = !m_arguments.json && !m_arguments.append && !m_arguments.findKey;
+        bool named = false; // the record under way has its name written
         std::vector<extract::CodeArray> arrays;
         size_t count = 0;
         std::u16string all; // appended as one save: the file gets all the records or none
@@ -217,7 +222,17 @@ private:
         // the recogniser is held, however long the input.
         const auto deliver = [&]() {
             for (extract::CodeArray& array : arrays) {
-                ExtractedRecord record = arrayDecoder.record(std::move(array));
+                named = false;
+                ExtractedRecord record = arrayDecoder.record(std::move(array),
+                    streamsText ? ArrayDecoder::TextSink([&](std::u16string& text) {
+                        if (!named && m_arguments.withFilename)
+                            m_output.putBytes(inputName(input) + '\t');
+                        named = true;
+                        const bool written = m_output.put(text);
+                        text.clear();
+                        return written;
+                    })
+                                : ArrayDecoder::TextSink());
                 if (record.decoded.end == decoder::DecodeEnd::NoToken) {
                     result = InputResult::Stopped;
                 } else if (record.decoded.end != decoder::DecodeEnd::Done) {
@@ -233,7 +248,7 @@ private:
                         mostSkipped = summary.skipped;
                         skipReason = record.decoded.commonReason;
                     }
-                    if (!deliverRecord(input, record, ++count, all))
+                    if (!deliverRecord(input, record, ++count, all, named))
                         result = InputResult::Failed;
                 }
                 if (result != InputResult::Done)
@@ -283,11 +298,17 @@ private:
 
     // The `number`th array of the input: its report and its record, written or added to `all`;
     // false when writing failed.
-    bool deliverRecord(
-        const std::string& input, ExtractedRecord& record, size_t number, std::u16string& all)
+    // `named`: the text so far was written, with the name.
+    bool deliverRecord(const std::string& input, ExtractedRecord& record, size_t number,
+        std::u16string& all, bool named)
     {
         std::u16string& text = record.decoded.text;
         std::optional<keyfinder::Candidate> key;
+        if (m_arguments.findKey && record.array.manyCodes) {
+            // The key finder reads every code at once.
+            record.array.manyCodes->read(0, SIZE_MAX, record.array.codes);
+            record.array.manyCodes.reset();
+        }
         if (m_arguments.findKey &&
             (key = keyForArray(
                  record.array.codes, m_engines, m_decimalSeparator, m_arguments.unicode)))
@@ -309,7 +330,7 @@ private:
         }
         if (m_arguments.json)
             return true;
-        if (m_arguments.withFilename)
+        if (m_arguments.withFilename && !named)
             m_output.putBytes(inputName(input) + '\t');
         return m_output.put(text) && m_output.put(u"\r\n");
     }

@@ -11,7 +11,7 @@ ArrayDecoder::ArrayDecoder(decoder::DecodeRequest request, const script::EngineF
 {
 }
 
-ExtractedRecord ArrayDecoder::record(extract::CodeArray array)
+ExtractedRecord ArrayDecoder::record(extract::CodeArray array, const TextSink& sink)
 {
     ExtractedRecord record;
     record.line = array.line;
@@ -19,15 +19,25 @@ ExtractedRecord ArrayDecoder::record(extract::CodeArray array)
         m_decoding = std::make_unique<decoder::Decoding>(m_request, m_engines);
     // Joined a piece at a time into one buffer kept for all the arrays: a long array is not
     // held twice more as text, and a short one costs no allocation.
-    const std::span<const int64_t> codes(array.codes);
-    for (size_t at = 0; at < codes.size(); at += kCodesAtOnce) {
+    const size_t count = array.codeCount();
+    std::vector<int64_t> read;
+    for (size_t at = 0; at < count; at += kCodesAtOnce) {
+        std::span<const int64_t> piece;
+        if (array.manyCodes) {
+            array.manyCodes->read(at, kCodesAtOnce, read);
+            piece = read;
+        } else {
+            piece = std::span<const int64_t>(array.codes)
+                        .subspan(at, std::min(kCodesAtOnce, count - at));
+        }
         if (at > 0)
             m_joined += m_request.separator;
-        extract::appendCodes(codes.subspan(at, std::min(kCodesAtOnce, codes.size() - at)),
-            m_request.separator, m_joined);
-        if (at + kCodesAtOnce < codes.size()) {
+        extract::appendCodes(piece, m_request.separator, m_joined);
+        if (at + kCodesAtOnce < count) {
             m_decoding->feed(m_joined);
             m_joined.clear();
+            if (sink && !m_decoding->text().empty() && !sink(m_decoding->text()))
+                break;
         }
     }
     record.decoded = m_decoding->finish(m_joined);

@@ -4,6 +4,7 @@
 #include "core/decoder/Decoding.h"
 #include "core/extract/CodeArrays.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,12 @@ struct ExtractedRecord {
 class ArrayDecoder {
 public:
     ArrayDecoder(decoder::DecodeRequest request, const script::EngineFactory& engines);
-    ExtractedRecord record(extract::CodeArray array);
+    // Takes the text of a long array as it comes, and clears it; false stops the array.
+    using TextSink = std::function<bool(std::u16string&)>;
+
+    // `sink`, when given, takes the text of a long array as it is decoded; `decoded.text` then
+    // holds only the rest.
+    ExtractedRecord record(extract::CodeArray array, const TextSink& sink = {});
 
 private:
     decoder::DecodeRequest m_request;

@@ -54,12 +54,12 @@ private:
             m_failed(path, errno);
             return;
         }
-        std::vector<std::string> names;
+        std::vector<std::pair<std::string, unsigned char>> names; // and the entry's type
         errno = 0;
         while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
+            std::string name = entry->d_name;
             if (name != "." && name != "..")
-                names.push_back(name);
+                names.emplace_back(std::move(name), entry->d_type);
             errno = 0;
         }
         const int readError = errno;
@@ -68,13 +68,22 @@ private:
             m_failed(path, readError);
         std::sort(names.begin(), names.end());
         m_open.push_back(id);
-        for (const std::string& name : names)
-            entry(prefix + name);
+        for (const auto& [name, type] : names)
+            entry(prefix + name, type);
         m_open.pop_back();
     }
 
-    void entry(const std::string& path)
+    void entry(const std::string& path, unsigned char type)
     {
+        // The type the folder gives spares a status call per file, the walk's main cost; one
+        // that does not give it (DT_UNKNOWN), and a folder (whose identity is needed), are asked.
+        if (type == DT_REG) {
+            m_files.push_back(path);
+            return;
+        }
+        if ((type == DT_LNK && !m_options.followLinks) ||
+            (type != DT_UNKNOWN && type != DT_DIR && type != DT_LNK))
+            return;
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0) {
             m_failed(path, errno);

@@ -175,15 +175,15 @@ int InputJson::write(std::string_view file, std::u16string_view equation,
                            .finish();
     head.resize(head.size() - 2); // "}\n"
     bool more = out(head + ",\"text\":\"");
-    if (const int failed = m_text.replay([&](std::string_view piece) { return more = out(piece); }))
+    const auto next = [&](std::string_view piece) { return more = more && out(piece); };
+    if (const int failed = m_text.replay(next))
         return failed;
-    more = more && out("\",\"hex\":\"");
-    if (const int failed = m_hex.replay([&](std::string_view piece) { return more = out(piece); }))
+    next("\",\"hex\":\"");
+    if (const int failed = m_hex.replay(next))
         return failed;
     std::string tail = JsonLine().text("equation", equation).finish();
     tail[0] = ',';
-    if (more)
-        (void)out("\"" + tail);
+    next("\"" + tail);
     return 0;
 }
 
@@ -200,7 +200,7 @@ std::string arrayJson(std::string_view file, const extract::CodeArray& array,
         .bytes("kind", extract::kindName(array.kind));
     if (array.language != extract::Language::None)
         line.bytes("language", extract::languageName(array.language));
-    line.number("codes", array.codes.size())
+    line.number("codes", array.codeCount())
         .number("skipped", summary.skipped)
         .text("text", text)
         .hex("hex", outputBytes(text, unicode))

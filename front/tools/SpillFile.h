@@ -22,8 +22,6 @@ public:
     // of a read.
     int replay(const std::function<bool(std::string_view)>& take) const;
     bool spilled() const { return m_fd >= 0; }
-    // The bytes, while they are all in memory.
-    const std::string& held() const { return m_held; }
 
 private:
     int spill();

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -389,6 +391,63 @@ TEST(CodeArrays, StreamHoldsAWindow)
         most = std::max(most, parentheses.heldBytes());
     }
     EXPECT_LT(most, size_t(1) << 20);
+}
+
+// Told to spill, a stream holds an expression of millions of codes in temporary files: the same
+// arrays as the whole text gives, little memory, and no file left behind.
+TEST(CodeArrays, StreamSpillsALongExpression)
+{
+    char folder[] = "/tmp/spill-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedValue = saved ? saved : "";
+    setenv("TMPDIR", folder, 1);
+    const auto repeat = [](std::string_view unit, size_t bytes) {
+        std::string out;
+        while (out.size() < bytes)
+            out += unit;
+        return out;
+    };
+    const size_t size = extract::ByteWindow::kInMemory + (size_t(1) << 20);
+    const std::string cases[] = {
+        // A code past 255 after a million that fit in a byte.
+        "x = " + repeat("72,105,", size) + "300,33 ' done\nChr(1)",
+        // A list that is no array at its very end: its numbers are read again, as a bare list.
+        "a = [" + repeat("72, ", size) + "x]; b = [1, 2]",
+        "s = " + repeat("Chr(72) & ", size) + "Chr(33)\r\nt = Chr(2)",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 12));
+        const std::vector<extract::CodeArray> whole = extract::findCodeArrays(text);
+        extract::ArrayStream stream(extract::ArrayStream::Spill::Yes);
+        std::vector<extract::CodeArray> found;
+        size_t most = 0;
+        for (size_t at = 0; at < text.size(); at += 65536) {
+            stream.feed(std::string_view(text).substr(at, 65536), found);
+            most = std::max(most, stream.heldBytes());
+        }
+        stream.finish(found);
+        EXPECT_LE(most, extract::ByteWindow::kInMemory + 65536);
+        ASSERT_EQ(found.size(), whole.size());
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].begin, whole[i].begin);
+            EXPECT_EQ(found[i].end, whole[i].end);
+            EXPECT_EQ(found[i].line, whole[i].line);
+            EXPECT_EQ(found[i].column, whole[i].column);
+            EXPECT_EQ(found[i].kind, whole[i].kind);
+            std::vector<int64_t> codes = found[i].codes;
+            if (found[i].manyCodes)
+                found[i].manyCodes->read(0, SIZE_MAX, codes);
+            EXPECT_EQ(found[i].codeCount(), whole[i].codes.size());
+            EXPECT_EQ(codes, whole[i].codes);
+        }
+        EXPECT_TRUE(found.front().manyCodes);
+    }
+    EXPECT_EQ(rmdir(folder), 0) << "a temporary file was left behind";
+    if (saved)
+        setenv("TMPDIR", savedValue.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 // The depth rule, worked out plainly: what an item at depth 0 is, or nothing.

@@ -723,6 +723,8 @@ TEST(DecodeTool, RecursiveReportsWhatItCannotReadAndGoesOn)
     TempFolder dir;
     writeCorpus(dir);
     std::filesystem::create_symlink("nowhere", dir / "c/sub/dangling");
+    // Neither a file nor a folder: skipped, never opened (a named pipe would wait for a writer).
+    ASSERT_EQ(::mkfifo((dir / "c/sub/pipe").c_str(), 0600), 0);
     const Ran ran =
         run({"--extract", "-r", "-L", "-j", "2", "{dir}/c/sub", "{dir}/missing"}, "", dir);
     EXPECT_EQ(ran.status, 1);

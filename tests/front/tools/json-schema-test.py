@@ -150,6 +150,13 @@ with tempfile.TemporaryDirectory() as top:
         expect("its text", out[0]["text"] == want, True)
         expect("its hex", out[0]["hex"] == want.encode().hex(), True)
         expect("its codes", out[0]["codes"], len(codes))
+    # Where the temporary files cannot be made, that input fails and writes nothing; the next
+    # one is still decoded.
+    ran = subprocess.run([program, "-s", ",", "--json", "--unicode", "big.txt", os.fsencode(top) + b"/s/sub/\xff.txt"],
+                         cwd=top, capture_output=True, env={**os.environ, "TMPDIR": f"{top}/none"})
+    expect("no temporary file: status", ran.returncode, 1)
+    expect("no temporary file: the next input", [json.loads(l)["text"][:10] for l in ran.stdout.splitlines()], ["Hi"])
+    expect("no temporary file: said", b"big.txt: the JSON object could not be kept" in ran.stderr, True)
     with open(f"{top}/cut-large.json", "wb") as out:
         running = subprocess.Popen([program, "-s", ",", "--json", "--unicode", "-j", "2", *["big.txt"] * 8],
                                    cwd=top, stdout=out, stderr=subprocess.DEVNULL)
