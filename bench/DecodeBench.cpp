@@ -205,6 +205,24 @@ void evaluateRnd(benchmark::State& state)
 }
 BENCHMARK(evaluateRnd)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
+// Wide values of digits alone, all distinct: past the table, each evaluated in bulk.
+void evaluateWideMod(benchmark::State& state)
+{
+    const size_t codes = size_t(state.range(0));
+    std::u16string text;
+    std::u16string want;
+    for (size_t i = 0; i < codes; ++i) {
+        if (i)
+            text += u',';
+        const auto code = uint8_t(kMessage[i % kMessage.size()]);
+        for (char c : std::to_string(65536 + i * 256 + code))
+            text.push_back(char16_t(c));
+        want.push_back(char16_t(code));
+    }
+    runDecode(state, text, u"%CHARCODE% Mod 256", script::defaultEngineFactory(), want);
+}
+BENCHMARK(evaluateWideMod)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 // A rolling key: with %INDEX% in the equation no result is reused, so every element evaluates.
 void evaluateRollingXor(benchmark::State& state)
 {

@@ -1,7 +1,8 @@
 // Fuzz target: an equation and its elements, evaluated by the equation compiled once with a slot
 // and by substituting each element's text; both must agree on every element (value, subtype,
-// error, and the Rnd state after it), in the engine, in the decoder with its caches, and in the
-// stream with its bulk path for elements already in the table and its scans of direct mode.
+// error, and the Rnd state after it), in the engine one element at a time and in bulk, in the
+// decoder with its caches, and in the stream with its bulk paths for elements in the table and
+// the others of digits alone, and its scans of direct mode.
 // Bytes are Latin-1; '@' stands for the token, the first 0 byte ends the equation, 1 bytes part
 // the elements.
 #include "base/codepage/Utf8.h"
@@ -120,17 +121,63 @@ void checkEngine(std::u16string_view equation, const std::vector<std::u16string>
     auto substituting = makeEngine();
     auto compiling = makeEngine();
     const auto prepared = compiling->prepare(pieces);
+    std::vector<script::EvalOutcome> wants, states;
     for (const std::u16string& element : elements) {
         const std::u16string text = join(pieces, element);
-        const script::EvalOutcome want = substituting->eval(text);
+        const script::EvalOutcome& want = wants.emplace_back(substituting->eval(text));
         const std::optional<script::Value> literal = script::plainNumericLiteral(element);
         const script::EvalOutcome got = prepared && literal
             ? compiling->evalPrepared(*prepared, *literal)
             : compiling->eval(text);
         if (!sameOutcome(want, got, readsClock(text)))
             differ("the engine's outcome", element);
-        if (!sameOutcome(substituting->eval(u"Rnd(0)"), compiling->eval(u"Rnd(0)")))
+        const script::EvalOutcome& state = states.emplace_back(substituting->eval(u"Rnd(0)"));
+        if (!sameOutcome(state, compiling->eval(u"Rnd(0)")))
             differ("the Rnd state", element);
+    }
+
+    // Each run of plain elements in one bulk call, which stops before the first that fails; that
+    // one then goes through evalPrepared.
+    auto bulk = makeEngine();
+    const auto bulkPrepared = bulk->prepare(pieces);
+    std::vector<script::Value> literals, results;
+    for (size_t i = 0; i < elements.size();) {
+        literals.clear();
+        for (size_t j = i; bulkPrepared && j < elements.size(); ++j) {
+            const std::optional<script::Value> literal = script::plainNumericLiteral(elements[j]);
+            if (!literal)
+                break;
+            literals.push_back(*literal);
+        }
+        if (literals.empty()) {
+            bulk->eval(join(pieces, elements[i++]));
+            continue;
+        }
+        results.assign(literals.size(), script::Value());
+        bool deterministic = true;
+        const size_t done =
+            bulk->evalPreparedEach(*bulkPrepared, literals, results.data(), deterministic);
+        bool allDeterministic = true;
+        for (size_t k = 0; k < done; ++k, ++i) {
+            const script::EvalOutcome& want = wants[i];
+            if (!want.result.ok())
+                differ("a bulk run past a failure", elements[i]);
+            allDeterministic = allDeterministic && want.deterministic;
+            const bool clock = readsClock(join(pieces, elements[i]));
+            if (clock ? results[k].type() != want.result.value().type()
+                      : !sameValue(results[k], want.result.value()))
+                differ("the bulk run's value", elements[i]);
+        }
+        if (deterministic != allDeterministic)
+            differ("the bulk run's determinism", elements[i == 0 ? 0 : i - 1]);
+        if (done < literals.size()) {
+            const bool clock = readsClock(join(pieces, elements[i]));
+            if (!sameOutcome(wants[i], bulk->evalPrepared(*bulkPrepared, literals[done]), clock))
+                differ("the outcome after a bulk run", elements[i]);
+            ++i;
+        }
+        if (!sameOutcome(states[i - 1], bulk->eval(u"Rnd(0)")))
+            differ("the Rnd state after a bulk run", elements[i - 1]);
     }
 }
 

@@ -418,6 +418,14 @@ Status Compiler::binary(const OperatorRule& rule, size_t leftStart)
         return s;
     const bool rightLiteral = isLiteral(rightStart);
     uint16_t flags = uint16_t((leftLiteral ? LeftLiteral : 0) | (rightLiteral ? RightLiteral : 0));
+    // A constant right operand is read where it is kept: one instruction and one copy less.
+    if (m_program.code.size() == rightStart + 1 && m_program.code.back().op == OpCode::PushConst) {
+        const uint32_t constant = m_program.code.back().operand;
+        m_program.code.pop_back();
+        --m_depth;
+        emit({OpCode::BinaryConst, uint8_t(rule.op), flags, constant}, 0);
+        return {};
+    }
     emit({OpCode::Binary, uint8_t(rule.op), flags, 0}, -1);
     return {};
 }

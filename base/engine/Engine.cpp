@@ -118,6 +118,42 @@ public:
         return EvalOutcome{std::move(result), m_deterministic, outOfWork};
     }
 
+    size_t evalPreparedEach(const PreparedExpression& prepared, std::span<const Value> literals,
+        Value* results, bool& deterministic) override
+    {
+        if (!m_languageSet)
+            return 0;
+        const Program& program = static_cast<const SlotProgram&>(prepared).program;
+        const size_t room = std::max<size_t>(program.maxStack, 1);
+        size_t done = 0;
+        uint32_t seed = m_randomState;
+        bool allDeterministic = true;
+        try {
+            if (m_eachStack.size() < room)
+                m_eachStack.resize(room);
+            for (; done < literals.size(); ++done) {
+                startBudget();
+                m_deterministic = true;
+                m_nesting = 0;
+                seed = m_randomState;
+                if (!executeOn(program, *this, m_eachStack.data(), &literals[done])) {
+                    m_randomState = seed;
+                    break;
+                }
+                allDeterministic = allDeterministic && m_deterministic;
+                results[done] = std::move(m_eachStack[0]);
+            }
+        } catch (...) {
+            // The run that threw is left to evalPrepared, which says why.
+            m_randomState = seed;
+        }
+        // Texts a run left behind are not kept past the call.
+        for (Value& v : m_eachStack)
+            v = Value();
+        deterministic = deterministic && allDeterministic;
+        return done;
+    }
+
     const EngineSettings& settings() const override { return m_settings; }
 
     bool charge(uint64_t units) override
@@ -221,6 +257,7 @@ private:
     std::u16string m_cachedText;
     bool m_cacheValid = false;
     std::vector<Value> m_stack;
+    std::vector<Value> m_eachStack;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "base/engine/Coerce.h"
 #include "base/engine/Operators.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -33,7 +34,14 @@ bool fastIntegers(BinaryOp op, Value& a, const Value& b)
     case BinaryOp::IntDiv:
         if (y == 0)
             return false;
-        r = op == BinaryOp::Mod ? x % y : x / y;
+        // A power of two (Mod 256 above all) needs no division; the others fit in 32 bits,
+        // where it is much quicker, and only -1 could overflow there.
+        if (y > 0 && (y & (y - 1)) == 0 && op == BinaryOp::Mod)
+            r = x >= 0 ? x & (y - 1) : -(-x & (y - 1));
+        else if (y == -1)
+            r = op == BinaryOp::Mod ? 0 : -x;
+        else
+            r = op == BinaryOp::Mod ? int32_t(x) % int32_t(y) : int32_t(x) / int32_t(y);
         break;
     case BinaryOp::Eq: a = Value::boolean(x == y); return true;
     case BinaryOp::Ne: a = Value::boolean(x != y); return true;
@@ -100,6 +108,18 @@ uint64_t workOn(const Value& v)
     return 0;
 }
 
+[[gnu::always_inline]] inline Status binary(const Instr& in, Context& ctx, Value& a, const Value& b)
+{
+    const auto op = BinaryOp(in.flags);
+    if (fastIntegers(op, a, b))
+        return {};
+    if (!ctx.spend(1 + workOn(a) + workOn(b)))
+        return raise(ErrorCode::OutOfStringSpace);
+    if (fastFloats(op, a, b))
+        return {};
+    return applyBinary(op, ctx, a, b, uint8_t(in.small));
+}
+
 Status index(Context& ctx, Value& base, std::span<const Value> indices)
 {
     if (!base.is(Type::Array))
@@ -119,85 +139,96 @@ Status index(Context& ctx, Value& base, std::span<const Value> indices)
 
 } // namespace
 
-Result<Value> execute(
-    const Program& program, Context& ctx, std::vector<Value>& stack, const Value* slot)
+Status executeOn(const Program& program, Context& ctx, Value* stack, const Value* slot)
 {
-    // Whatever way the run ends, the values it built are released with it.
-    struct Release {
-        std::vector<Value>& stack;
-        ~Release() { stack.clear(); }
-    } release{stack};
-    stack.clear();
-    if (stack.capacity() < program.maxStack)
-        stack.reserve(program.maxStack);
+    Value* top = stack;
     for (const Instr& in : program.code) {
         switch (in.op) {
-        case OpCode::PushConst: stack.push_back(program.constants[in.operand]); break;
-        case OpCode::PushSlot: stack.push_back(*slot); break;
-        case OpCode::PushEmpty: stack.emplace_back(); break;
-        case OpCode::PushMissing: stack.push_back(Value::missing()); break;
+        case OpCode::PushConst: *top++ = program.constants[in.operand]; break;
+        case OpCode::PushSlot: *top++ = *slot; break;
+        case OpCode::PushEmpty: *top++ = Value(); break;
+        case OpCode::PushMissing: *top++ = Value::missing(); break;
         case OpCode::Negate:
-            if (Status s = applyNegate(ctx, stack.back()); !s)
-                return s.error();
+            if (Status s = applyNegate(ctx, top[-1]); !s)
+                return s;
             break;
         case OpCode::Not:
-            if (Status s = applyNot(ctx, stack.back()); !s)
-                return s.error();
+            if (Status s = applyNot(ctx, top[-1]); !s)
+                return s;
             break;
-        case OpCode::Binary: {
-            Value& a = stack[stack.size() - 2];
-            const Value& b = stack.back();
-            const auto op = BinaryOp(in.flags);
-            if (!fastIntegers(op, a, b)) {
-                if (!ctx.spend(1 + workOn(a) + workOn(b)))
-                    return raise(ErrorCode::OutOfStringSpace);
-                if (!fastFloats(op, a, b))
-                    if (Status s = applyBinary(op, ctx, a, b, uint8_t(in.small)); !s)
-                        return s.error();
-            }
-            stack.pop_back();
+        case OpCode::Binary:
+            if (Status s = binary(in, ctx, top[-2], top[-1]); !s)
+                return s;
+            --top;
             break;
-        }
+        case OpCode::BinaryConst:
+            if (Status s = binary(in, ctx, top[-1], program.constants[in.operand]); !s)
+                return s;
+            break;
         case OpCode::Call: {
             const Builtin& b = *program.builtins[in.small];
             const uint32_t argc = in.operand;
             if (argc < b.minArgs || (argc > b.maxArgs && b.maxArgs != kUnlimitedArgs))
                 return raise(ErrorCode::WrongArgumentCount, b.name);
-            const size_t first = stack.size() - argc;
+            Value* first = top - argc;
             for (uint32_t i = 0; i < b.minArgs; ++i)
-                if (stack[first + i].is(Type::Error))
+                if (first[i].is(Type::Error))
                     return raise(ErrorCode::ArgumentNotOptional, b.name);
             uint64_t work = 1;
-            for (size_t i = first; i < stack.size(); ++i)
-                work += workOn(stack[i]);
+            for (const Value* v = first; v != top; ++v)
+                work += workOn(*v);
             if (!ctx.spend(work))
                 return raise(ErrorCode::OutOfStringSpace);
-            Result<Value> r =
-                callBuiltin(b, ctx, std::span<const Value>(stack.data() + first, argc));
+            if (b.quick && b.quick(ctx, first, argc)) {
+                top = first + 1;
+                break;
+            }
+            Result<Value> r = callBuiltin(b, ctx, std::span<const Value>(first, argc));
             if (!r)
                 return r.error();
             // A number's result costs nothing more; the cancel flag is seen at the next charge.
             if (const uint64_t made = workOn(r.value()); made != 0 && !ctx.spend(made))
                 return raise(ErrorCode::OutOfStringSpace);
-            stack.resize(first);
-            stack.push_back(std::move(r).value());
+            *first = std::move(r).value();
+            top = first + 1;
             break;
         }
         case OpCode::Index: {
-            const size_t first = stack.size() - in.operand;
-            if (Status s = index(ctx, stack[first - 1],
-                    std::span<const Value>(stack.data() + first, in.operand));
-                !s)
-                return s.error();
-            stack.resize(first);
+            Value* first = top - in.operand;
+            if (Status s = index(ctx, first[-1], std::span<const Value>(first, in.operand)); !s)
+                return s;
+            top = first;
             break;
         }
         case OpCode::Fail: return program.fails[in.operand];
         }
     }
-    if (stack.empty())
-        return Value();
-    return std::move(stack.back());
+    if (top == stack)
+        *stack = Value();
+    else if (top - 1 != stack)
+        *stack = std::move(top[-1]);
+    return {};
+}
+
+Result<Value> execute(
+    const Program& program, Context& ctx, std::vector<Value>& stack, const Value* slot)
+{
+    const size_t room = std::max<size_t>(program.maxStack, 1);
+    if (stack.size() < room)
+        stack.resize(room);
+    // Whatever way the run ends, the values it built are released with it.
+    struct Release {
+        Value* values;
+        size_t size;
+        ~Release()
+        {
+            for (size_t i = 0; i < size; ++i)
+                values[i] = Value();
+        }
+    } release{stack.data(), room};
+    if (Status s = executeOn(program, ctx, stack.data(), slot); !s)
+        return s.error();
+    return std::move(stack[0]);
 }
 
 } // namespace script

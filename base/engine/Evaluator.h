@@ -13,4 +13,9 @@ namespace script {
 Result<Value> execute(
     const Program& program, Context& ctx, std::vector<Value>& stack, const Value* slot = nullptr);
 
+// The same run over `stack`, which has room for program.maxStack values and at least one, without
+// a Result to build: the value is left in stack[0]. What the run leaves in the stack stays there
+// until overwritten or cleared, so a caller that runs a program many times clears it once after.
+Status executeOn(const Program& program, Context& ctx, Value* stack, const Value* slot);
+
 } // namespace script

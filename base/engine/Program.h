@@ -18,10 +18,11 @@ enum class OpCode : uint8_t {
     PushMissing, // an omitted argument
     Negate,
     Not,
-    Binary, // flags: BinaryOp, small: literal flags
-    Call,   // small: builtin index, operand: argument count
-    Index,  // operand: argument count; indexes the value below the arguments
-    Fail,   // fails with fails[operand]
+    Binary,      // flags: BinaryOp, small: literal flags
+    BinaryConst, // Binary with constants[operand], not pushed, for its right operand
+    Call,        // small: builtin index, operand: argument count
+    Index,       // operand: argument count; indexes the value below the arguments
+    Fail,        // fails with fails[operand]
 };
 
 // A constant that the text wrote as a literal (72, "a", True, vbRed) rather than computed or folded:

@@ -77,6 +77,20 @@ public:
         (void)literal;
         return {raise(ErrorCode::InternalError), false};
     }
+    // evalPrepared for each of `literals` in turn while its run succeeds, the values in `results`.
+    // Stops before the first literal whose run would fail, with the engine as it was before that
+    // run (its Rnd sequence included), so that evalPrepared then gives that outcome. Returns how
+    // many ran; clears `deterministic` when one of those was not. 0 from an engine that does not
+    // run prepared expressions in bulk.
+    virtual size_t evalPreparedEach(const PreparedExpression& prepared,
+        std::span<const Value> literals, Value* results, bool& deterministic)
+    {
+        (void)prepared;
+        (void)literals;
+        (void)results;
+        (void)deterministic;
+        return 0;
+    }
     // A flag that another thread may set to stop the running evaluation (it then fails) and every
     // later one; nullptr for none.
     virtual void setCancelFlag(const std::atomic<bool>* cancel) { (void)cancel; }

@@ -44,14 +44,26 @@ public:
     {
         other.m_type = Type::Empty;
     }
+    // Numbers over numbers, most assignments in an evaluation, copy their 16 bytes and no more.
     Value& operator=(const Value& other) noexcept
     {
+        if (!boxed() && !other.boxed()) [[likely]] {
+            m_type = other.m_type;
+            m_num = other.m_num;
+            return *this;
+        }
         Value copy(other);
         swap(copy);
         return *this;
     }
     Value& operator=(Value&& other) noexcept
     {
+        if (!boxed() && this != &other) [[likely]] {
+            m_type = other.m_type;
+            m_num = other.m_num;
+            other.m_type = Type::Empty;
+            return *this;
+        }
         Value moved(std::move(other));
         swap(moved);
         return *this;

@@ -184,6 +184,33 @@ ElementOutcome Decoder::evaluateBound(const script::Value& literal)
     }
 }
 
+size_t Decoder::evaluateEach(std::span<const script::Value> literals, ElementOutcome* outcomes)
+{
+    size_t done = 0;
+    try {
+        if (m_eachResults.size() < literals.size())
+            m_eachResults.resize(literals.size());
+        bool deterministic = true;
+        done =
+            m_engine->evalPreparedEach(*m_prepared, literals, m_eachResults.data(), deterministic);
+        m_impure = m_impure || !deterministic;
+        m_stateful = m_stateful || !deterministic;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    m_evaluations += done;
+    for (size_t i = 0; i < done; ++i) {
+        const script::Value& v = m_eachResults[i];
+        // Most results are whole numbers already.
+        outcomes[i] =
+            toCharacter(v.is(script::Type::Integer) ? CodeResult{CodeStatus::Ok, v.asInteger()}
+                    : v.is(script::Type::Long)      ? CodeResult{CodeStatus::Ok, v.asLong()}
+                                                    : valueToCode(v, m_decimalSeparator),
+                false);
+    }
+    return done;
+}
+
 ElementOutcome Decoder::outcomeOf(const script::EvalOutcome& evaluated)
 {
     if (!evaluated.result) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,6 +142,18 @@ public:
         return m_impure || m_tabled.empty() ? nullptr : m_tabled.data();
     }
 
+    // The most digits of an element that evaluateEach takes.
+    static constexpr size_t kEachDigits = 9;
+    // Whether elements of one to kEachDigits digits alone may go through evaluateEach.
+    bool evaluatesEach() const { return m_prepared && m_longestBound >= kEachDigits; }
+    // Whether an element of digits alone of this value is better left to handleEvaluate, which
+    // keeps its outcome in the table.
+    bool tablesValue(uint32_t n) const { return !m_impure && n < uint32_t(kTableSize); }
+    // The outcomes handleEvaluate gives for elements of digits alone with these literals (the values
+    // they lex to), in turn, without looking at the table; stops before the first whose evaluation
+    // fails, which handleEvaluate then gives. Returns how many it gave.
+    size_t evaluateEach(std::span<const script::Value> literals, ElementOutcome* outcomes);
+
     // For the next of many texts: true when it will decode as with a new decoder. The engine is
     // renewed once an evaluation read Rnd or the clock; an outcome that spent its work budget
     // would be recalled where a new decoder would run and count it again, so then false.
@@ -221,6 +234,7 @@ private:
     std::unique_ptr<script::PreparedExpression> m_prepared;
     std::vector<std::unique_ptr<Cached[]>> m_table;
     std::vector<uint32_t> m_tabled;
+    std::vector<script::Value> m_eachResults;
     bool m_impure = false; // a bound evaluation was not deterministic
     // The longest element whose substitution the compiled path stands for (no index in it).
     size_t m_longestBound = 0;

@@ -5,6 +5,12 @@
 #include "core/decoder/DirectScan.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace decoder {
 
@@ -14,6 +20,96 @@ constexpr size_t kProgressElements = 4096;
 constexpr uint64_t kProgressEvaluations = 8;
 constexpr unsigned kMaxTabledMisses = 10;
 constexpr size_t kNarrowLead = 4;
+// Elements evaluated in one call of the engine by the bulk evaluation.
+constexpr size_t kEachBatch = 128;
+
+constexpr size_t kMaxDigits = Decoder::kEachDigits;
+
+// By number of digits, the weight of each: an element's value is the sum of its digits times
+// these, and the units after its digits weigh nothing, so that they may be read too.
+constexpr std::array<std::array<uint32_t, kMaxDigits>, kMaxDigits + 1> kDigitWeights = [] {
+    std::array<std::array<uint32_t, kMaxDigits>, kMaxDigits + 1> weights{};
+    for (size_t count = 1; count <= kMaxDigits; ++count) {
+        uint32_t weight = 1;
+        for (size_t i = count; i-- > 0;) {
+            weights[count][i] = weight;
+            weight *= 10;
+        }
+    }
+    return weights;
+}();
+
+// The positions of the separator from `from` on, at most `max`, into `found`; stops early after a
+// stretch without one longer than an element of digits could be. Where SSE2 is there, eight units
+// are looked at together: the elements' positions are then known before their digits are read,
+// so that reading one element does not wait on the one before.
+size_t findSeparators(
+    std::u16string_view text, size_t from, char16_t separator, size_t* found, size_t max)
+{
+    size_t count = 0, i = from;
+    size_t elementStart = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(int16_t(separator));
+    for (; count < max && text.size() - i >= 8; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted))) & 0x5555u;
+        for (; mask != 0 && count < max; mask &= mask - 1) {
+            const size_t at = i + size_t(std::countr_zero(mask)) / 2;
+            found[count++] = at;
+            elementStart = at + 1;
+        }
+        if (i + 8 - elementStart > kMaxDigits)
+            return count;
+    }
+#endif
+    for (; count < max && i < text.size() && i - elementStart <= kMaxDigits; ++i) {
+        if (text[i] == separator) {
+            found[count++] = i;
+            elementStart = i + 1;
+        }
+    }
+    return count;
+}
+
+// Whether text[from, from + length) is one to kMaxDigits ASCII digits, and their value. Without a
+// branch per digit where nine units are there to read: elements of varying length would have the
+// branch predictor guess wrong at every one, which costs more than the digits.
+inline bool plainDigits(std::u16string_view text, size_t from, size_t length, uint32_t& value)
+{
+    if (length - 1 >= kMaxDigits)
+        return false;
+#if defined(__SSE2__)
+    if (text.size() - from >= kMaxDigits) {
+        const char16_t* p = text.data() + from;
+        // Digits are the units whose distance from '0', taken as unsigned, is below 10.
+        const __m128i offsets =
+            _mm_xor_si128(_mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                              _mm_set1_epi16(u'0')),
+                _mm_set1_epi16(int16_t(0x8000)));
+        const __m128i isDigit = _mm_cmplt_epi16(offsets, _mm_set1_epi16(int16_t(0x800A)));
+        // One bit a unit.
+        auto digits = unsigned(_mm_movemask_epi8(_mm_packs_epi16(isDigit, _mm_setzero_si128())));
+        if (script::isDecimalDigit(p[8]))
+            digits |= 0x100u;
+        const unsigned need = (1u << length) - 1;
+        const std::array<uint32_t, kMaxDigits>& w = kDigitWeights[length];
+        uint32_t sum = 0;
+        for (size_t i = 0; i < kMaxDigits; ++i)
+            sum += uint32_t(p[i] - u'0') * w[i];
+        value = sum;
+        return (digits & need) == need;
+    }
+#endif
+    uint32_t sum = 0;
+    for (size_t i = from; i < from + length; ++i) {
+        if (!script::isDecimalDigit(text[i]))
+            return false;
+        sum = sum * 10 + uint32_t(text[i] - u'0');
+    }
+    value = sum;
+    return true;
+}
+
 } // namespace
 
 StreamDecoder::StreamDecoder(
@@ -286,6 +382,8 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
     // Evaluation's takes only elements of digits alone, which no rule of the stream sets apart.
     const bool tabled =
         M == Mode::Evaluate && !Codes && m == 1 && m_options.maxElementLength >= kTabledDigits;
+    const bool each = M == Mode::Evaluate && !Codes && m == 1 &&
+        m_options.maxElementLength >= Decoder::kEachDigits && m_decoder.evaluatesEach();
     size_t start = 0;
     size_t searchFrom = m_searchFrom;
     // Kept out of the member while the loop runs: a load and a store less per element.
@@ -297,11 +395,12 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
             if (m_cancelled)
                 return;
             searchFrom = std::max(searchFrom, start);
-        } else if (tabled && dropped == 0 && m_decoder.tabledCharacters()) {
-            if (m_tabledWait > 0)
-                --m_tabledWait;
-            else
+        } else if (dropped == 0) {
+            if (tabled && m_decoder.tabledCharacters() && m_tabledBackoff.due())
                 start = bulkTabled(text, start, out);
+            // Where the table has no character for an element, it may still be evaluated in bulk.
+            if (each && !m_cancelled && m_eachBackoff.due())
+                start = bulkEach(text, start, out);
             if (m_cancelled)
                 return;
             searchFrom = std::max(searchFrom, start);
@@ -428,15 +527,11 @@ size_t StreamDecoder::bulkTabled(std::u16string_view text, size_t start, std::u1
         const size_t batch = m_reportsProgress ? m_untilProgress : SIZE_MAX;
         size_t scanned = 0;
         start = scanTabled(text, start, m_separator.front(), characters, out, batch, scanned);
-        // After a miss (a value's first time, or no short integer) some elements go the ordinary
-        // way before the scan is tried again, more after each miss in a row: over distinct
-        // values it would only cost.
         if (scanned == 0) {
-            m_tabledMisses = std::min(m_tabledMisses + 1, kMaxTabledMisses);
-            m_tabledWait = (size_t(1) << m_tabledMisses) - 1;
+            m_tabledBackoff.missed();
             return start;
         }
-        m_tabledMisses = 0;
+        m_tabledBackoff.took();
         m_summary.separatorFound = true;
         m_summary.elements += scanned;
         if (!m_reportsProgress)
@@ -447,6 +542,68 @@ size_t StreamDecoder::bulkTabled(std::u16string_view text, size_t start, std::u1
         if (scanned < batch)
             return start;
     }
+}
+
+// Evaluation's other fast path: from `start` on, elements of one to Decoder::kEachDigits digits
+// alone that the table does not serve, evaluated a batch at a time by the engine; returns where it
+// stopped, before the first element of another shape, one the table serves, or one whose
+// evaluation fails (all of which go the ordinary way).
+size_t StreamDecoder::bulkEach(std::u16string_view text, size_t start, std::u16string& out)
+{
+    const char16_t separator = m_separator.front();
+    script::Value literals[kEachBatch];
+    size_t ends[kEachBatch];
+    ElementOutcome outcomes[kEachBatch];
+    bool tookAny = false;
+    for (;;) {
+        const size_t batch = m_reportsProgress ? std::min(kEachBatch, m_untilProgress) : kEachBatch;
+        const size_t separators = findSeparators(text, start, separator, ends, batch);
+        size_t count = 0;
+        for (size_t from = start; count < separators; from = ends[count++] + 1) {
+            uint32_t value;
+            if (!plainDigits(text, from, ends[count] - from, value) || m_decoder.tablesValue(value))
+                break;
+            literals[count] = value <= 32767 ? script::Value::integer(int16_t(value))
+                                             : script::Value::longValue(int32_t(value));
+        }
+        const size_t done =
+            count == 0 ? 0 : m_decoder.evaluateEach(std::span(literals, count), outcomes);
+        if (done == 0)
+            break;
+        tookAny = true;
+        m_summary.separatorFound = true;
+        // The characters are gathered here and appended once, after any skipped element was
+        // settled (which appends nothing).
+        char16_t characters[2 * kEachBatch];
+        size_t made = 0;
+        for (size_t k = 0; k < done; ++k) {
+            const ElementOutcome& outcome = outcomes[k];
+            if (outcome.status == ElementStatus::Appended) [[likely]] {
+                ++m_summary.elements;
+                characters[made] = outcome.character;
+                characters[made + 1] = outcome.low;
+                made += outcome.low != 0 ? 2 : 1;
+            } else {
+                settle(outcome, text.substr(start, ends[k] - start), ends[k] - start);
+            }
+            start = ends[k] + 1;
+        }
+        out.append(characters, made);
+        if (m_reportsProgress) {
+            m_untilProgress -= done;
+            if ((m_untilProgress == 0 ||
+                    m_decoder.evaluations() - m_lastEvaluations >= kProgressEvaluations) &&
+                !report(start))
+                return start;
+        }
+        if (done < batch)
+            break;
+    }
+    if (tookAny)
+        m_eachBackoff.took();
+    else
+        m_eachBackoff.missed();
+    return start;
 }
 
 } // namespace decoder

@@ -8,6 +8,7 @@
 #include "core/decoder/DirectScan.h"
 #include "core/decoder/Splitter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -82,8 +83,9 @@ struct StreamSummary {
 // Drives one Decoder (one click's worth: one engine, one working equation) over a text given in
 // chunks. Elements and separators may straddle chunks; nothing comes out before the first
 // separator, and nothing at all if the text has none. Every element passes through
-// handleElement() with its number, except those the bulk scans take in one go (direct mode's, and
-// evaluation's of elements whose outcome the decoder's table already holds).
+// handleElement() with its number, except those the bulk scans take in one go (direct mode's,
+// evaluation's of elements whose outcome the decoder's table already holds, and evaluation's of
+// other elements of digits alone, a batch at a time).
 class StreamDecoder {
 public:
     static constexpr size_t kStartLength = 40;
@@ -139,6 +141,30 @@ private:
     // Distinct reasons counted; an input with more (errors raised by number) counts the first.
     static constexpr size_t kMaxReasons = 64;
 
+    // After a miss (a value's first time, or no short integer) a bulk scan waits some elements,
+    // more after each miss in a row, before it is tried again: over elements it cannot take it
+    // would only cost.
+    struct Backoff {
+        static constexpr unsigned kMaxMisses = 10;
+        size_t wait = 0;
+        unsigned misses = 0;
+
+        // False while waiting; counts the element.
+        bool due()
+        {
+            if (wait == 0)
+                return true;
+            --wait;
+            return false;
+        }
+        void missed()
+        {
+            misses = std::min(misses + 1, kMaxMisses);
+            wait = (size_t(1) << misses) - 1;
+        }
+        void took() { misses = 0; }
+    };
+
     bool open() const { return !m_stopped && !m_finished && !m_cancelled && !m_full; }
     void consume(std::u16string_view text, bool last, std::u16string& out);
     template <Mode M, bool Codes = false>
@@ -149,6 +175,7 @@ private:
     size_t bulkDirect(std::basic_string_view<Unit> text, size_t start, size_t origin,
         std::u16string& out, size_t& redoTo);
     size_t bulkTabled(std::u16string_view text, size_t start, std::u16string& out);
+    size_t bulkEach(std::u16string_view text, size_t start, std::u16string& out);
     template <Mode M, bool Codes = false>
     void handleElement(std::u16string_view element, size_t length, std::u16string& out);
     void readCode(std::u16string_view element, size_t length);
@@ -172,8 +199,8 @@ private:
     std::u16string m_pending; // the element in progress (and maybe part of a separator)
     uint64_t m_consumed = 0;  // code units of the text before m_pending
     size_t m_searchFrom = 0;
-    size_t m_tabledWait = 0; // elements before the tabled scan is tried again
-    unsigned m_tabledMisses = 0;
+    Backoff m_tabledBackoff;
+    Backoff m_eachBackoff;
     size_t m_droppedLength = 0; // units of the element in progress dropped for being too long
     std::u16string m_droppedStart;
     bool m_stopped = false;

@@ -6,6 +6,8 @@
 #include "front/tools/OrderedJobs.h"
 #include "front/tools/WriteAll.h"
 
+#include <bit>
+
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -16,29 +18,37 @@ namespace cli {
 
 namespace {
 
-char toWindows1252(char16_t c)
-{
-    return c < 0x80 ? char(c) : char(codepage::unicodeToWindows1252(c).value_or('?'));
-}
+char toWindows1252(char16_t c) { return char(codepage::windows1252ByteOr(c, '?')); }
 
 } // namespace
 
-// ASCII, by far the most common, is narrowed sixteen characters at a time where SSE2 is there.
+// Sixteen characters at a time where SSE2 is there: those that are their own byte (ASCII, and
+// 0xA0 to 0xFF) narrowed together, only the others one by one.
 void toWindows1252(std::u16string_view text, char* out)
 {
     const size_t n = text.size();
     size_t i = 0;
 #if defined(__SSE2__)
+    // A unit is its own byte when below 0x80 or from 0xA0 to 0xFF: compared as distances taken
+    // as unsigned, which SSE2 compares signed once the top bit is flipped.
+    const auto own = [](__m128i u) {
+        const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+        const __m128i ascii =
+            _mm_cmplt_epi16(_mm_xor_si128(u, flip), _mm_set1_epi16(int16_t(0x8080)));
+        const __m128i latin =
+            _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(u, _mm_set1_epi16(0xA0)), flip),
+                _mm_set1_epi16(int16_t(0x8060)));
+        return _mm_or_si128(ascii, latin);
+    };
     for (; i + 16 <= n; i += 16) {
         const auto* units = reinterpret_cast<const __m128i*>(text.data() + i);
-        // Saturation keeps every unit from 0x80 on at 0x80 or above, which the mask then sees.
-        const __m128i bytes = _mm_packus_epi16(_mm_loadu_si128(units), _mm_loadu_si128(units + 1));
-        if (_mm_movemask_epi8(bytes) == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
-            continue;
-        }
-        for (size_t k = i; k < i + 16; ++k)
+        const __m128i low = _mm_loadu_si128(units), high = _mm_loadu_si128(units + 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+        auto others = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(own(low), own(high)))) & 0xFFFFu;
+        for (; others != 0; others &= others - 1) {
+            const size_t k = i + size_t(std::countr_zero(others));
             out[k] = toWindows1252(text[k]);
+        }
     }
 #endif
     for (; i < n; ++i)

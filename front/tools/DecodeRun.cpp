@@ -141,7 +141,9 @@ private:
         report(inputName(input), decoded.summary);
         noteAllSkipped(input, decoded.summary, decoded.commonReason);
         if (json)
-            return writeJson(input, *json, decoded);
+            return writeJson(input, *json, decoded.text, [&](const JsonOut& out) {
+                return json->write(inputName(input), m_arguments.equation, decoded.summary, out);
+            });
         if (m_arguments.json)
             m_output.putBytes(inputJson(inputName(input), m_arguments.equation, decoded.summary,
                 decoded.text, m_arguments.unicode));
@@ -156,26 +158,25 @@ private:
 
     // The line goes out whole or not at all: one that outgrew memory is copied out of its files
     // with the termination signals held, once every earlier input's output is written.
-    InputResult writeJson(
-        const std::string& input, InputJson& json, const decoder::DecodeOutcome& decoded)
+    // `rest`: the text not yet added; `write` writes the line with InputJson::write.
+    using JsonOut = std::function<bool(std::string_view)>;
+    InputResult writeJson(const std::string& input, InputJson& json, std::u16string_view rest,
+        const std::function<int(const JsonOut&)>& write)
     {
-        if (const int failed = json.add(decoded.text))
+        if (const int failed = json.add(rest))
             return notKept(input, failed);
-        const std::string name = inputName(input);
         if (!json.spilled()) {
             std::string line;
-            (void)json.write(
-                name, m_arguments.equation, decoded.summary, [&](std::string_view piece) {
-                    line += piece;
-                    return true;
-                });
+            (void)write([&](std::string_view piece) {
+                line += piece;
+                return true;
+            });
             return m_output.putBytes(line) ? InputResult::Done : InputResult::Failed;
         }
         if (!m_output.flush() || !standardStreams().awaitTurn())
             return InputResult::Failed;
         const textfile::SignalHold hold;
-        const int failed = json.write(name, m_arguments.equation, decoded.summary,
-            [&](std::string_view piece) { return m_output.putBytes(piece); });
+        const int failed = write([&](std::string_view piece) { return m_output.putBytes(piece); });
         const bool written = m_output.flush();
         standardStreams().flush();
         if (failed != 0)
@@ -203,9 +204,11 @@ private:
         // A long expression's input and codes go to temporary files, so that one array of
         // millions of codes is not held either.
         extract::ArrayStream stream(extract::ArrayStream::Spill::Yes);
-        // Plain records take a long array's text as it is decoded; the others are built whole.
-        const bool streamsText = !m_arguments.json && !m_arguments.append && !m_arguments.findKey;
-        bool named = false; // the record under way has its name written
+        // Plain records take a long array's text as it is decoded, and so do JSON objects, into
+        // temporary files past a few megabytes; the others are built whole.
+        const bool streamsText = !m_arguments.append && !m_arguments.findKey;
+        bool named = false;                // the record under way has its name written
+        std::optional<InputJson> longJson; // the text of a long array's object, as it comes
         std::vector<extract::CodeArray> arrays;
         size_t count = 0;
         std::u16string all; // appended as one save: the file gets all the records or none
@@ -218,13 +221,22 @@ private:
         uint64_t slow = 0, slowBefore = 0;
         std::chrono::steady_clock::time_point slowSince;
         InputResult result = InputResult::Done;
+        int jsonFailure = 0; // of keeping a long array's text
         // Each array is decoded and written as soon as it is found, so that only the window of
         // the recogniser is held, however long the input.
         const auto deliver = [&]() {
             for (extract::CodeArray& array : arrays) {
                 named = false;
+                longJson.reset();
                 ExtractedRecord record = arrayDecoder.record(std::move(array),
                     streamsText ? ArrayDecoder::TextSink([&](std::u16string& text) {
+                        if (m_arguments.json) {
+                            if (!longJson)
+                                longJson.emplace(m_arguments.unicode);
+                            jsonFailure = longJson->add(text);
+                            text.clear();
+                            return jsonFailure == 0;
+                        }
                         if (!named && m_arguments.withFilename)
                             m_output.putBytes(inputName(input) + '\t');
                         named = true;
@@ -248,7 +260,18 @@ private:
                         mostSkipped = summary.skipped;
                         skipReason = record.decoded.commonReason;
                     }
-                    if (!deliverRecord(input, record, ++count, all, named))
+                    if (jsonFailure != 0) {
+                        result = notKept(input, jsonFailure);
+                    } else if (longJson) {
+                        ++count;
+                        report(input, count, record);
+                        result = writeJson(
+                            input, *longJson, record.decoded.text, [&](const JsonOut& out) {
+                                return longJson->write(arrayJsonHead(inputName(input), record.array,
+                                                           record.decoded.summary),
+                                    JsonLine().text("equation", m_arguments.equation), out);
+                            });
+                    } else if (!deliverRecord(input, record, ++count, all, named))
                         result = InputResult::Failed;
                 }
                 if (result != InputResult::Done)
@@ -313,10 +336,7 @@ private:
             (key = keyForArray(
                  record.array.codes, m_engines, m_decimalSeparator, m_arguments.unicode)))
             text = keyedText(*key);
-        if (m_arguments.report) // a label for each of a million tiny arrays costs more than them
-            report(inputName(input) + ", array " + std::to_string(number) + " at line " +
-                    std::to_string(record.line),
-                record.decoded.summary, true);
+        report(input, number, record);
         if (m_arguments.json)
             m_output.putBytes(arrayJson(inputName(input), record.array,
                 key ? decoder::StreamSummary{} : record.decoded.summary, text,
@@ -333,6 +353,15 @@ private:
         if (m_arguments.withFilename && !named)
             m_output.putBytes(inputName(input) + '\t');
         return m_output.put(text) && m_output.put(u"\r\n");
+    }
+
+    // The report of the `number`th array of the input.
+    void report(const std::string& input, size_t number, const ExtractedRecord& record)
+    {
+        if (m_arguments.report) // a label for each of a million tiny arrays costs more than them
+            report(inputName(input) + ", array " + std::to_string(number) + " at line " +
+                    std::to_string(record.line),
+                record.decoded.summary, true);
     }
 
     // Counts `more` elements that spent the work budget into `slow`; says so once it reaches the

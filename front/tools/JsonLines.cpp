@@ -162,34 +162,38 @@ int InputJson::take(std::u16string_view text)
 int InputJson::write(std::string_view file, std::u16string_view equation,
     const decoder::StreamSummary& summary, const std::function<bool(std::string_view)>& out)
 {
+    return write(JsonLine()
+                     .bytes("file", file)
+                     .number("codes", summary.elements - summary.empty)
+                     .number("skipped", summary.skipped),
+        JsonLine().text("equation", equation), out);
+}
+
+int InputJson::write(JsonLine head, JsonLine tail, const std::function<bool(std::string_view)>& out)
+{
     if (m_carried) {
         const char16_t last = *m_carried;
         m_carried.reset();
         if (const int failed = take(std::u16string_view(&last, 1)))
             return failed;
     }
-    std::string head = JsonLine()
-                           .bytes("file", file)
-                           .number("codes", summary.elements - summary.empty)
-                           .number("skipped", summary.skipped)
-                           .finish();
-    head.resize(head.size() - 2); // "}\n"
-    bool more = out(head + ",\"text\":\"");
-    const auto next = [&](std::string_view piece) { return more = more && out(piece); };
-    if (const int failed = m_text.replay(next))
+    std::string before = head.finish();
+    before.resize(before.size() - 2); // "}\n"
+    bool more = out(before + ",\"text\":\"");
+    if (const int failed = m_text.replay([&](std::string_view piece) { return more = out(piece); }))
         return failed;
-    next("\",\"hex\":\"");
-    if (const int failed = m_hex.replay(next))
+    more = more && out("\",\"hex\":\"");
+    if (const int failed = m_hex.replay([&](std::string_view piece) { return more = out(piece); }))
         return failed;
-    std::string tail = JsonLine().text("equation", equation).finish();
-    tail[0] = ',';
-    next("\"" + tail);
+    std::string after = tail.finish();
+    after[0] = ',';
+    if (more)
+        (void)out("\"" + after);
     return 0;
 }
 
-std::string arrayJson(std::string_view file, const extract::CodeArray& array,
-    const decoder::StreamSummary& summary, std::u16string_view text, std::u16string_view equation,
-    bool unicode, const double* score)
+JsonLine arrayJsonHead(
+    std::string_view file, const extract::CodeArray& array, const decoder::StreamSummary& summary)
 {
     JsonLine line;
     line.bytes("file", file)
@@ -200,11 +204,16 @@ std::string arrayJson(std::string_view file, const extract::CodeArray& array,
         .bytes("kind", extract::kindName(array.kind));
     if (array.language != extract::Language::None)
         line.bytes("language", extract::languageName(array.language));
-    line.number("codes", array.codeCount())
-        .number("skipped", summary.skipped)
-        .text("text", text)
-        .hex("hex", outputBytes(text, unicode))
-        .text("equation", equation);
+    line.number("codes", array.codeCount()).number("skipped", summary.skipped);
+    return line;
+}
+
+std::string arrayJson(std::string_view file, const extract::CodeArray& array,
+    const decoder::StreamSummary& summary, std::u16string_view text, std::u16string_view equation,
+    bool unicode, const double* score)
+{
+    JsonLine line = arrayJsonHead(file, array, summary);
+    line.text("text", text).hex("hex", outputBytes(text, unicode)).text("equation", equation);
     if (score)
         line.score("score", *score);
     return line.finish();

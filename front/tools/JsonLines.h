@@ -58,6 +58,8 @@ public:
     // what was kept. Once only.
     int write(std::string_view file, std::u16string_view equation,
         const decoder::StreamSummary& summary, const std::function<bool(std::string_view)>& out);
+    // The same with other fields: `head`'s before the text, `tail`'s after the hex.
+    int write(JsonLine head, JsonLine tail, const std::function<bool(std::string_view)>& out);
 
 private:
     int take(std::u16string_view text);
@@ -68,6 +70,10 @@ private:
     SpillFile m_hex;
     std::string m_piece;
 };
+
+// The fields of an array's object before its text.
+JsonLine arrayJsonHead(
+    std::string_view file, const extract::CodeArray& array, const decoder::StreamSummary& summary);
 
 // The object of an array that --extract found, scanned as bytes; `score` when the key finder gave
 // the equation.

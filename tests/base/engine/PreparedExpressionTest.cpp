@@ -113,4 +113,57 @@ TEST(PreparedExpression, KeepsTheRndSequenceAndItsSeedsAcrossBothPaths)
     EXPECT_FALSE(engine->evalPrepared(*prepared, one).deterministic);
 }
 
+// Many literals in one call: each what evalPrepared gives, up to the first run that fails, which
+// is left to evalPrepared with the engine (and its Rnd sequence) as if it had not been tried.
+TEST(PreparedExpression, RunsLiteralsInBulkUpToTheFirstFailure)
+{
+    struct Row {
+        std::u16string_view equation;
+        std::vector<std::u16string_view> elements;
+        size_t done; // how many the bulk run takes
+    };
+    const std::vector<std::u16string_view> wide = {
+        u"0", u"7", u"255", u"32767", u"32768", u"99999", u"123456789", u"999999999"};
+    const Row rows[] = {
+        {u"@ Mod 256", wide, wide.size()},
+        {u"@ - 1 + Int(Rnd)", wide, wide.size()},
+        {u"Fix(-@ / 3) + Int(@ / 7) - Abs(-@)", wide, wide.size()},
+        {u"@ * @ + 32767 \\ (@ + 1)", wide, wide.size()},
+        {u"(@ Xor 7) + 1 And 255", wide, wide.size()},
+        {u"Rnd * 10 + CInt(@)", wide, 4},        // 32768 overflows an Integer
+        {u"Int(Rnd) + 1 \\ (@ - 255)", wide, 2}, // Rnd runs before the division fails
+        {u"@ + Rnd(-@)", wide, wide.size()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.equation.begin(), row.equation.end()));
+        auto bulk = script::test::makeEngine();
+        auto single = script::test::makeEngine();
+        const auto bulkPrepared = bulk->prepare(piecesOf(row.equation));
+        const auto singlePrepared = single->prepare(piecesOf(row.equation));
+        ASSERT_TRUE(bulkPrepared && singlePrepared);
+        std::vector<script::Value> literals;
+        for (std::u16string_view element : row.elements)
+            literals.push_back(*script::plainNumericLiteral(element));
+        std::vector<script::Value> results(literals.size());
+        bool deterministic = true;
+        const size_t done =
+            bulk->evalPreparedEach(*bulkPrepared, literals, results.data(), deterministic);
+        ASSERT_EQ(done, row.done);
+        bool allDeterministic = true;
+        for (size_t i = 0; i < literals.size(); ++i) {
+            const script::EvalOutcome want = single->evalPrepared(*singlePrepared, literals[i]);
+            if (i < done) {
+                EXPECT_EQ(describe(results[i]), describe(want.result)) << i;
+                allDeterministic = allDeterministic && want.deterministic;
+            } else {
+                EXPECT_EQ(describe(bulk->evalPrepared(*bulkPrepared, literals[i]).result),
+                    describe(want.result))
+                    << i;
+            }
+        }
+        EXPECT_EQ(deterministic, allDeterministic);
+        EXPECT_EQ(describe(bulk->eval(u"Rnd(0)").result), describe(single->eval(u"Rnd(0)").result));
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,22 +84,17 @@ TEST(CompiledPath, ASignedElementIsAnExpressionToTheComparisonRules)
     EXPECT_EQ(d.errors, (std::vector<int32_t>{13, 13}));
 }
 
-// The stream answers repeated elements of digits alone from the table in bulk; with every element
-// substituted one at a time, the text and the summary must be the same.
-TEST(CompiledPath, TabledElementsInBulkAgreeWithSubstitution)
+// Texts of random elements from `pool`, mostly its first four, decoded by the stream with its bulk
+// paths and, to check it against, element by element with every element substituted: the text and
+// the summary must be the same.
+void expectStreamAgreesWithSubstitution(const std::vector<std::u16string_view>& pool,
+    const std::vector<std::u16string_view>& equations, unsigned seed)
 {
-    const std::vector<std::u16string_view> pool = {u"72", u"072", u"0072", u"9", u"0", u"0000",
-        u"9999", u"10000", u"300", u"255", u"66", u" 66", u"66 ", u"66\n", u"\r\n66", u"+66",
-        u"6.5", u"&H42", u"x", u""};
-    const std::vector<std::u16string_view> equations = {u"%CHARCODE%-1", u"(%CHARCODE% Xor 7)+1",
-        u"%CHARCODE% Mod 300", u"1 \\ (%CHARCODE% - 72) + 65", u"%CHARCODE% * 20",
-        u"%CHARCODE% + Int(Rnd)", u"%CHARCODE% + %INDEX% Mod 2"};
-    std::mt19937 random(24);
+    std::mt19937 random(seed);
     for (int round = 0; round < 300; ++round) {
         std::u16string text;
-        const size_t elements = 1 + random() % 200;
+        const size_t elements = 1 + random() % 400;
         for (size_t i = 0; i < elements; ++i) {
-            // Mostly a few short values, so most elements repeat one already evaluated.
             text.append(random() % 4 != 0 ? pool[random() % 4] : pool[random() % pool.size()]);
             text.push_back(u',');
         }
@@ -110,8 +106,10 @@ TEST(CompiledPath, TabledElementsInBulkAgreeWithSubstitution)
         request.separator = u",";
         request.range = range;
         request.keepSkipped = size_t(round % 2);
-        const decoder::DecodeOutcome bulk =
-            decoder::Decoding::run(request, text, script::defaultEngineFactory());
+        // With a cancel token the stream also reports its progress as it goes.
+        const decoder::CancelToken cancel;
+        const decoder::DecodeOutcome bulk = decoder::Decoding::run(
+            request, text, script::defaultEngineFactory(), round % 4 == 1 ? &cancel : nullptr);
 
         auto engine = decoder::createEngine(script::defaultEngineFactory());
         ASSERT_TRUE(engine.ok());
@@ -122,14 +120,19 @@ TEST(CompiledPath, TabledElementsInBulkAgreeWithSubstitution)
         std::u16string_view element;
         std::u16string want;
         uint64_t index = 0, skipped = 0, empty = 0;
+        std::optional<decoder::ElementOutcome> firstSkipped;
+        uint64_t firstSkippedIndex = 0;
         while (splitter.next(element)) {
             const decoder::ElementOutcome outcome = one.handle(element, index++);
             if (outcome.status == ElementStatus::Appended) {
                 want.push_back(outcome.character);
                 if (outcome.low != 0)
                     want.push_back(outcome.low);
-            } else {
-                ++(outcome.status == ElementStatus::Empty ? empty : skipped);
+            } else if (outcome.status == ElementStatus::Empty) {
+                ++empty;
+            } else if (skipped++ == 0) {
+                firstSkipped = outcome;
+                firstSkippedIndex = index - 1;
             }
         }
         const std::string context = "round " + std::to_string(round);
@@ -137,7 +140,40 @@ TEST(CompiledPath, TabledElementsInBulkAgreeWithSubstitution)
         EXPECT_EQ(bulk.summary.elements, index) << context;
         EXPECT_EQ(bulk.summary.skipped, skipped) << context;
         EXPECT_EQ(bulk.summary.empty, empty) << context;
+        if (request.keepSkipped != 0 && firstSkipped) {
+            ASSERT_EQ(bulk.summary.firstSkipped.size(), 1u) << context;
+            EXPECT_EQ(bulk.summary.firstSkipped[0].index, firstSkippedIndex) << context;
+            EXPECT_EQ(bulk.summary.firstSkipped[0].status, firstSkipped->status) << context;
+            EXPECT_EQ(bulk.summary.firstSkipped[0].errorNumber, firstSkipped->errorNumber)
+                << context;
+        }
     }
+}
+
+// The stream answers repeated elements of digits alone from the table in bulk.
+TEST(CompiledPath, TabledElementsInBulkAgreeWithSubstitution)
+{
+    expectStreamAgreesWithSubstitution(
+        {u"72", u"072", u"0072", u"9", u"0", u"0000", u"9999", u"10000", u"300", u"255", u"66",
+            u" 66", u"66 ", u"66\n", u"\r\n66", u"+66", u"6.5", u"&H42", u"x", u""},
+        {u"%CHARCODE%-1", u"(%CHARCODE% Xor 7)+1", u"%CHARCODE% Mod 300",
+            u"1 \\ (%CHARCODE% - 72) + 65", u"%CHARCODE% * 20", u"%CHARCODE% + Int(Rnd)",
+            u"%CHARCODE% + %INDEX% Mod 2"},
+        24);
+}
+
+// Elements the table does not serve (wide values, or an equation that reads Rnd) are evaluated a
+// batch at a time; failures, codes out of range and other shapes among them go the ordinary way.
+TEST(CompiledPath, ElementsEvaluatedInBulkAgreeWithSubstitution)
+{
+    expectStreamAgreesWithSubstitution(
+        {u"65601", u"123456789", u"72", u"99999", u"65536", u"0065600", u"999999999", u"1000000000",
+            u"2147483647", u"65792", u"32768", u"12345678", u"-65601", u"65601.5", u" 65601",
+            u"70000", u"", u"x"},
+        {u"%CHARCODE% Mod 256", u"%CHARCODE%-1+Int(Rnd)", u"(%CHARCODE% Xor 7) And 255",
+            u"CInt(%CHARCODE% - 65536) + 1", u"1 \\ (%CHARCODE% - 70000) + Int(Rnd * 3) + 65",
+            u"%CHARCODE% \\ 1000", u"Fix(%CHARCODE% / 1000) - 60"},
+        25);
 }
 
 } // namespace

@@ -431,11 +431,12 @@ TEST(DecodeTool, ElementsRunningOutOfTheWorkBudgetAreSaidOnce)
 TEST(DecodeTool, ExtractDecodesALongArrayWhole)
 {
     TempFolder dir;
-    std::string codes, want;
+    std::string codes, want, hex;
     for (int i = 0; i < 40000; ++i) {
         codes += i == 0 ? "" : ",";
         codes += i == 16384 ? "1300" : std::to_string(72 + i % 2);
         want += i == 16384 ? "" : "H";
+        hex += i == 16384 ? "" : "48";
     }
     const Ran ran = run(
         {"--extract", "--report", "-e", "%CHARCODE% - %INDEX% Mod 2"}, "x = [" + codes + "]", dir);
@@ -444,6 +445,18 @@ TEST(DecodeTool, ExtractDecodesALongArrayWhole)
     EXPECT_EQ(ran.err,
         "(standard input), array 1 at line 1: 40000 elements, 39999 characters, 1 skipped, 0 "
         "empty\n  element 16384 \"1300\": outside 0 to 255\n");
+
+    const Ran json = run(
+        {"--extract", "--json", "-e", "%CHARCODE% - %INDEX% Mod 2"}, "x = [" + codes + "]", dir);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out,
+        "{\"file\":\"(standard input)\",\"offset\":4,\"length\":" +
+            std::to_string(codes.size() + 2) +
+            ",\"line\":1,\"column\":5,\"kind\":\"literal\",\"codes\":40000,\"skipped\":1,"
+            "\"text\":\"" +
+            want + "\",\"hex\":\"" + hex +
+            "\",\"equation\":\"%CHARCODE% - "
+            "%INDEX% Mod 2\"}\n");
 }
 
 // All the records of one input go to the file in one save, so a failure leaves none of them; the
