@@ -42,6 +42,7 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
         size_t layout;
     };
     std::vector<Found> pool;
+    std::vector<std::optional<std::vector<Element>>> everyElement(layouts.size());
     for (size_t l = 0; l < layouts.size(); ++l) {
         std::vector<Element> searched =
             readElements(encoded, layouts[l], options.decimalSeparator, kSearchedElements);
@@ -57,6 +58,20 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
         }
         SearchOptions search;
         search.count = options.count;
+        // A file's key is checked against its whole structure, its end and its size; the
+        // elements read for that serve the candidates' checks too.
+        if (searched.size() == kSearchedElements) {
+            search.whole = [&, l]() -> std::span<const Element> {
+                if (!everyElement[l]) {
+                    std::vector<Element> every = readElements(
+                        encoded, layouts[l], options.decimalSeparator, kWholeFileCodes + 1);
+                    if (every.size() > kWholeFileCodes)
+                        return {};
+                    everyElement[l] = std::move(every);
+                }
+                return *everyElement[l];
+            };
+        }
         search.progress = [&](size_t done, size_t total) {
             return report(l * total + done, layouts.size() * total);
         };
@@ -79,7 +94,6 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
     std::stable_sort(pool.begin(), pool.end(),
         [](const Found& a, const Found& b) { return a.candidate.score > b.candidate.score; });
 
-    std::vector<std::optional<std::vector<Element>>> everyElement(layouts.size());
     auto verify = [&](Found& found) {
         const Equation& equation = found.candidate.equation;
         std::optional<std::vector<Element>>& elements = everyElement[found.layout];

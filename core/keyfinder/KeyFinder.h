@@ -48,6 +48,8 @@ std::vector<Element> readElements(
 // The search looks at the first this many elements that hold a number; every element of the
 // input is still checked before a candidate is listed.
 inline constexpr size_t kSearchedElements = 4096;
+// Up to this many, all of them are read for a file's size and end, which tell more of its key.
+inline constexpr size_t kWholeFileCodes = size_t(1) << 21;
 
 // With `separator` empty the separator is proposed too, from the text; either way the notation
 // of the codes (decimal, hex, octal, with or without a prefix) is.

@@ -82,8 +82,10 @@ int64_t floorMod(int64_t x, int64_t m)
 
 class Search {
 public:
-    Search(std::span<const Element> elements, const LanguageModel& model) :
-        m_elements(elements), m_model(model), m_symbols(elements.size())
+    Search(std::span<const Element> elements,
+        const std::function<std::span<const Element>()>& whole, const LanguageModel& model) :
+        m_elements(elements),
+        m_whole(whole), m_model(model), m_symbols(elements.size())
     {
         m_bytes = std::all_of(elements.begin(), elements.end(),
             [](const Element& e) { return e.code >= 0 && e.code <= 255; });
@@ -280,15 +282,21 @@ private:
             for (int k = kFirst; k <= kLast; ++k) {
                 uint64_t cost = 0;
                 bool printable = true;
+                size_t unchanged = 0;
                 for (const auto& [v, count] : m_distinct) {
-                    const uint8_t symbol = symbolOf(plain(v, a, k));
+                    const int64_t x = plain(v, a, k);
+                    const uint8_t symbol = symbolOf(x);
                     if (symbol == kNotPrintable) {
                         printable = false;
                         break;
                     }
                     cost += uint64_t(count) * m_model.cost(symbol);
+                    unchanged += x == v ? count : 0;
                 }
-                if (!printable)
+                // A pair that leaves half the codes as they are ((c + 1) Xor 1 moves only the
+                // even ones) is the identity with some codes moved, not an encoding: on a text
+                // that reads poorly as it stands, it would win by moving a few letters.
+                if (!printable || 2 * unchanged >= m_elements.size())
                     continue;
                 if (best.size() == kPairCandidates) {
                     if (cost >= std::get<0>(best.back()))
@@ -306,6 +314,8 @@ private:
         }
     }
 
+    template <class Recognise>
+    void structuredFiles(Recognise& recognise);
     template <class Op>
     void repeatingKey();
     template <class Op>
@@ -314,6 +324,7 @@ private:
     void addRepeating(const std::vector<uint8_t>& key, uint64_t cost);
 
     std::span<const Element> m_elements;
+    const std::function<std::span<const Element>()>& m_whole;
     const LanguageModel& m_model;
     std::vector<uint8_t> m_symbols;
     std::vector<Scored> m_found;
@@ -584,6 +595,40 @@ double entropy(std::span<const uint8_t> bytes)
     return bytes.empty() ? 0 : bits / double(bytes.size());
 }
 
+// Repeating keys of the compressed kinds, which their first bytes alone do not set: worked out
+// over the whole input and borne out by its structure.
+template <class Recognise>
+void Search::structuredFiles(Recognise& recognise)
+{
+    if (!m_bytes || m_elements.size() < kShortestKeyedFile)
+        return;
+    // Codes that read as text are no file under a repeating key (see searchKeys).
+    for (const Scored& s : m_found) {
+        if (s.kind.empty() &&
+            -double(s.rank) / kCostScale / double(m_elements.size()) >= kReadableScore)
+            return;
+    }
+    std::span<const Element> whole = m_whole ? m_whole() : m_elements;
+    if (whole.empty())
+        whole = m_elements;
+    const size_t n = whole.size();
+    std::vector<uint8_t> codes(n);
+    for (size_t p = 0; p < n; ++p) {
+        const Element& e = whole[p];
+        // The key's place is the element's: a file has no empty elements.
+        if (e.code < 0 || e.code > 255 || e.index - whole.front().index != int64_t(p) ||
+            m_elements.front().index != 0 ||
+            (p < m_elements.size() && e.code != m_elements[p].code))
+            return;
+        codes[p] = uint8_t(e.code);
+    }
+    for (std::vector<uint8_t>& key : fileKeys(codes, kMaxKeyLength, m_elements.size())) {
+        std::vector<uint8_t> reduced = shortestPeriod(key);
+        if (reduced.size() > 1)
+            recognise(Equation{Family::RepeatingXor, 1, 0, std::move(reduced)}, true);
+    }
+}
+
 void Search::payloads()
 {
     const size_t n = m_elements.size();
@@ -594,7 +639,7 @@ void Search::payloads()
     std::vector<uint8_t> bytes(n);
     std::unordered_set<std::u16string> tried;
     // Decodes with the key; a known file kind is listed above every text.
-    auto recognise = [&](Equation equation) {
+    auto recognise = [&](Equation equation, bool checked = false) {
         if (!tried.insert(equation.text()).second)
             return false;
         for (size_t p = 0; p < n; ++p) {
@@ -620,14 +665,18 @@ void Search::payloads()
             : equation.family == Family::RepeatingXor               ? equation.key.size()
                                                                     : 1;
         nats += double(keyBytes) * std::log(256.0);
-        // A single byte that gives the whole signature beats any repeating key.
-        const uint64_t single = equation.family == Family::RepeatingXor ? uint64_t(1) << 48 : 0;
+        // A single byte that gives the whole signature beats any repeating key, and a key the
+        // file's structure bears out one that only its first bytes set.
+        const uint64_t single = equation.family != Family::RepeatingXor ? 0
+            : checked                                                   ? uint64_t(1) << 47
+                                                                        : uint64_t(1) << 48;
         const uint64_t complexity = equation.complexity();
         m_found.push_back({0, single + uint64_t(nats * kCostScale), complexity, std::move(equation),
             std::move(*kind)});
         return true;
     };
     recognise(Equation{});
+    structuredFiles(recognise);
     // The key from the known bytes at the start; a repeating key's other bytes from the byte
     // most frequent in their column, which in executables is 0.
     for (const FileSignature& signature : fileSignatures()) {
@@ -640,7 +689,7 @@ void Search::payloads()
         if (first != signature.bytes.front())
             recognise(Equation{Family::Shift, 1, first - signature.bytes.front()});
         // Too few bytes tell no key from random ones.
-        if (!m_bytes || n < kShortestKeyedFile)
+        if (!m_bytes || n < kShortestKeyedFile || signature.checked)
             continue;
         for (size_t length = 2; length <= kMaxKeyLength; ++length) {
             std::vector<int> key(length, -1);
@@ -716,7 +765,7 @@ SearchResult searchKeys(std::span<const Element> elements, const SearchOptions& 
     if (elements.empty())
         return result;
     const LanguageModel& model = options.model ? *options.model : LanguageModel::builtin();
-    Search search(elements, model);
+    Search search(elements, options.whole, model);
     using Step = void (Search::*)();
     static constexpr Step kSteps[] = {&Search::identityAndShifts, &Search::singleXor,
         &Search::affine, &Search::positionXor, &Search::positionShifts, &Search::repeatingXor,

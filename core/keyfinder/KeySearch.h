@@ -43,6 +43,10 @@ struct SearchOptions {
     // drops it and the next one with another text takes its place.
     std::function<bool(const Equation& equation, std::string_view text)> verify;
     const LanguageModel* model = nullptr; // the built-in model when null
+    // Every element of the input, when the search is given only the first ones, read when a
+    // file's size and end are wanted for its key; none when there are too many. Their numbers
+    // may count from another start.
+    std::function<std::span<const Element>()> whole;
 };
 
 struct SearchResult {

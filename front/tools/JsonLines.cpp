@@ -235,14 +235,14 @@ std::string replacementJson(std::string_view file, const rewrite::Replacement& r
 std::string candidateJson(
     std::string_view file, const keyfinder::Candidate& candidate, std::u16string_view separator)
 {
-    return JsonLine()
-        .bytes("file", file)
+    JsonLine line;
+    line.bytes("file", file)
         .score("score", candidate.score)
         .text("equation", candidate.equation.text())
-        .text("separator", candidate.separator.empty() ? separator : candidate.separator)
-        .bytes("text", candidate.text)
-        .hex("hex", candidate.text)
-        .finish();
+        .text("separator", candidate.separator.empty() ? separator : candidate.separator);
+    if (!candidate.kind.empty())
+        line.bytes("format", candidate.kind);
+    return line.bytes("text", candidate.text).hex("hex", candidate.text).finish();
 }
 
 } // namespace cli

@@ -85,6 +85,7 @@ std::string arrayJson(std::string_view file, const extract::CodeArray& array,
 std::string replacementJson(std::string_view file, const rewrite::Replacement& replacement);
 
 // The object of one of --find-key's equations; `separator` when the finder did not propose one.
+// A candidate whose bytes are a known file kind names it in `format`.
 std::string candidateJson(
     std::string_view file, const keyfinder::Candidate& candidate, std::u16string_view separator);
 

@@ -9,6 +9,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using keyfinder::Equation;
@@ -62,28 +63,100 @@ Bytes elfExecutable()
     return b;
 }
 
+void putText(Bytes& b, size_t at, std::string_view text)
+{
+    std::copy(text.begin(), text.end(), b.begin() + std::ptrdiff_t(at));
+}
+
+// One entry, stored, its central directory entry and the end record.
 Bytes zipArchive()
 {
-    Bytes b = file({'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0});
+    Bytes b = file({'P', 'K', 3, 4, 20, 0, 0, 0, 0, 0});
+    const size_t data = b.size() - 22 - 46 - 5 - 35;
+    std::fill(b.begin() + 10, b.begin() + 30, 0);
+    put32(b, 18, uint32_t(data));
+    put32(b, 22, uint32_t(data));
+    put16(b, 26, 5);
+    putText(b, 30, "a.txt");
+    const size_t central = 35 + data;
+    std::fill(b.begin() + std::ptrdiff_t(central), b.end(), 0);
+    putText(b, central, "PK\x01\x02");
+    put16(b, central + 28, 5);
+    putText(b, central + 46, "a.txt");
     const size_t end = b.size() - 22;
-    std::fill(b.begin() + std::ptrdiff_t(end), b.end(), 0);
-    b[end] = 'P';
-    b[end + 1] = 'K';
-    b[end + 2] = 5;
-    b[end + 3] = 6;
-    put16(b, end + 10, 2);
+    putText(b, end, "PK\x05\x06");
+    put16(b, end + 8, 1);
+    put16(b, end + 10, 1);
+    put32(b, end + 12, uint32_t(end - central));
+    put32(b, end + 16, uint32_t(central));
     return b;
 }
 
+uint32_t crc32(const uint8_t* bytes, size_t size)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc >> 1 ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// One stored deflate block and the trailer with its size.
+Bytes gzipData()
+{
+    Bytes b = file({0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 2, 3, 1});
+    const uint32_t length = uint32_t(b.size() - 15 - 8);
+    put16(b, 11, length);
+    put16(b, 13, ~length & 0xFFFF);
+    put32(b, b.size() - 8, crc32(b.data() + 15, length));
+    put32(b, b.size() - 4, length);
+    return b;
+}
+
+Bytes pdfDocument()
+{
+    const std::string_view head = "%PDF-1.7\n1 0 obj\n<<\n/Length 600\n/Filter /FlateDecode\n>>\n"
+                                  "stream\n";
+    const std::string_view tail = "\nendstream\nendobj\n2 0 obj\n<<\n/Type /Page\n>>\nendobj\n";
+    Bytes b = file({});
+    b.resize(head.size() + 600 + tail.size());
+    putText(b, 0, head);
+    putText(b, head.size() + 600, tail);
+    return b;
+}
+
+// The start header points at a next header that ends the archive, and its CRC holds.
+Bytes sevenZipArchive()
+{
+    Bytes b = file({'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0, 4});
+    std::fill(b.begin() + 8, b.begin() + 32, 0);
+    put32(b, 12, uint32_t(b.size() - 32 - 40));
+    put32(b, 20, 40);
+    put32(b, 8, crc32(b.data() + 12, 20));
+    return b;
+}
+
+// One folder of one MSZIP block and four files, the first one's name after the header.
 Bytes cabinet()
 {
     Bytes b = file({'M', 'S', 'C', 'F', 0, 0, 0, 0});
+    std::fill(b.begin() + 8, b.begin() + 60, 0);
     put32(b, 8, uint32_t(b.size()));
     put32(b, 16, 44);
     b[24] = 3;
     b[25] = 1;
     put16(b, 26, 1);
     put16(b, 28, 4);
+    put32(b, 36, 200);
+    put16(b, 40, 1);
+    put16(b, 42, 1);
+    putText(b, 60, "COPYING");
+    b[67] = 0;
+    put16(b, 200 + 4, uint32_t(b.size() - 208));
+    put16(b, 200 + 6, 32768);
+    putText(b, 208, "CK");
     return b;
 }
 
@@ -105,11 +178,10 @@ std::vector<KindRow> kinds()
     return {
         {"PE", windowsExecutable(), "a Windows executable (PE32+, 3 sections)"},
         {"ELF", elfExecutable(), "an ELF 64-bit shared object (x86-64)"},
-        {"ZIP", zipArchive(), "a ZIP archive (2 entries)"},
-        {"PDF", file({'%', 'P', 'D', 'F', '-', '1', '.', '7', '\n'}),
-            "a PDF document (version 1.7)"},
-        {"gzip", file({0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 2, 3}), "gzip-compressed data"},
-        {"7-Zip", file({'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0, 4}), "a 7-Zip archive"},
+        {"ZIP", zipArchive(), "a ZIP archive (1 entry)"},
+        {"PDF", pdfDocument(), "a PDF document (version 1.7)"},
+        {"gzip", gzipData(), "gzip-compressed data"},
+        {"7-Zip", sevenZipArchive(), "a 7-Zip archive"},
         {"cabinet", cabinet(), "a Windows cabinet (4 files)"},
         {"OLE", compoundFile(), "an OLE compound file (version 3)"},
     };
@@ -164,6 +236,27 @@ TEST(FileKind, KeyFromTheKnownBytesAndTheKindInThePreview)
             ASSERT_EQ(decoded.end, decoder::DecodeEnd::Done);
             EXPECT_EQ(decoded.text.size(), row.bytes.size());
         }
+    }
+}
+
+TEST(FileKind, LongKeyOfACompressedKindFromItsStructure)
+{
+    // Their few header bytes set no 12-byte key: the rest comes from the size, the strings and
+    // the structure that only the right key makes whole.
+    const Equation key{
+        Family::RepeatingXor, 1, 0, {201, 7, 99, 148, 33, 250, 18, 77, 160, 5, 231, 64}};
+    const script::EngineFactory engines = script::defaultEngineFactory();
+    for (const KindRow& row : kinds()) {
+        SCOPED_TRACE(row.name);
+        std::string codes;
+        for (size_t p = 0; p < row.bytes.size(); ++p)
+            codes +=
+                (p ? "," : "") + std::to_string(keyfinder::encode(key, row.bytes[p], int64_t(p)));
+        const auto result =
+            keyfinder::findEquations(std::u16string(codes.begin(), codes.end()), u",", engines);
+        ASSERT_FALSE(result.candidates.empty());
+        EXPECT_EQ(keyfinder::previewOf(result.candidates.front()), row.kind);
+        EXPECT_EQ(result.candidates.front().equation.text(), key.text());
     }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """tessolin-decode --json in every mode: each line one object that the schema accepts, the fields
 as the records say. Arguments: the program and docs/tessolin-decode.schema.json."""
+import gzip
 import json
 import os
 import signal
@@ -103,6 +104,12 @@ with tempfile.TemporaryDirectory() as top:
                                " ; ".join(str(ord(c) + 3) for c in secret).encode(), kind="candidate")
     expect("proposed separator", (proposed[0]["equation"], proposed[0]["separator"]), ("%CHARCODE% - 3", " ; "))
     expect("scores best first", candidates[0]["score"] >= candidates[-1]["score"], True)
+    expect("a text names no format", "format" in candidates[0], False)
+    packed = gzip.compress(secret.encode() * 4, mtime=0)
+    status, payload = objects(["--find-key", "-s", ",", "--json", "--candidates", "1", "-"], top,
+                              ",".join(str(b ^ 90) for b in packed).encode(), kind="candidate")
+    expect("a payload's format", (payload[0]["equation"], payload[0]["format"]),
+           ("%CHARCODE% Xor 90", "gzip-compressed data"))
 
     # --rewrite: the objects take the report's place on standard error, or with --in-place are
     # the output.
