@@ -210,6 +210,23 @@ Status executeOn(const Program& program, Context& ctx, Value* stack, const Value
     return {};
 }
 
+size_t executeSlotWithConstant(const Program& program, std::span<const Value> slots, Value* results)
+{
+    const std::vector<Instr>& code = program.code;
+    if (code.size() != 2 || code[0].op != OpCode::PushSlot || code[1].op != OpCode::BinaryConst)
+        return 0;
+    const auto op = BinaryOp(code[1].flags);
+    const Value& constant = program.constants[code[1].operand];
+    size_t done = 0;
+    for (; done < slots.size(); ++done) {
+        Value a = slots[done];
+        if (!fastIntegers(op, a, constant))
+            break;
+        results[done] = a;
+    }
+    return done;
+}
+
 Result<Value> execute(
     const Program& program, Context& ctx, std::vector<Value>& stack, const Value* slot)
 {
