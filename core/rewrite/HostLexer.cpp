@@ -258,23 +258,30 @@ private:
         return std::string_view("(,=:[!&|?{};+-*%<>~^\n\r").find(c) != std::string_view::npos;
     }
 
-    size_t regex(size_t i, size_t end) const
+    // A regular expression holds no code. One left open runs to the line's end: a literal
+    // written after its slash could close it.
+    size_t regex(size_t i, size_t end)
     {
         bool inClass = false;
-        for (size_t j = i + 1; j < end; ++j) {
+        size_t j = i + 1;
+        for (; j < end; ++j) {
             const char c = m_text[j];
             if (c == '\n' || c == '\r')
-                return i + 1; // no regular expression after all
-            if (c == '\\')
+                break;
+            if (c == '\\') {
                 ++j;
-            else if (c == '[')
+            } else if (c == '[') {
                 inClass = true;
-            else if (c == ']')
+            } else if (c == ']') {
                 inClass = false;
-            else if (c == '/' && !inClass)
+            } else if (c == '/' && !inClass) {
+                keep(HostString{i + 1, j, Escape::Impossible, '/'});
                 return j + 1;
+            }
         }
-        return i + 1;
+        j = std::min(j, end);
+        keep(HostString{i + 1, j, Escape::Impossible, '/'});
+        return j;
     }
 
     // Tags with their attributes, the scripts inside <script>, comments. The text between them is
