@@ -488,6 +488,11 @@ public:
                     continue;
                 }
             }
+            // Pages of a window in a file are given back as the steps pass them.
+            if (m_giveBack && m_base + i >= m_giveBackAt) [[unlikely]] {
+                m_giveBack();
+                m_giveBackAt = m_base + i + kCountedAtOnce;
+            }
             const size_t mark = found.size();
             m_starved = false;
             const size_t next = step(i);
@@ -1368,6 +1373,7 @@ private:
     size_t m_base = 0;
     bool m_spill = false;
     std::function<void()> m_giveBack;
+    size_t m_giveBackAt = 0; // in the text
     bool m_final = true;
     mutable bool m_starved = false;
     std::vector<CodeArray>* m_found = nullptr;
