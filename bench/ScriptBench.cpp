@@ -97,8 +97,39 @@ void changingText(benchmark::State& state, std::u16string_view pattern, double f
         double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 
+// An equation prepared with a slot, run for 128 literals at a time in one call: per element, the
+// engine's own cost in Decode's bulk path.
+void preparedEach(benchmark::State& state, std::u16string_view before, std::u16string_view after)
+{
+    auto engine = makeEngine();
+    const std::u16string_view pieces[] = {before, after};
+    const auto prepared = engine->prepare(pieces);
+    if (!prepared) {
+        state.SkipWithError("not prepared");
+        return;
+    }
+    std::vector<script::Value> literals, results(128);
+    for (int i = 0; i < 128; ++i)
+        literals.push_back(script::Value::longValue(100000 + i * 7919));
+    uint64_t allocations = g_allocations.load();
+    for (auto _ : state) {
+        bool deterministic = true;
+        if (engine->evalPreparedEach(*prepared, literals, results.data(), deterministic) != 128) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 128);
+    state.counters["allocs/eval"] = benchmark::Counter(
+        double(g_allocations.load() - allocations) / 128, benchmark::Counter::kAvgIterations);
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(preparedEach, mod_256, u"", u" Mod 256");
+BENCHMARK_CAPTURE(preparedEach, minus_one_int_rnd, u"", u"-1+Int(Rnd)");
+BENCHMARK_CAPTURE(preparedEach, xor_plus, u"(", u" Xor 7)+1");
 BENCHMARK_CAPTURE(sameText, xor_72_7, u"72 Xor 7", 79);
 BENCHMARK_CAPTURE(sameText, paren_minus, u"(73)-1", 72);
 BENCHMARK_CAPTURE(sameText, divide, u"720/10", 72);

@@ -37,7 +37,9 @@ private:
 template <>
 class Result<void> {
 public:
-    Result() = default;
+    // Provided, not defaulted: `return {}` would otherwise zero the whole Error's room first, a
+    // cost that shows in the evaluator's every step.
+    Result() noexcept {}
     Result(Error error) : m_error(std::move(error)) {}
 
     bool ok() const { return !m_error.has_value(); }

@@ -5,6 +5,7 @@
 #include "base/engine/Error.h"
 #include "base/engine/Value.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,22 @@ std::optional<double> parseNumber(std::u16string_view text, char16_t decimalSepa
 
 // Half to even, as the language rounds.
 double roundHalfEven(double x);
+
+// The whole part (Int rounds down, Fix toward zero), never -0, which would print as "-0".
+template <bool RoundDown>
+double wholeOf(double x)
+{
+    // Below 2^52 the whole part comes from an integer conversion, without library calls.
+    double t;
+    if (std::fabs(x) < 4503599627370496.0) {
+        t = double(int64_t(x));
+        if (RoundDown && t > x)
+            t -= 1;
+    } else {
+        t = RoundDown ? std::floor(x) : std::trunc(x);
+    }
+    return t == 0 ? 0.0 : t;
+}
 // n / divisor (above 0) rounded half to even: currency amounts to fewer decimals.
 __int128 divideHalfEven(__int128 n, int64_t divisor);
 

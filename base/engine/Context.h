@@ -43,6 +43,15 @@ public:
     // Rnd's generator state; it lives as long as the Context, so an engine instance that keeps
     // one Context across evaluations keeps one random sequence.
     uint32_t& randomState() { return m_randomState; }
+    // Rnd's next number, which moves the sequence on: a 24-bit linear congruential generator.
+    float nextRandom()
+    {
+        markNondeterministic();
+        m_randomState = (m_randomState * 0x43FD43FDu + 0xC39EC3u) & 0xFFFFFFu;
+        return lastRandom();
+    }
+    // The number Rnd gave last (Rnd(0)).
+    float lastRandom() const { return float(m_randomState) / 16777216.0f; }
 
 protected:
     static constexpr uint32_t kInitialRandomState = 0x50000; // the language's initial seed

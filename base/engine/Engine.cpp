@@ -125,7 +125,7 @@ public:
             return 0;
         const Program& program = static_cast<const SlotProgram&>(prepared).program;
         const size_t room = std::max<size_t>(program.maxStack, 1);
-        size_t done = 0;
+        size_t done = executeSlotWithConstant(program, literals, results);
         uint32_t seed = m_randomState;
         bool allDeterministic = true;
         try {

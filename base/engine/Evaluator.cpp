@@ -120,6 +120,36 @@ uint64_t workOn(const Value& v)
     return applyBinary(op, ctx, a, b, uint8_t(in.small));
 }
 
+// A built-in's quick form, inline: true with the result in args[0] (the stack slot above the
+// arguments when there are none), false for the checks and body to decide.
+[[gnu::always_inline]] inline bool quick(QuickForm form, Context& ctx, Value* args, uint32_t count)
+{
+    if (form == QuickForm::NextRandom) {
+        if (count != 0)
+            return false;
+        args[0] = Value::single(ctx.nextRandom());
+        return true;
+    }
+    Value& v = args[0];
+    const bool down = form == QuickForm::RoundDown;
+    switch (v.type()) {
+    case Type::Byte:
+    case Type::Integer:
+    case Type::Long: return true;
+    case Type::Single: {
+        const double x = v.asSingle();
+        v = Value::single(float(down ? wholeOf<true>(x) : wholeOf<false>(x)));
+        return true;
+    }
+    case Type::Double: {
+        const double x = v.asDouble();
+        v = Value::doubleValue(down ? wholeOf<true>(x) : wholeOf<false>(x));
+        return true;
+    }
+    default: return false;
+    }
+}
+
 Status index(Context& ctx, Value& base, std::span<const Value> indices)
 {
     if (!base.is(Type::Array))
@@ -179,7 +209,7 @@ Status executeOn(const Program& program, Context& ctx, Value* stack, const Value
                 work += workOn(*v);
             if (!ctx.spend(work))
                 return raise(ErrorCode::OutOfStringSpace);
-            if (b.quick && b.quick(ctx, first, argc)) {
+            if (b.quick != QuickForm::None && quick(b.quick, ctx, first, argc)) {
                 top = first + 1;
                 break;
             }
@@ -208,6 +238,23 @@ Status executeOn(const Program& program, Context& ctx, Value* stack, const Value
     else if (top - 1 != stack)
         *stack = std::move(top[-1]);
     return {};
+}
+
+size_t executeSlotWithConstant(const Program& program, std::span<const Value> slots, Value* results)
+{
+    const std::vector<Instr>& code = program.code;
+    if (code.size() != 2 || code[0].op != OpCode::PushSlot || code[1].op != OpCode::BinaryConst)
+        return 0;
+    const auto op = BinaryOp(code[1].flags);
+    const Value& constant = program.constants[code[1].operand];
+    size_t done = 0;
+    for (; done < slots.size(); ++done) {
+        Value a = slots[done];
+        if (!fastIntegers(op, a, constant))
+            break;
+        results[done] = a;
+    }
+    return done;
 }
 
 Result<Value> execute(

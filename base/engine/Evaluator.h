@@ -4,6 +4,7 @@
 #include "base/engine/Context.h"
 #include "base/engine/Program.h"
 
+#include <span>
 #include <vector>
 
 namespace script {
@@ -17,5 +18,12 @@ Result<Value> execute(
 // a Result to build: the value is left in stack[0]. What the run leaves in the stack stays there
 // until overwritten or cleared, so a caller that runs a program many times clears it once after.
 Status executeOn(const Program& program, Context& ctx, Value* stack, const Value* slot);
+
+// For a program that is the slot and an operator with a constant (%CHARCODE% Mod 256), the runs
+// for `slots` in turn, without the instruction loop, while the operator's quick form for whole
+// numbers gives each; returns how many it gave (0 for any other program). Such a run spends
+// nothing and reads no Rnd, so nothing else of an evaluation is touched.
+size_t executeSlotWithConstant(
+    const Program& program, std::span<const Value> slots, Value* results);
 
 } // namespace script

@@ -55,10 +55,10 @@ struct ArgCheck {
 inline constexpr size_t kMaxArgChecks = 8;
 using ArgChecks = std::array<ArgCheck, kMaxArgChecks>;
 
-// A built-in's quick form for the arguments it knows (numbers, mostly): true with the result in
-// args[0] (which, with no arguments, is the stack slot above them); false, having changed nothing,
-// for the body and its checks to decide.
-using QuickFn = bool (*)(Context& ctx, Value* args, uint32_t count);
+// Built-ins that the evaluator runs itself for the arguments it knows, before their checks and
+// body, with which it must agree: Int and Fix of a number (RoundDown, TowardZero), Rnd with no
+// argument (NextRandom).
+enum class QuickForm : uint8_t { None, RoundDown, TowardZero, NextRandom };
 
 struct Builtin {
     std::u16string_view name; // as documented; looked up without regard to letter case
@@ -68,8 +68,7 @@ struct Builtin {
     // The checks in the order the function makes them, before its body; the first that decides
     // (a Null result or an error) is the answer. The body sees no argument these have ruled out.
     ArgChecks checks{};
-    // Must give what the checks and the body would, for every call it takes.
-    QuickFn quick = nullptr;
+    QuickForm quick = QuickForm::None;
 };
 
 // The whole number of argument `i` once its row's number check has let it through, or `omitted`

@@ -184,6 +184,23 @@ ElementOutcome Decoder::evaluateBound(const script::Value& literal)
     }
 }
 
+// valueToCode, with its common cases inline: whole numbers, also as a Single or Double (Int's).
+CodeResult Decoder::quickCode(const script::Value& v) const
+{
+    using script::Type;
+    double x;
+    switch (v.type()) {
+    case Type::Integer: return {CodeStatus::Ok, v.asInteger()};
+    case Type::Long: return {CodeStatus::Ok, v.asLong()};
+    case Type::Single: x = v.asSingle(); break;
+    case Type::Double: x = v.asDouble(); break;
+    default: return valueToCode(v, m_decimalSeparator);
+    }
+    if (x >= -2147483648.0 && x <= 2147483647.0 && double(int32_t(x)) == x)
+        return {CodeStatus::Ok, int32_t(x)};
+    return valueToCode(v, m_decimalSeparator);
+}
+
 size_t Decoder::evaluateEach(std::span<const script::Value> literals, ElementOutcome* outcomes)
 {
     size_t done = 0;
@@ -199,15 +216,8 @@ size_t Decoder::evaluateEach(std::span<const script::Value> literals, ElementOut
         return 0;
     }
     m_evaluations += done;
-    for (size_t i = 0; i < done; ++i) {
-        const script::Value& v = m_eachResults[i];
-        // Most results are whole numbers already.
-        outcomes[i] =
-            toCharacter(v.is(script::Type::Integer) ? CodeResult{CodeStatus::Ok, v.asInteger()}
-                    : v.is(script::Type::Long)      ? CodeResult{CodeStatus::Ok, v.asLong()}
-                                                    : valueToCode(v, m_decimalSeparator),
-                false);
-    }
+    for (size_t i = 0; i < done; ++i)
+        outcomes[i] = toCharacter(quickCode(m_eachResults[i]), false);
     return done;
 }
 

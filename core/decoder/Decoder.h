@@ -211,6 +211,7 @@ private:
     ElementOutcome evaluate(std::u16string_view element, uint64_t index);
     ElementOutcome evaluateBound(const script::Value& literal);
     ElementOutcome outcomeOf(const script::EvalOutcome& evaluated);
+    CodeResult quickCode(const script::Value& v) const;
     ElementOutcome failed(const script::Error& error);
     Cached remember(const ElementOutcome& outcome);
     void tabulate(int32_t n, const ElementOutcome& outcome);

@@ -181,7 +181,7 @@ template <typename Unit, size_t Length>
         o = packLanes(o, _mm256_castsi256_si128(hi), (take >> 8) & 0xFF);
         o = packLanes(o, _mm256_extracti128_si256(lo, 1), (take >> 16) & 0xFF);
         o = packLanes(o, _mm256_extracti128_si256(hi, 1), take >> 24);
-        if (foreign != 0) [[unlikely]] {
+        if (foreign != 0 && !separator.unicode) [[unlikely]] {
             char16_t* w = from;
             for (const char16_t* r = from; r < o; ++r) {
                 if (*r < 256)

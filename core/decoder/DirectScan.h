@@ -19,6 +19,9 @@ struct WideSeparator {
     char first = 0;
     char second = 0;
     size_t length = 0;
+    // Codes are Unicode scalar values (CodeRange::Unicode), each of four digits its own unit;
+    // otherwise codes 0 to 255 of the code page.
+    bool unicode = false;
 };
 
 // Null when the processor lacks AVX2 or the separator is not of that shape.
@@ -28,8 +31,8 @@ std::optional<WideSeparator> wideSeparator(std::u16string_view separator);
 inline constexpr size_t kWideElement = 5;
 
 // Decodes, from `pos` on (just after a separator, whose characters the text holds), the elements of
-// an optional space and one to four ASCII digits, appending their characters for codes 0 to 255 to
-// `out`, and stops before the first element of any other shape, near the end of the text, or after
+// an optional space and one to four ASCII digits, appending their characters (for codes 0 to 255
+// only, unless Unicode) to `out`, and stops before the first element of any other shape, near the end of the text, or after
 // `maxElements`. Bytes are UTF-8: the elements it takes are ASCII.
 // Returns the position after the separator of the last element taken, counting them in `elements`.
 size_t scanWide(std::u16string_view text, size_t pos, const WideSeparator& separator,

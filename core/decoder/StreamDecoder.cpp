@@ -120,9 +120,10 @@ StreamDecoder::StreamDecoder(
 {
     m_stopped = m_separator.empty();
     if (m_options.scan == ScanPath::Widest && m_decoder.mode() == Mode::Direct &&
-        !m_options.codes && m_decoder.codeRange() == CodeRange::Windows1252 &&
-        m_options.maxElementLength >= kWideElement)
+        !m_options.codes && m_options.maxElementLength >= kWideElement)
         m_wide = wideSeparator(m_separator);
+    if (m_wide)
+        m_wide->unicode = m_decoder.codeRange() == CodeRange::Unicode;
     m_wideBytes = m_wide.has_value();
     // The decoder may have decoded other texts before (Decoding::restart).
     m_lastEvaluations = m_decoder.evaluations();
@@ -376,9 +377,9 @@ template <Mode M, bool Codes>
 void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16string& out)
 {
     const size_t m = m_separator.size();
-    // The bulk scan knows only the window's codes, 0 to 255.
-    const bool bulk = M == Mode::Direct && !Codes && (m == 1 || m_wide) &&
-        m_decoder.codeRange() == CodeRange::Windows1252;
+    // The narrow scan knows only the window's codes, 0 to 255.
+    const bool narrow = m == 1 && m_decoder.codeRange() == CodeRange::Windows1252;
+    const bool bulk = M == Mode::Direct && !Codes && (narrow || m_wide);
     // Evaluation's takes only elements of digits alone, which no rule of the stream sets apart.
     const bool tabled =
         M == Mode::Evaluate && !Codes && m == 1 && m_options.maxElementLength >= kTabledDigits;
@@ -478,7 +479,8 @@ size_t StreamDecoder::bulkDirect(std::basic_string_view<Unit> text, size_t start
         if constexpr (sizeof(Unit) == 2) {
             // The wide scan starts only after a separator: a few elements the narrow way take
             // it there.
-            if (scanned == 0 && m_separator.size() == 1) {
+            if (scanned == 0 && m_separator.size() == 1 &&
+                m_decoder.codeRange() == CodeRange::Windows1252) {
                 if (m_wide)
                     batch = std::min(batch, kNarrowLead);
                 end = scanDirect(text, start, separator, out, batch, scanned);

@@ -395,6 +395,48 @@ private:
     bool m_ended = false;
 };
 
+// The `(` after a list's opening bracket up to the first `)`, `,` or closing bracket: an item is no code once more
+// than kMaxDepth of them open with none closed, as each nests one deeper. Kept as the steps go
+// on, so that nesting that never closes is looked at once, not once per step.
+class OpenRun {
+public:
+    // Whether the item after the bracket at `open` is too deep for that; `text` holds the units
+    // from `base` on. Only what the text holds is looked at: not knowing is no.
+    template <class View>
+    bool tooDeep(size_t open, View text, size_t base)
+    {
+        while (m_count > 0 && m_opens[m_first] <= open) {
+            m_first = (m_first + 1) & (kKept - 1);
+            --m_count;
+        }
+        if (open < m_from || m_scanned <= open) {
+            m_count = 0;
+            m_stopped = false;
+            m_scanned = open + 1;
+        }
+        m_from = open;
+        while (m_count <= size_t(kMaxDepth) && !m_stopped && m_scanned < base + text.size()) {
+            const auto c = text[m_scanned - base];
+            if (c == '(')
+                m_opens[(m_first + m_count++) & (kKept - 1)] = m_scanned;
+            else if (c == ')' || c == ',' || c == ']' || c == '}')
+                m_stopped = true;
+            if (!m_stopped)
+                ++m_scanned;
+        }
+        return m_count > size_t(kMaxDepth);
+    }
+
+private:
+    static constexpr size_t kKept = 128; // more than kMaxDepth + 1, a power of two
+    std::array<size_t, kKept> m_opens{}; // in the text, after m_from, m_count of them
+    size_t m_first = 0;
+    size_t m_count = 0;
+    size_t m_from = 0;      // the bracket asked about last
+    size_t m_scanned = 0;   // looked at up to here
+    bool m_stopped = false; // at m_scanned: a `)`, `,` or closing bracket
+};
+
 // The recogniser over a window of the text: `text` holds the units from `base` on, and unless
 // `final`, more may follow. A decision that needs a unit past the window marks the scanner
 // starved, and the step that made it is taken again once more text has come.
@@ -492,7 +534,7 @@ private:
             return c == 0xA0;
     }
 
-    bool word(size_t i) const
+    [[gnu::always_inline]] bool word(size_t i) const
     {
         if (i < m_text.size()) [[likely]] {
             const uint32_t c = uint32_t(std::make_unsigned_t<Unit>(m_text[i]));
@@ -641,6 +683,9 @@ private:
             return std::nullopt;
         }
         if (c != '[' && c != '@' && c != '(')
+            return std::nullopt;
+        // `[char]`, `(char)`, `[byte[]]`: most brackets are told apart by what follows.
+        if (const uint32_t second = lower(at(i + 1)); c != '@' && second != 'c' && second != 'b')
             return std::nullopt;
         for (const Pattern& p : kPatterns)
             if (uint32_t(uint8_t(p.name.front())) == c && matches(i, p.name))
@@ -856,6 +901,8 @@ private:
             }
             // What starts no code fails here, before the whole descent to a number does.
             if (first - '0' >= 10 && first != '(' && first != '+' && first != '-' && first != '&')
+                return false;
+            if (m_openRun.tooDeep(m_base + open, m_text, m_base))
                 return false;
         }
         // The items read before the window ran out, should it run out.
@@ -1315,6 +1362,7 @@ private:
     // parentheses are tried as a list of their own next.
     mutable size_t m_failedList = 0;
     mutable DeepRun m_deepRun;
+    mutable OpenRun m_openRun;
     mutable std::optional<DepthFailure> m_depthFailure; // of the parse that failed last
     mutable int m_deepest = 0;                          // depth reached by the group being parsed
 };

@@ -103,6 +103,8 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
         std::u16string expected;
         expected.reserve(elements->size());
         std::vector<uint8_t> bytes;
+        std::string whole; // with wholeText, the candidate's text as the search writes it
+        bool codePoints = false;
         for (const Element& e : *elements) {
             const int64_t c = equation.decode(e.code, e.index);
             if (found.candidate.unicode || (options.unicode && !file)) {
@@ -111,6 +113,7 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
                     : decoder::codeToUnicode(int32_t(c));
                 if (!units || (!found.candidate.unicode && symbolOf(c) == kNotPrintable))
                     return false;
+                codePoints = true;
                 expected.push_back(units->first);
                 if (units->second != 0)
                     expected.push_back(units->second);
@@ -122,6 +125,8 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
             expected.push_back(*character);
             if (file)
                 bytes.push_back(uint8_t(c));
+            if (options.wholeText)
+                whole.push_back(char(c));
         }
         // The whole file, not only the start the search saw, names it.
         if (file) {
@@ -141,7 +146,13 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
             return false;
         }
         result.cancelled = decoded.end == decoder::DecodeEnd::Cancelled;
-        return decoded.end == decoder::DecodeEnd::Done && decoded.text == expected;
+        if (decoded.end != decoder::DecodeEnd::Done || decoded.text != expected)
+            return false;
+        if (options.wholeText) {
+            found.candidate.text = codePoints ? codepage::toUtf8(expected) : std::move(whole);
+            found.candidate.unicode = codePoints;
+        }
+        return true;
     };
     std::unordered_set<std::string> listed;
     bool fileListed = false;

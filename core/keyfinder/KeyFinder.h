@@ -24,6 +24,9 @@ struct FindOptions {
     const decoder::CancelToken* cancel = nullptr;
     // Decode codes as code points: texts in other scripts count, and codes above 255 are allowed.
     bool unicode = false;
+    // Each candidate's text is that of every element, not only of those searched (a record
+    // rather than a preview).
+    bool wholeText = false;
 };
 
 struct FindResult {

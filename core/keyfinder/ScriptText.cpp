@@ -14,6 +14,7 @@
 #include <iterator>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 namespace keyfinder {
 
@@ -317,14 +318,11 @@ std::optional<double> scriptTextScore(
 
 std::optional<double> scriptTextScore(std::span<const int64_t> codes)
 {
-    std::vector<int64_t> sorted(codes.begin(), codes.end());
-    std::sort(sorted.begin(), sorted.end());
-    std::vector<std::pair<int64_t, uint32_t>> distinct;
-    for (const int64_t c : sorted) {
-        if (distinct.empty() || distinct.back().first != c)
-            distinct.emplace_back(c, 0);
-        ++distinct.back().second;
-    }
+    // Counted in place: an extracted array may hold millions of codes, of a few dozen values.
+    std::unordered_map<int64_t, uint32_t> counts;
+    for (const int64_t c : codes)
+        ++counts[c];
+    const std::vector<std::pair<int64_t, uint32_t>> distinct(counts.begin(), counts.end());
     size_t longest = 0;
     size_t run = 0;
     for (const int64_t c : codes) {

@@ -116,27 +116,58 @@ public:
         m_opens['/'] = m_opens['/'] || m_syntax.regexLiterals;
     }
 
-    HostText run()
+    void advance(size_t until)
     {
         if (m_host == Host::Html)
-            html();
+            html(until);
         else
-            code(0, m_text.size());
-        return std::move(m_found);
+            code(m_text.size(), until);
     }
 
-private:
-    // Code from `i` to `end`; strings and comments inside it.
-    void code(size_t i, size_t end)
+    // What ends before `from` is not kept.
+    void advance(size_t until, size_t from)
     {
-        while (i < end) {
+        m_from = from;
+        drop(from);
+        advance(until);
+    }
+
+    void drop(size_t at)
+    {
+        while (!m_strings.empty() && m_strings.front().end < at)
+            m_strings.pop_front();
+        while (!m_comments.empty() && m_comments.front().end <= at)
+            m_comments.pop_front();
+    }
+
+    std::deque<HostString> m_strings;
+    std::deque<HostComment> m_comments;
+
+private:
+    void keep(const HostString& string)
+    {
+        if (string.end >= m_from)
+            m_strings.push_back(string);
+    }
+    void keep(const HostComment& comment)
+    {
+        if (comment.end > m_from)
+            m_comments.push_back(comment);
+    }
+
+    // Code from m_pos to `end`, until `until`; strings and comments inside it.
+    void code(size_t end, size_t until)
+    {
+        size_t i = m_pos;
+        while (i < end && i < until) {
             while (i < end && !m_opens[static_cast<unsigned char>(m_text[i])])
                 ++i;
             if (i == end)
-                return;
+                break;
             const size_t next = token(i, end);
             i = next > i ? next : i + 1;
         }
+        m_pos = i;
     }
 
     // At i: past a comment or a string, or i itself when neither starts there.
@@ -155,12 +186,12 @@ private:
                 continue;
             if (rule.close.empty()) {
                 const size_t past = lineEnd(i, end);
-                m_found.comments.push_back(HostComment{i, past, {}});
+                keep(HostComment{i, past, {}});
                 return past;
             }
             const size_t close = m_text.substr(0, end).find(rule.close, i + rule.open.size());
             const size_t past = close == std::string_view::npos ? end : close + rule.close.size();
-            m_found.comments.push_back(HostComment{i, past, rule.close});
+            keep(HostComment{i, past, rule.close});
             return past;
         }
         for (const StringRule& rule : m_syntax.strings)
@@ -200,7 +231,7 @@ private:
                     j += 2 * rule.close.size();
                     continue;
                 }
-                m_found.strings.push_back(HostString{begin, j, escape, rule.close.back()});
+                keep(HostString{begin, j, escape, rule.close.back()});
                 return j + rule.close.size();
             }
             if (rule.lineBound && (c == '\n' || c == '\r'))
@@ -209,7 +240,7 @@ private:
         }
         // Not closed: nothing is written into it, or a quote written there would close it.
         j = std::min(j, end);
-        m_found.strings.push_back(HostString{begin, j, Escape::Impossible, rule.close.back()});
+        keep(HostString{begin, j, Escape::Impossible, rule.close.back()});
         return j;
     }
 
@@ -227,83 +258,141 @@ private:
         return std::string_view("(,=:[!&|?{};+-*%<>~^\n\r").find(c) != std::string_view::npos;
     }
 
-    size_t regex(size_t i, size_t end) const
+    // A regular expression holds no code. One left open runs to the line's end: a literal
+    // written after its slash could close it.
+    size_t regex(size_t i, size_t end)
     {
         bool inClass = false;
-        for (size_t j = i + 1; j < end; ++j) {
+        size_t j = i + 1;
+        for (; j < end; ++j) {
             const char c = m_text[j];
             if (c == '\n' || c == '\r')
-                return i + 1; // no regular expression after all
-            if (c == '\\')
+                break;
+            if (c == '\\') {
                 ++j;
-            else if (c == '[')
+            } else if (c == '[') {
                 inClass = true;
-            else if (c == ']')
+            } else if (c == ']') {
                 inClass = false;
-            else if (c == '/' && !inClass)
+            } else if (c == '/' && !inClass) {
+                keep(HostString{i + 1, j, Escape::Impossible, '/'});
                 return j + 1;
+            }
         }
-        return i + 1;
+        j = std::min(j, end);
+        keep(HostString{i + 1, j, Escape::Impossible, '/'});
+        return j;
     }
 
-    // Tags with their attributes, the scripts inside <script>, comments; text between is code.
-    void html()
+    // Tags with their attributes, the scripts inside <script>, comments. The text between them is
+    // no code, and a literal there could start a tag of its own.
+    void html(size_t until)
     {
-        size_t i = 0;
         const size_t end = m_text.size();
-        while (i < end) {
+        while (m_pos < end && m_pos < until) {
+            if (m_scriptEnd) {
+                code(*m_scriptEnd, until);
+                if (m_pos >= *m_scriptEnd) {
+                    m_pos = *m_scriptEnd;
+                    m_scriptEnd.reset();
+                }
+                continue;
+            }
+            const size_t i = m_pos;
             if (startsWith(m_text, i, "<!--")) {
                 const size_t close = m_text.find("-->", i + 4);
                 const size_t past = close == std::string_view::npos ? end : close + 3;
-                m_found.comments.push_back(HostComment{i, past, "-->"});
-                i = past;
+                keep(HostComment{i, past, "-->"});
+                m_pos = past;
                 continue;
             }
-            if (m_text[i] != '<' || i + 1 >= end ||
-                !(isWordByte(m_text[i + 1]) || m_text[i + 1] == '/')) {
-                ++i;
+            if (!tagAt(i)) {
+                size_t next = i + 1;
+                while (next < end && !tagAt(next) && !startsWith(m_text, next, "<!--"))
+                    ++next;
+                keep(HostString{i, next, Escape::Impossible, '<'});
+                m_pos = next;
                 continue;
             }
             const bool script = startsWith(m_text, i, "<script", true);
-            i = tag(i + 1, end);
+            m_pos = tag(i + 1, end);
             if (!script)
                 continue;
-            size_t close = i;
+            size_t close = m_pos;
             while (close < end && !startsWith(m_text, close, "</script", true))
                 ++close;
-            code(i, close);
-            i = close;
+            m_scriptEnd = close;
         }
     }
 
-    // Inside a tag from `i`: its quoted attribute values; past its `>`.
+    bool tagAt(size_t i) const
+    {
+        return m_text[i] == '<' && i + 1 < m_text.size() &&
+            (isWordByte(m_text[i + 1]) || m_text[i + 1] == '/');
+    }
+
+    // Inside a tag from `i`: its quoted attribute values; past its `>`. The rest of the tag holds
+    // no literal, whose quotes would start attribute values of their own.
     size_t tag(size_t i, size_t end)
     {
+        size_t rest = i;
+        const auto restOfTag = [&](size_t to) {
+            if (to > rest)
+                keep(HostString{rest, to, Escape::Impossible, '>'});
+        };
         while (i < end && m_text[i] != '>') {
             const char c = m_text[i];
             if (c == '"' || c == '\'') {
+                restOfTag(i);
                 const size_t close = m_text.find(c, i + 1);
-                if (close == std::string_view::npos)
+                if (close == std::string_view::npos) {
+                    keep(HostString{i + 1, end, Escape::Impossible, c});
                     return end;
-                m_found.strings.push_back(HostString{i + 1, close, Escape::HtmlAttribute, c});
+                }
+                keep(HostString{i + 1, close, Escape::HtmlAttribute, c});
                 i = close + 1;
+                rest = i;
                 continue;
             }
             ++i;
         }
+        restOfTag(i);
         return i < end ? i + 1 : end;
     }
 
     std::string_view m_text;
     Host m_host;
     Syntax m_syntax;
-    bool m_opens[256] = {}; // the first bytes of the comments and strings
-    HostText m_found;
+    bool m_opens[256] = {};            // the first bytes of the comments and strings
+    size_t m_from = 0;                 // what ends before it is let go
+    size_t m_pos = 0;                  // lexed up to here
+    std::optional<size_t> m_scriptEnd; // inside a <script> that ends there
 };
 
 } // namespace
 
-HostText lexHost(std::string_view text, Host host) { return Lexer(text, host).run(); }
+struct HostLexer::Impl {
+    Impl(std::string_view text, Host host) : lexer(text, host) {}
+    Lexer lexer;
+};
+
+HostLexer::HostLexer(std::string_view text, Host host) : m_impl(std::make_unique<Impl>(text, host))
+{
+}
+
+HostLexer::~HostLexer() = default;
+
+void HostLexer::advance(size_t until, size_t from) { m_impl->lexer.advance(until, from); }
+const std::deque<HostString>& HostLexer::strings() const { return m_impl->lexer.m_strings; }
+const std::deque<HostComment>& HostLexer::comments() const { return m_impl->lexer.m_comments; }
+
+HostText lexHost(std::string_view text, Host host)
+{
+    Lexer lexer(text, host);
+    lexer.advance(text.size());
+    return HostText{{lexer.m_strings.begin(), lexer.m_strings.end()},
+        {lexer.m_comments.begin(), lexer.m_comments.end()}};
+}
 
 std::vector<HostString> findHostStrings(std::string_view text, Host host)
 {

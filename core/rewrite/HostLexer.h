@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,7 +53,28 @@ struct HostText {
     std::vector<HostComment> comments;
 };
 
-// The strings and comments of `text`. `host` must not be Unknown.
+// The strings and comments of a text, found only as far as they are asked for and let go of
+// behind, so that a text of millions of them costs little. `host` must not be Unknown.
+class HostLexer {
+public:
+    HostLexer(std::string_view text, Host host);
+    ~HostLexer();
+    HostLexer(const HostLexer&) = delete;
+    HostLexer& operator=(const HostLexer&) = delete;
+
+    // Every string and comment that starts before `until` is known after this, but for the
+    // strings that end before `from` and the comments that end at or before it, which are let
+    // go; `from` never goes back.
+    void advance(size_t until, size_t from);
+    const std::deque<HostString>& strings() const;
+    const std::deque<HostComment>& comments() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The strings and comments of a whole text.
 HostText lexHost(std::string_view text, Host host);
 
 // Its strings alone.

@@ -246,11 +246,22 @@ public:
         chain.languages = chain.items.back().languages;
         if (chain.idiom)
             return true;
+        Languages prior = chain.languages; // before the last call joined
         while (chain.items.size() < kMaxCalls) {
             const Gap before = gap(chain.end());
             const std::string_view joiner = joinerAt(before.end);
-            if (joiner.empty() || (!chain.joiner.empty() && joiner != chain.joiner))
+            if (joiner.empty())
                 break;
+            if (!chain.joiner.empty() && joiner != chain.joiner) {
+                // The last call goes with the next chain, whose joiner follows it: there it goes
+                // too once the calls before it are literals.
+                chain.codes.resize(chain.items.back().firstCode);
+                chain.items.pop_back();
+                chain.languages = prior;
+                if (chain.items.size() == 1)
+                    chain.joiner = {};
+                break;
+            }
             const Gap after = gap(before.end + joiner.size());
             Languages languages =
                 chain.languages & joinerLanguages(joiner) & before.before & after.after;
@@ -264,6 +275,7 @@ public:
                 chain.idiom = false;
                 break;
             }
+            prior = chain.languages;
             chain.languages = languages;
             chain.joiner = joiner;
         }
@@ -737,21 +749,18 @@ public:
         }
         m_hostLanguage = languageOfHost(m_host);
         if (m_host != Host::Unknown) {
-            HostText host = lexHost(m_text, m_host);
-            m_strings = std::move(host.strings);
-            m_comments = std::move(host.comments);
+            m_lexer.emplace(m_text, m_host);
         }
-        size_t string = 0;
-        size_t comment = 0;
         Edits mine;
+        const std::deque<HostString> none;
         const auto settled = [&](const Chain& chain) {
-            while (string < m_strings.size() && m_strings[string].end < chain.begin())
-                ++string;
+            if (m_lexer)
+                m_lexer->advance(chain.end() + 1, chain.begin());
             const HostString* inside = nullptr;
             bool across = false;
-            for (size_t s = string; s < m_strings.size() && m_strings[s].begin <= chain.end();
-                 ++s) {
-                const HostString& hostString = m_strings[s];
+            for (const HostString& hostString : m_lexer ? m_lexer->strings() : none) {
+                if (hostString.begin > chain.end())
+                    break;
                 if (hostString.begin <= chain.begin() && chain.begin() < hostString.end)
                     inside = &hostString;
                 else if (hostString.begin > chain.begin() && hostString.end < chain.end())
@@ -761,15 +770,16 @@ public:
             }
             if (inside && chain.end() > inside->end)
                 across = true;
-            while (comment < m_comments.size() && m_comments[comment].end <= chain.begin())
-                ++comment;
             m_comment = nullptr;
-            for (size_t c = comment; c < m_comments.size() && m_comments[c].begin < chain.end();
-                 ++c) {
-                if (m_comments[c].begin <= chain.begin() && chain.end() <= m_comments[c].end)
-                    m_comment = &m_comments[c];
-                else
-                    across = true;
+            if (m_lexer) {
+                for (const HostComment& comment : m_lexer->comments()) {
+                    if (comment.begin >= chain.end())
+                        break;
+                    if (comment.begin <= chain.begin() && chain.end() <= comment.end)
+                        m_comment = &comment;
+                    else
+                        across = true;
+                }
             }
             if (across)
                 return;
@@ -960,6 +970,9 @@ private:
             return;
         const size_t begin = chain.items[from].begin;
         const size_t end = chain.items[to - 1].end();
+        // An escape character before it would take the literal's first character.
+        if (begin > 0 && (m_text[begin - 1] == '\\' || m_text[begin - 1] == '`'))
+            return;
         if (inside) {
             literal = escapeFor(*inside, *literal);
             if (!literal)
@@ -1032,8 +1045,7 @@ private:
     int m_pass = 0; // which pass over the text is running, of m_passes, for the progress
     int m_passes = 1;
     std::optional<Language> m_hostLanguage;
-    std::vector<HostString> m_strings;
-    std::vector<HostComment> m_comments;
+    std::optional<HostLexer> m_lexer; // the host's strings and comments, when its kind is known
     const HostComment* m_comment = nullptr; // the one the chain being written lies in
 };
 

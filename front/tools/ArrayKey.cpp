@@ -43,9 +43,10 @@ std::optional<keyfinder::Candidate> keyForArray(std::span<const int64_t> codes,
     options.count = 1;
     options.decimalSeparator = decimalSeparator;
     options.unicode = unicode;
-    const std::vector<int64_t> all(codes.begin(), codes.end());
-    keyfinder::FindResult found =
-        keyfinder::findEquations(extract::joinCodes(all, u","), u",", engines, options);
+    options.wholeText = true;
+    std::u16string joined;
+    extract::appendCodes(codes, u",", joined);
+    keyfinder::FindResult found = keyfinder::findEquations(joined, u",", engines, options);
     if (found.candidates.empty())
         return std::nullopt;
     keyfinder::Candidate& best = found.candidates.front();

@@ -73,40 +73,13 @@ Result<Value> absFn(Context& ctx, Args args)
 
 // Int rounds down, Fix toward zero; both keep the subtype.
 template <bool RoundDown>
-double whole(double x)
-{
-    // Below 2^52 the whole part comes from an integer conversion, without library calls.
-    if (std::fabs(x) < 4503599627370496.0) {
-        double t = double(int64_t(x));
-        if (RoundDown && t > x)
-            t -= 1;
-        return noNegativeZero(t);
-    }
-    return noNegativeZero(RoundDown ? std::floor(x) : std::trunc(x));
-}
-
-template <bool RoundDown>
-bool quickWholePart(Context&, Value* args, uint32_t)
-{
-    Value& v = args[0];
-    switch (v.type()) {
-    case Type::Byte:
-    case Type::Integer:
-    case Type::Long: return true;
-    case Type::Single: v = Value::single(float(whole<RoundDown>(v.asSingle()))); return true;
-    case Type::Double: v = Value::doubleValue(whole<RoundDown>(v.asDouble())); return true;
-    default: return false;
-    }
-}
-
-template <bool RoundDown>
 Result<Value> wholePart(Context& ctx, Args args)
 {
     auto operand = numericOperand(ctx, args[0]);
     if (!operand)
         return operand;
     const Value& v = operand.value();
-    constexpr auto whole = script::whole<RoundDown>;
+    constexpr auto whole = wholeOf<RoundDown>;
     switch (v.type()) {
     case Type::Single: return Value::single(float(whole(v.asSingle())));
     case Type::Double: return Value::doubleValue(whole(v.asDouble()));
@@ -253,30 +226,10 @@ Result<Value> radixText(Context& ctx, const Value& v, unsigned bitsPerDigit)
 Result<Value> hexFn(Context& ctx, Args args) { return radixText(ctx, args[0], 4); }
 Result<Value> octFn(Context& ctx, Args args) { return radixText(ctx, args[0], 3); }
 
-// The language's generator: a 24-bit linear congruential sequence.
-uint32_t nextRandom(uint32_t state) { return (state * 0x43FD43FDu + 0xC39EC3u) & 0xFFFFFFu; }
-
-Value nextRnd(Context& ctx)
-{
-    ctx.markNondeterministic();
-    uint32_t& state = ctx.randomState();
-    state = nextRandom(state);
-    return Value::single(float(state) / 16777216.0f);
-}
-
-// Rnd with no argument: the next number.
-bool quickRnd(Context& ctx, Value* args, uint32_t count)
-{
-    if (count != 0)
-        return false;
-    args[0] = nextRnd(ctx);
-    return true;
-}
-
 Result<Value> rndFn(Context& ctx, Args args)
 {
     if (!given(args, 0))
-        return nextRnd(ctx);
+        return Value::single(ctx.nextRandom());
     ctx.markNondeterministic();
     uint32_t& state = ctx.randomState();
     auto x = realArgument(ctx, args[0]);
@@ -286,14 +239,14 @@ Result<Value> rndFn(Context& ctx, Args args)
         return raise(ErrorCode::Overflow);
     const float seed = float(x.value());
     if (seed == 0)
-        return Value::single(float(state) / 16777216.0f);
+        return Value::single(ctx.lastRandom());
     if (seed < 0) {
         // A negative argument seeds from the bits of its Single, so it repeats its number.
         uint32_t bits;
         std::memcpy(&bits, &seed, sizeof bits);
         state = (bits + (bits >> 24)) & 0xFFFFFFu;
     }
-    return nextRnd(ctx);
+    return Value::single(ctx.nextRandom());
 }
 
 using enum ArgKind;
@@ -303,12 +256,12 @@ constexpr Builtin kMathBuiltins[] = {
     {u"Atn", 1, 1, realFn<atanOf>, {{{0, NotNull}}}},
     {u"Cos", 1, 1, realFn<cosOf>, {{{0, NotNull}}}},
     {u"Exp", 1, 1, expFn, {{{0, NotNull}}}},
-    {u"Fix", 1, 1, wholePart<false>, {{{0, NullIsNull}}}, quickWholePart<false>},
+    {u"Fix", 1, 1, wholePart<false>, {{{0, NullIsNull}}}, QuickForm::TowardZero},
     {u"Hex", 1, 1, hexFn, {{{0, NullIsNull}}}},
-    {u"Int", 1, 1, wholePart<true>, {{{0, NullIsNull}}}, quickWholePart<true>},
+    {u"Int", 1, 1, wholePart<true>, {{{0, NullIsNull}}}, QuickForm::RoundDown},
     {u"Log", 1, 1, logFn, {{{0, NotNull}}}},
     {u"Oct", 1, 1, octFn, {{{0, NullIsNull}}}},
-    {u"Rnd", 0, 1, rndFn, {{{0, NotNull}}}, quickRnd},
+    {u"Rnd", 0, 1, rndFn, {{{0, NotNull}}}, QuickForm::NextRandom},
     {u"Round", 1, 2, roundFn, {{{1, Length}, {0, NullIsNull}}}},
     {u"Sgn", 1, 1, sgnFn, {{{0, NotNull}}}},
     {u"Sin", 1, 1, realFn<sinOf>, {{{0, NotNull}}}},

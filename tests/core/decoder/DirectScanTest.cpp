@@ -134,9 +134,12 @@ TEST(DirectScan, WideAndPortablePathsAgreeOverTextAndBytes)
         request.separator = separator;
         // Now and then the skipped elements are listed, which runs the scan in small batches.
         request.keepSkipped = round % 5 == 0 ? 3 : 0;
+        // And codes read as Unicode, where every code of four digits is a character.
+        const bool unicode = round % 7 == 3;
+        request.range = unicode ? decoder::CodeRange::Unicode : decoder::CodeRange::Windows1252;
         SCOPED_TRACE(testing::Message() << "round " << round);
         const Paths paths = everyPath(request, text, random, engines);
-        if (text.find(separator) != std::u16string::npos) {
+        if (!unicode && text.find(separator) != std::u16string::npos) {
             ASSERT_EQ(paths.portable.text, decoder::testing::elementByElement(text, separator));
         }
         expectSame(paths.portable, paths.wide);

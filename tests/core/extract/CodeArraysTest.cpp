@@ -144,6 +144,18 @@ TEST(CodeArrays, Nested)
         {"a call inside a subscript", u"x[String.fromCharCode(65)]", {{65}}},
         {"deep parentheses are no code",
             std::u16string(200, u'(') + u"1" + std::u16string(200, u')'), {}},
+        {"64 groups in a call are a code",
+            u"Chr(" + std::u16string(64, u'(') + u"72" + std::u16string(64, u')') + u")", {{72}}},
+        {"65 are none",
+            u"Chr(" + std::u16string(65, u'(') + u"72" + std::u16string(65, u')') + u")", {}},
+        {"an array after unclosed nesting",
+            [] {
+                std::u16string text;
+                for (int i = 0; i < 100; ++i)
+                    text += u"(1+";
+                return text + u" Chr(65) (2, (3";
+            }(),
+            {{65}}},
         {"a list after a variable", u"decode(key, 72,101,108,108,111,32,119,111)",
             {{72, 101, 108, 108, 111, 32, 119, 111}}},
         {"nothing at all", u"", {}},

@@ -297,6 +297,14 @@ TEST(FindEquations, UnicodeFindsTextsInOtherScripts)
             Equation{Family::Xor, 1, 3}},
         {"CJK, shifted", u"如果找不到指定的文件，程序将使用默认设置。请检查路径是否正确。",
             Equation{Family::Shift, 1, 300}},
+        // The long vowel mark belongs to both kana; the most frequent code is no space.
+        {"Japanese",
+            u"サーバーに接続できません。ファイルをダウンロードしてから、もう一度インストールしてく"
+            u"ださい。",
+            Equation{Family::Xor, 1, 0x2A5C}},
+        // Vowel signs and viramas are half the characters, and words run long.
+        {"Malayalam", u"ഫയൽ തുറക്കുന്നതിൽ പരാജയപ്പെട്ടു. ദയവായി വീണ്ടും ശ്രമിക്കുക, അല്ലെങ്കിൽ സഹായം തേടുക.",
+            Equation{Family::Shift, 1, 5000}},
     };
     const script::EngineFactory engines = script::defaultEngineFactory();
     keyfinder::FindOptions options;

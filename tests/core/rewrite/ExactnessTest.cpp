@@ -186,6 +186,7 @@ TEST(Exactness, SqlInSqlite)
             "1 + char(50) || char(51)",
             "char(50) || char(51) * 2",
             "char(65)||char(66) = 'AB'",
+            "char(65) || char(66) + char(67) || char(68)",
             "char(72, 60 + 5, (3 * 20) + 7)",
         },
         Host::Sql);
@@ -215,6 +216,7 @@ TEST(Exactness, VBScriptInTessolinEval)
             "Chr(65) & Chr(66) = \"AB\"",
             "Chr(49) & Chr(50) * 2",
             "Chr(49) & Chr(50) Mod 3",
+            "Chr(72) & Chr(105) + Chr(33) & Chr(63)",
         },
         Host::VBScript);
     std::string script;

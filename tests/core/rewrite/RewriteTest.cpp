@@ -169,6 +169,13 @@ TEST(Rewrite, Hosts)
         {"a literal that would close its comment", Host::JavaScript,
             "/* String.fromCharCode(42,47) String.fromCharCode(72) */",
             "/* String.fromCharCode(42,47) \"H\" */"},
+        // Quotes there would open attribute values, a < a tag: no code is there anyway.
+        {"html outside attributes and scripts", Host::Html,
+            "<p>String.fromCharCode(60,98)</p><b id=String.fromCharCode(34)>",
+            "<p>String.fromCharCode(60,98)</p><b id=String.fromCharCode(34)>"},
+        {"a regular expression", Host::JavaScript, "r = /String.fromCharCode(47)/g",
+            "r = /String.fromCharCode(47)/g"},
+        {"after an escape character", Host::PowerShell, "\"a`[char]36\"", "\"a`[char]36\""},
         {"a literal that would run into a quote", Host::Python, "s = ''chr(72) + chr(39)",
             "s = ''chr(72) + '\\''"},
     });

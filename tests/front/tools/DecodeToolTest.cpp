@@ -804,6 +804,14 @@ TEST(DecodeTool, ExtractFindKeyDecodesEachArrayWithItsKey)
     }
     encoded.back() = ']';
     EXPECT_EQ(run({"--extract", "--find-key"}, encoded, dir).out, bytes + "\r\n");
+    // The search reads the first codes of a long array; its record is all of them.
+    std::string longer;
+    while (longer.size() < 6000)
+        longer += shell + "\r\n";
+    EXPECT_EQ(run({"--extract", "--find-key"},
+                  "x = [" + codes(longer, [](int c) { return c ^ 23; }) + "]", dir)
+                  .out,
+        longer + "\r\n");
 }
 
 TEST(DecodeTool, ExtractFindKeyUnicodeReadsOtherScripts)
