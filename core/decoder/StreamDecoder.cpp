@@ -18,7 +18,6 @@ namespace {
 constexpr size_t kDescribedBatch = 64;
 constexpr size_t kProgressElements = 4096;
 constexpr uint64_t kProgressEvaluations = 8;
-constexpr unsigned kMaxTabledMisses = 10;
 constexpr size_t kNarrowLead = 4;
 // Elements evaluated in one call of the engine by the bulk evaluation.
 constexpr size_t kEachBatch = 128;
@@ -181,15 +180,15 @@ void StreamDecoder::feedBytes(std::string_view bytes, std::u16string& out)
                 continue;
             }
             if (end > at) {
-                m_bytesMisses = 0;
+                m_bytesBackoff.took();
                 at = end;
                 continue;
             }
-            m_bytesMisses = std::min(m_bytesMisses + 1, kMaxTabledMisses);
+            m_bytesBackoff.missed();
         }
-        // As for the tabled scan, more goes the ordinary way after each miss in a row: over
-        // elements of other shapes the scan would only cost.
-        const size_t from = std::min(bytes.size(), at + (size_t(4) << m_bytesMisses));
+        // More goes the ordinary way after each miss in a row: over elements of other shapes
+        // the scan would only cost.
+        const size_t from = std::min(bytes.size(), at + (size_t(4) << m_bytesBackoff.misses));
         const size_t found = bytes.find(separator, from);
         if (found == std::string_view::npos)
             return feedOrdinary(bytes.substr(at), out);
@@ -468,13 +467,12 @@ size_t StreamDecoder::bulkDirect(std::basic_string_view<Unit> text, size_t start
         size_t end = start;
         if constexpr (sizeof(Unit) == 1) {
             end = scanWide(text, start, *m_wide, out, batch, scanned);
-        } else if (m_wide && m_wideWait > 0) {
-            --m_wideWait;
-        } else if (m_wide) {
+        } else if (m_wide && m_wideBackoff.due()) {
             end = scanWide(text, start, *m_wide, out, batch, scanned);
-            // Over elements of other shapes, fewer and fewer tries.
-            m_wideMisses = scanned > 0 ? 0 : std::min(m_wideMisses + 1, kMaxTabledMisses);
-            m_wideWait = (size_t(1) << m_wideMisses) - 1;
+            if (scanned > 0)
+                m_wideBackoff.took();
+            else
+                m_wideBackoff.missed();
         }
         if constexpr (sizeof(Unit) == 2) {
             // The wide scan starts only after a separator: a few elements the narrow way take

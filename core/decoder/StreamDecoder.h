@@ -191,16 +191,16 @@ private:
     SeparatorSearch m_search;
     StreamOptions m_options;
     std::optional<WideSeparator> m_wide;
-    bool m_wideBytes = false;   // UTF-8 scanned as bytes, not converted first
-    unsigned m_bytesMisses = 0; // byte scans in a row that took nothing
-    size_t m_wideWait = 0;      // elements of a text before the wide scan is tried again
-    unsigned m_wideMisses = 0;
+    bool m_wideBytes = false; // UTF-8 scanned as bytes, not converted first
     codepage::Utf8Decoder m_utf8;
     std::u16string m_pending; // the element in progress (and maybe part of a separator)
     uint64_t m_consumed = 0;  // code units of the text before m_pending
     size_t m_searchFrom = 0;
     Backoff m_tabledBackoff;
     Backoff m_eachBackoff;
+    Backoff m_wideBackoff; // over a text
+    // Over UTF-8 bytes only its misses count: after each, a larger piece goes the ordinary way.
+    Backoff m_bytesBackoff;
     size_t m_droppedLength = 0; // units of the element in progress dropped for being too long
     std::u16string m_droppedStart;
     bool m_stopped = false;

@@ -142,6 +142,40 @@ const std::vector<EvalRow> kThroughEngineRows = {
 
 TEST(MathFunctions, ThroughTheEngine) { checkEvaluations(kThroughEngineRows); }
 
+// The evaluator runs Int and Fix of a number itself: it must give what their bodies give.
+TEST(MathFunctions, IntAndFixInTheEvaluatorAgreeWithTheirBodies)
+{
+    struct Operand {
+        std::u16string_view expression; // the value as an expression
+        Value value;
+    };
+    const Operand operands[] = {
+        {u"CInt(-7)", integer(-7)},
+        {u"CLng(-100000)", lng(-100000)},
+        {u"CByte(200)", byteValue(200)},
+        {u"CSng(-2.5)", sng(-2.5f)},
+        {u"CSng(2.75)", sng(2.75f)},
+        {u"CSng(-0.25)", sng(-0.25f)},
+        {u"CSng(1E+20)", sng(1e20f)},
+        {u"CDbl(-2.5)", dbl(-2.5)},
+        {u"CDbl(-0.5)", dbl(-0.5)},
+        {u"CDbl(123456.75)", dbl(123456.75)},
+        {u"CDbl(-4503599627370497)", dbl(-4503599627370497.0)},
+        {u"CDbl(1E+300)", dbl(1e300)},
+    };
+    auto engine = makeEngine();
+    TestContext ctx;
+    for (std::u16string_view function : {u"Int", u"Fix"}) {
+        for (const Operand& operand : operands) {
+            const std::u16string text =
+                std::u16string(function) + u"(" + std::u16string(operand.expression) + u")";
+            EXPECT_EQ(describe(engine->eval(text).result),
+                describe(call(ctx, mathBuiltins(), function, {operand.value})))
+                << std::string(text.begin(), text.end());
+        }
+    }
+}
+
 TEST(MathFunctions, RndKeepsItsSequenceAcrossEvaluationsOfOneEngine)
 {
     auto engine = defaultEngineFactory()();
