@@ -416,10 +416,12 @@ public:
         }
         m_from = open;
         while (m_count <= size_t(kMaxDepth) && !m_stopped && m_scanned < base + text.size()) {
-            const auto c = text[m_scanned - base];
-            if (c == '(')
+            const auto c =
+                uint32_t(std::make_unsigned_t<typename View::value_type>(text[m_scanned - base]));
+            const uint8_t kind = c < 0x80 ? kBracketKind[c] : 0;
+            if (kind == 1)
                 m_opens[(m_first + m_count++) & (kKept - 1)] = m_scanned;
-            else if (c == ')' || c == ',' || c == ']' || c == '}')
+            else if (kind == 2)
                 m_stopped = true;
             if (!m_stopped)
                 ++m_scanned;
@@ -428,6 +430,14 @@ public:
     }
 
 private:
+    // 1 for `(`, 2 for what ends the run.
+    static constexpr std::array<uint8_t, 128> kBracketKind = [] {
+        std::array<uint8_t, 128> kinds{};
+        kinds['('] = 1;
+        for (const char c : std::string_view(")]},"))
+            kinds[size_t(c)] = 2;
+        return kinds;
+    }();
     static constexpr size_t kKept = 128; // more than kMaxDepth + 1, a power of two
     std::array<size_t, kKept> m_opens{}; // in the text, after m_from, m_count of them
     size_t m_first = 0;
@@ -477,6 +487,11 @@ public:
                     i = end;
                     continue;
                 }
+            }
+            // Pages of a window in a file are given back as the steps pass them.
+            if (m_giveBack && m_base + i >= m_giveBackAt) [[unlikely]] {
+                m_giveBack();
+                m_giveBackAt = m_base + i + kCountedAtOnce;
             }
             const size_t mark = found.size();
             m_starved = false;
@@ -994,14 +1009,20 @@ private:
         std::vector<Span> items = {})
     {
         m_positions.advance(m_text, m_base, m_base + begin);
-        CodeArray array{m_base + begin, m_base + end, m_positions.line(), m_positions.column(),
-            kind, language, {}, std::move(items), nullptr};
+        CodeArray& array = m_found->emplace_back(); // in place: a million tiny arrays add up
+        array.begin = m_base + begin;
+        array.end = m_base + end;
+        array.line = m_positions.line();
+        array.column = m_positions.column();
+        array.kind = kind;
+        array.language = language;
+        array.items = std::move(items);
         if (codes.spilled()) {
             codes.detach();
             array.manyCodes = std::make_shared<const CodeStore>(std::move(codes));
-        } else
+        } else {
             array.codes = std::move(codes.inMemory());
-        m_found->push_back(std::move(array));
+        }
         // Counted on now, a slice at a time, so that the window's pages read for a long array
         // can be given back as they are counted.
         while (m_positions.counted() + kCountedAtOnce < m_base + end) {
@@ -1352,6 +1373,7 @@ private:
     size_t m_base = 0;
     bool m_spill = false;
     std::function<void()> m_giveBack;
+    size_t m_giveBackAt = 0; // in the text
     bool m_final = true;
     mutable bool m_starved = false;
     std::vector<CodeArray>* m_found = nullptr;

@@ -107,7 +107,7 @@ private:
     bool m_spill;
     const std::function<void()>* m_onSpill;
     std::vector<int64_t> m_tail; // the codes after the m_spilled in the file
-    std::shared_ptr<TemporaryFile> m_file;
+    std::unique_ptr<TemporaryFile> m_file;
     size_t m_spilled = 0;
     size_t m_width = 1; // bytes a code in the file
 };
