@@ -7,6 +7,7 @@
 #include "base/engine/Digits.h"
 #include "base/engine/Error.h"
 #include "base/engine/Evaluator.h"
+#include "base/engine/Execute.h"
 #include "base/engine/Lexer.h"
 
 #include <algorithm>

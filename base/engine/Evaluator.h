@@ -14,11 +14,6 @@ namespace script {
 Result<Value> execute(
     const Program& program, Context& ctx, std::vector<Value>& stack, const Value* slot = nullptr);
 
-// The same run over `stack`, which has room for program.maxStack values and at least one, without
-// a Result to build: the value is left in stack[0]. What the run leaves in the stack stays there
-// until overwritten or cleared, so a caller that runs a program many times clears it once after.
-Status executeOn(const Program& program, Context& ctx, Value* stack, const Value* slot);
-
 // For a program that is the slot and an operator with a constant (%CHARCODE% Mod 256), the runs
 // for `slots` in turn, without the instruction loop, while the operator's quick form for whole
 // numbers gives each; returns how many it gave (0 for any other program). Such a run spends

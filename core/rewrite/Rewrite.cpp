@@ -253,13 +253,15 @@ public:
             if (joiner.empty())
                 break;
             if (!chain.joiner.empty() && joiner != chain.joiner) {
-                // The last call goes with the next chain, whose joiner follows it: there it goes
-                // too once the calls before it are literals.
-                chain.codes.resize(chain.items.back().firstCode);
-                chain.items.pop_back();
-                chain.languages = prior;
-                if (chain.items.size() == 1)
-                    chain.joiner = {};
+                // The last call goes with the next chain when a call follows its joiner: there it
+                // goes too once the calls before it are literals.
+                if (callAt(gap(before.end + joiner.size()).end, chain)) {
+                    chain.codes.resize(chain.items.back().firstCode);
+                    chain.items.pop_back();
+                    chain.languages = prior;
+                    if (chain.items.size() == 1)
+                        chain.joiner = {};
+                }
                 break;
             }
             const Gap after = gap(before.end + joiner.size());
@@ -374,6 +376,19 @@ private:
         if (joiner == "||")
             return bit(Language::Sql);
         return kEvery & ~bit(Language::Php);
+    }
+
+    // Whether a call starts at `i`; the chain is left as it was.
+    bool callAt(size_t i, ParsedChain& chain) const
+    {
+        const size_t codes = chain.codes.size();
+        const bool idiom = chain.idiom;
+        const bool found = item(i, chain);
+        if (found)
+            chain.items.pop_back();
+        chain.codes.resize(codes);
+        chain.idiom = idiom;
+        return found;
     }
 
     // One call at exactly `i`, appended to the chain; false when there is none.
@@ -986,13 +1001,29 @@ private:
         edits.add(begin, end, *literal, language);
     }
 
-    // Whether a literal for [begin, end) would run into a quote just outside it: '' before 'a'
-    // would open a triple-quoted string, "x" before "a" one string holding a quote.
+    // Whether a literal for [begin, end) would run into what stands just outside it: '' before
+    // 'a' would open a triple-quoted string, "x" before "a" one string holding a quote, @ or a
+    // name before a quote a here-string or a prefixed string (@"...", r'...').
     bool fuses(size_t begin, size_t end, std::string_view literal) const
     {
         const auto isQuote = [](char c) { return c == '\'' || c == '"' || c == '`'; };
-        return (begin > 0 && isQuote(m_text[begin - 1]) && m_text[begin - 1] == literal.front()) ||
-            (end < m_text.size() && isQuote(m_text[end]) && m_text[end] == literal.back());
+        if (begin > 0) {
+            const char before = m_text[begin - 1];
+            if ((isQuote(before) && before == literal.front()) || before == '@' ||
+                (isNameByte(before) && !isNumberEnd(begin)))
+                return true;
+        }
+        return end < m_text.size() && isQuote(m_text[end]) && m_text[end] == literal.back();
+    }
+
+    // Whether the name bytes before `at` are a number's (the code of a cast before it), which
+    // prefixes no string.
+    bool isNumberEnd(size_t at) const
+    {
+        size_t start = at;
+        while (start > 0 && isNameByte(m_text[start - 1]))
+            --start;
+        return isDigit(m_text[start]);
     }
 
     // Whether the host reads another language's literal as strings from its first character to
