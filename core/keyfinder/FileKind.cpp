@@ -265,6 +265,8 @@ void addLe32(Guess& guess, size_t at, uint32_t value)
 
 // Deflate input read to check a gzip stream: far more than a wrong key survives.
 constexpr size_t kInflatedCheck = 2048;
+// Less than this that inflates without error names a key only when the stream ends in view.
+constexpr size_t kLeastInflated = 512;
 
 // Inflates the start of a raw deflate stream, in pieces: a wrong key fails in the first.
 class Inflater {
@@ -300,14 +302,20 @@ public:
             do {
                 m_stream.next_out = m_out.data();
                 m_stream.avail_out = uInt(m_out.size());
-                status = inflate(&m_stream, Z_NO_FLUSH);
+                status = inflate(&m_stream, Z_BLOCK);
                 crc = crc32(crc, m_out.data(), uInt(m_out.size() - m_stream.avail_out));
+                // Real streams keep their first block for thousands of bytes; random bits
+                // end one soon, and the stored block after it checks only its length.
+                if (status == Z_OK && (m_stream.data_type & 128) && !(m_stream.data_type & 64) &&
+                    m_stream.total_in < kLeastInflated)
+                    return false;
             } while (status == Z_OK && m_stream.avail_in > 0);
             if (status == Z_BUF_ERROR)
                 status = Z_OK;
         }
+        // A short stretch of random bits inflates now and then: too little to believe.
         if (status == Z_OK)
-            return !toItsEnd;
+            return !toItsEnd && m_stream.total_in >= kLeastInflated;
         const size_t left = m_stream.avail_in + (b.size() - at);
         if (status != Z_STREAM_END || left != 8)
             return false;
