@@ -111,6 +111,11 @@ bool Decoding::open() const
         !(m_cancel && m_cancel->cancelled());
 }
 
+bool Decoding::direct() const
+{
+    return m_stream && !m_request.readCodes && m_decoder->mode() == Mode::Direct;
+}
+
 uint64_t Decoding::consumed() const { return m_stream ? m_stream->consumed() : 0; }
 
 SlowElements Decoding::slowElements() const

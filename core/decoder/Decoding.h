@@ -102,6 +102,8 @@ public:
     // False once more text would change nothing (the equation stopped it, it was cancelled, or it
     // could not start).
     bool open() const;
+    // Each element is its own number (no equation to run), and text comes out.
+    bool direct() const;
     // What came out so far and was not taken; a caller that streams writes it out and clears it.
     std::u16string& text() { return m_text; }
     // Code units of the text consumed: the progress to poll.

@@ -38,6 +38,10 @@ private:
     // Kept from one array to the next where it can restart: a script of many short arrays
     // otherwise spends most of its time making engines.
     std::unique_ptr<decoder::Decoding> m_decoding;
+    // The outcome of an array in direct mode whose every code stands for a character; false
+    // otherwise, `out` then to be replaced whole.
+    bool directText(const std::vector<int64_t>& codes, decoder::DecodeOutcome& out) const;
+
     static constexpr size_t kCodesAtOnce = 16384;
     std::u16string m_joined; // the codes being fed
 };
