@@ -3,59 +3,11 @@
 #include "core/extract/Spill.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace extract {
-
-std::unique_ptr<TemporaryFile> TemporaryFile::create()
-{
-    const char* folder = std::getenv("TMPDIR");
-    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/tessolin-XXXXXX";
-    const int fd = mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    unlink(path.c_str());
-    return std::unique_ptr<TemporaryFile>(new TemporaryFile(fd));
-}
-
-TemporaryFile::~TemporaryFile() { close(m_fd); }
-
-bool TemporaryFile::write(size_t offset, const void* data, size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = pwrite(m_fd, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += size_t(n);
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool TemporaryFile::read(size_t offset, void* data, size_t size) const
-{
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = pread(m_fd, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += size_t(n);
-        size -= size_t(n);
-    }
-    return true;
-}
 
 namespace {
 constexpr size_t kPage = 4096;
@@ -87,7 +39,7 @@ void ByteWindow::append(std::string_view bytes)
         return;
     }
     if ((m_end + bytes.size() > m_mapped && !map(m_end + bytes.size())) ||
-        !m_file->write(m_end, bytes.data(), bytes.size())) {
+        m_file->write(m_end, bytes.data(), bytes.size()) != 0) {
         toMemory(); // a full disk: memory is what is left
         m_bytes.append(bytes);
         return;
@@ -118,9 +70,9 @@ void ByteWindow::giveBack()
 
 bool ByteWindow::toFile()
 {
-    m_file = TemporaryFile::create();
+    m_file = common::TemporaryFile::create();
     if (!m_file || !map(std::max(m_bytes.size() * 4, size_t(1) << 30)) ||
-        !m_file->write(0, m_bytes.data(), m_bytes.size())) {
+        m_file->write(0, m_bytes.data(), m_bytes.size()) != 0) {
         if (m_map)
             munmap(m_map, m_mapped);
         m_map = nullptr;
@@ -218,7 +170,7 @@ bool CodeStore::allCharacters() const
 void CodeStore::spillTail()
 {
     if (!m_file) {
-        m_file = TemporaryFile::create();
+        m_file = common::TemporaryFile::create();
         if (!m_file) {
             m_spill = false; // held in memory, then
             return;
@@ -232,10 +184,10 @@ void CodeStore::spillTail()
     }
     bool written = false;
     if (m_width == 8) {
-        written = m_file->write(m_spilled * 8, m_tail.data(), m_tail.size() * 8);
+        written = m_file->write(m_spilled * 8, m_tail.data(), m_tail.size() * 8) == 0;
     } else {
         const std::vector<uint8_t> bytes(m_tail.begin(), m_tail.end());
-        written = m_file->write(m_spilled, bytes.data(), bytes.size());
+        written = m_file->write(m_spilled, bytes.data(), bytes.size()) == 0;
     }
     if (!written) {
         m_spill = false; // the disk is full: what is not written stays in memory
@@ -256,10 +208,10 @@ bool CodeStore::widen()
     for (size_t end = m_spilled; end > 0;) {
         const size_t begin = end > kInMemory ? end - kInMemory : 0;
         bytes.resize(end - begin);
-        if (!m_file->read(begin, bytes.data(), bytes.size()))
+        if (m_file->read(begin, bytes.data(), bytes.size()) != 0)
             return false;
         wide.assign(bytes.begin(), bytes.end());
-        if (!m_file->write(begin * 8, wide.data(), wide.size() * 8))
+        if (m_file->write(begin * 8, wide.data(), wide.size() * 8) != 0)
             return false;
         end = begin;
     }

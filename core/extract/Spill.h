@@ -2,6 +2,8 @@
 // spans and its codes.
 #pragma once
 
+#include "base/common/TemporaryFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,24 +13,6 @@
 #include <vector>
 
 namespace extract {
-
-// An unlinked file in $TMPDIR (else /tmp): nothing is left behind however the process ends.
-class TemporaryFile {
-public:
-    // Null when none can be made.
-    static std::unique_ptr<TemporaryFile> create();
-    ~TemporaryFile();
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int fd() const { return m_fd; }
-    bool write(size_t offset, const void* data, size_t size);
-    bool read(size_t offset, void* data, size_t size) const;
-
-private:
-    explicit TemporaryFile(int fd) : m_fd(fd) {}
-    int m_fd;
-};
 
 // Bytes appended at the end and dropped from the front, seen as one view. Past `inMemory` bytes
 // they move to a temporary file mapped in, whose pages giveBack() returns, so that memory stays
@@ -60,7 +44,7 @@ private:
 
     size_t m_inMemory;
     std::string m_bytes;
-    std::unique_ptr<TemporaryFile> m_file;
+    std::unique_ptr<common::TemporaryFile> m_file;
     char* m_map = nullptr;
     size_t m_mapped = 0;
     size_t m_start = 0; // of the view, in the file
@@ -107,7 +91,7 @@ private:
     bool m_spill;
     const std::function<void()>* m_onSpill;
     std::vector<int64_t> m_tail; // the codes after the m_spilled in the file
-    std::unique_ptr<TemporaryFile> m_file;
+    std::unique_ptr<common::TemporaryFile> m_file;
     size_t m_spilled = 0;
     size_t m_width = 1; // bytes a code in the file
 };
