@@ -283,6 +283,11 @@ Bind bindAfter(
         const std::optional<int> op = levelOf(language, text.substr(q, end - q));
         return op ? compare(*op, level, false, false) : Bind::Tighter;
     }
+    // Another operand (a string, or a cast that may become one) joins nothing: a call and its
+    // literal after the chain read the same.
+    if (c == '\'' || c == '"' || c == '`' || sameWord(text.substr(q, 6), "[char]") ||
+        sameWord(text.substr(q, 8), "[char[]]"))
+        return Bind::Looser;
     if (c == ')' || c == ']' || c == '}' || c == ';' || startsComment(text, q, language))
         return Bind::Looser;
     if (c == ',') {
