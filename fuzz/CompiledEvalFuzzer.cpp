@@ -208,12 +208,12 @@ void checkDecoder(std::u16string_view equation, const std::vector<std::u16string
     decoder::DecodeRequest request;
     request.equation = equation;
     request.separator = u"\1";
-    if (decoder::Decoding::run(request, joined, script::defaultEngineFactory()).text != text)
-        differ("the stream's text", joined);
-    // And as UTF-8, by the wide scan and the portable one.
+    // By the wide scan and the portable one, over the text and as UTF-8.
     const std::string bytes = codepage::toUtf8(joined);
     for (decoder::ScanPath path : {decoder::ScanPath::Widest, decoder::ScanPath::Portable}) {
         request.scan = path;
+        if (decoder::Decoding::run(request, joined, script::defaultEngineFactory()).text != text)
+            differ("the stream's text", joined);
         decoder::Decoding decoding(request, script::defaultEngineFactory());
         decoding.feedUtf8(std::string_view(bytes).substr(0, bytes.size() / 2));
         decoding.feedUtf8(std::string_view(bytes).substr(bytes.size() / 2));

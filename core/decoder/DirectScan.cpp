@@ -112,22 +112,77 @@ TESSOLIN_WIDE __m256i notOwnCharacter(__m256i codes)
 struct WideRun {
     size_t end = 0; // after the separator of the last element taken
     size_t elements = 0;
-    size_t written = 0;   // characters
-    bool stopped = false; // before an element of another shape, or at maxElements
+    size_t written = 0; // characters
+    // Before an element of another shape or without a character, or at maxElements.
+    bool stopped = false;
+};
+
+// The lowest `keep` bits of `mask` that are set.
+TESSOLIN_WIDE uint32_t lowest(uint32_t mask, size_t keep)
+{
+    for (size_t count = size_t(__builtin_popcount(mask)); count > keep; --count)
+        mask &= ~(uint32_t(1) << (31 - __builtin_clz(mask)));
+    return mask;
+}
+
+// Direct mode's characters: a code is its own character but for the code page's and those past
+// 255, which are dropped; an element is an optional space and digits.
+struct DirectCharacters {
+    bool unicode = false;
+    static constexpr bool kSpaces = true;
+
+    // Turns the values packed at [from, o) into characters in place, moving `o`; returns how many
+    // of the `taken` elements the block keeps (here all).
+    TESSOLIN_WIDE size_t operator()(
+        char16_t* from, char16_t*& o, __m256i lo, __m256i hi, uint32_t taken) const
+    {
+        const uint32_t foreign =
+            bits(_mm256_packs_epi16(notOwnCharacter(lo), notOwnCharacter(hi))) & taken;
+        if (foreign != 0 && !unicode) [[unlikely]] {
+            char16_t* w = from;
+            for (const char16_t* r = from; r < o; ++r) {
+                if (*r < 256)
+                    *w++ = kCharacters.characters[*r];
+            }
+            o = w;
+        }
+        return size_t(__builtin_popcount(taken));
+    }
+};
+
+// An equation's characters by value, from the decoder's table; an element without one ends the
+// scan before it. Elements are digits alone.
+struct TabledCharacters {
+    const uint32_t* characters = nullptr;
+    static constexpr bool kSpaces = false;
+
+    TESSOLIN_WIDE size_t operator()(char16_t* from, char16_t*& o, __m256i, __m256i, uint32_t) const
+    {
+        for (char16_t* r = from; r < o; ++r) {
+            const uint32_t entry = characters[*r];
+            if (entry == 0) {
+                o = r;
+                break;
+            }
+            *r = char16_t(entry);
+        }
+        return size_t(o - from);
+    }
 };
 
 // Fixed blocks of 32 units, each read with the four units before it: a unit's class and those of
 // the four before it give every rule at once, and the digits before a separator give its element's
 // value, with no chain from one element to the next. `out` has room for the elements and 32 more.
-template <typename Unit, size_t Length>
+// `map` turns the values into characters and may end the scan before an element.
+template <typename Unit, size_t Length, typename Map>
 [[gnu::target("avx2,bmi,popcnt")]] WideRun wideBlocks(const Unit* data, size_t n, size_t pos,
-    const WideSeparator& separator, char16_t* out, size_t maxElements)
+    const WideSeparator& separator, char16_t* out, size_t maxElements, const Map& map)
 {
     const __m256i first = _mm256_set1_epi8(separator.first);
     const __m256i second = _mm256_set1_epi8(separator.second);
     const __m256i space = _mm256_set1_epi8(' ');
     // With a space for separator, no element holds one.
-    const uint32_t padding = separator.first == ' ' ? 0 : ~uint32_t(0);
+    const uint32_t padding = !Map::kSpaces || separator.first == ' ' ? 0 : ~uint32_t(0);
     const __m256i weights = _mm256_set1_epi16(int16_t(100 << 8 | 1));
     WideRun run;
     run.end = pos;
@@ -163,8 +218,7 @@ template <typename Unit, size_t Length>
         const size_t count = size_t(__builtin_popcount(take));
         bool stop = bad != 0;
         if (count >= maxElements - run.elements) {
-            for (size_t keep = maxElements - run.elements; keep < count; ++keep)
-                take &= ~(uint32_t(1) << (31 - __builtin_clz(take)));
+            take = lowest(take, maxElements - run.elements);
             stop = true;
         }
         // The value before each separator: up to four digits, the run cut by any other unit.
@@ -174,20 +228,15 @@ template <typename Unit, size_t Length>
         // Lanes 0-7 and 16-23, then 8-15 and 24-31.
         const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(low, high), weights);
         const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(low, high), weights);
-        const uint32_t foreign =
-            bits(_mm256_packs_epi16(notOwnCharacter(lo), notOwnCharacter(hi))) & take;
         char16_t* const from = o;
         o = packLanes(o, _mm256_castsi256_si128(lo), take & 0xFF);
         o = packLanes(o, _mm256_castsi256_si128(hi), (take >> 8) & 0xFF);
         o = packLanes(o, _mm256_extracti128_si256(lo, 1), (take >> 16) & 0xFF);
         o = packLanes(o, _mm256_extracti128_si256(hi, 1), take >> 24);
-        if (foreign != 0 && !separator.unicode) [[unlikely]] {
-            char16_t* w = from;
-            for (const char16_t* r = from; r < o; ++r) {
-                if (*r < 256)
-                    *w++ = kCharacters.characters[*r];
-            }
-            o = w;
+        const size_t kept = map(from, o, lo, hi, take);
+        if (kept < size_t(__builtin_popcount(take))) [[unlikely]] {
+            take = lowest(take, kept);
+            stop = true;
         }
         run.elements += size_t(__builtin_popcount(take));
         if (take != 0)
@@ -216,9 +265,9 @@ bool hasAvx2()
 // Slices of the text at a time, so that the room made in `out` stays small and in cache.
 constexpr size_t kWideSlice = size_t(1) << 14;
 
-template <typename Unit>
+template <typename Unit, typename Map>
 size_t scanWideIn(std::basic_string_view<Unit> text, size_t pos, const WideSeparator& separator,
-    std::u16string& out, size_t maxElements, size_t& elements)
+    std::u16string& out, size_t maxElements, size_t& elements, const Map& map)
 {
     elements = 0;
     const size_t m = separator.length;
@@ -228,7 +277,8 @@ size_t scanWideIn(std::basic_string_view<Unit> text, size_t pos, const WideSepar
         return pos;
     // Most elements of other shapes are told by their first unit, without a block's work.
     const auto first = text[pos];
-    if (!(first >= '0' && first <= '9') && !(first == ' ' && separator.first != ' '))
+    if (!(first >= '0' && first <= '9') &&
+        !(Map::kSpaces && first == ' ' && separator.first != ' '))
         return pos;
     for (;;) {
         const size_t limit = std::min(n, pos + kWideSlice);
@@ -236,9 +286,9 @@ size_t scanWideIn(std::basic_string_view<Unit> text, size_t pos, const WideSepar
         const size_t old = out.size();
         out.resize(old + room);
         const WideRun run = m == 1 ? wideBlocks<Unit, 1>(text.data(), limit, pos, separator,
-                                         out.data() + old, maxElements - elements)
+                                         out.data() + old, maxElements - elements, map)
                                    : wideBlocks<Unit, 2>(text.data(), limit, pos, separator,
-                                         out.data() + old, maxElements - elements);
+                                         out.data() + old, maxElements - elements, map);
         out.resize(old + run.written);
         elements += run.elements;
         if (run.stopped || run.end == pos || elements == maxElements || limit == n)
@@ -266,13 +316,29 @@ std::optional<WideSeparator> wideSeparator(std::u16string_view separator)
 size_t scanWide(std::u16string_view text, size_t pos, const WideSeparator& separator,
     std::u16string& out, size_t maxElements, size_t& elements)
 {
-    return scanWideIn(text, pos, separator, out, maxElements, elements);
+    return scanWideIn(
+        text, pos, separator, out, maxElements, elements, DirectCharacters{separator.unicode});
 }
 
 size_t scanWide(std::string_view bytes, size_t pos, const WideSeparator& separator,
     std::u16string& out, size_t maxElements, size_t& elements)
 {
-    return scanWideIn(bytes, pos, separator, out, maxElements, elements);
+    return scanWideIn(
+        bytes, pos, separator, out, maxElements, elements, DirectCharacters{separator.unicode});
+}
+
+size_t scanTabledWide(std::u16string_view text, size_t pos, const WideSeparator& separator,
+    const uint32_t* characters, std::u16string& out, size_t maxElements, size_t& elements)
+{
+    return scanWideIn(
+        text, pos, separator, out, maxElements, elements, TabledCharacters{characters});
+}
+
+size_t scanTabledWide(std::string_view bytes, size_t pos, const WideSeparator& separator,
+    const uint32_t* characters, std::u16string& out, size_t maxElements, size_t& elements)
+{
+    return scanWideIn(
+        bytes, pos, separator, out, maxElements, elements, TabledCharacters{characters});
 }
 
 #else
@@ -288,6 +354,20 @@ size_t scanWide(std::u16string_view, size_t pos, const WideSeparator&, std::u16s
 
 size_t scanWide(
     std::string_view, size_t pos, const WideSeparator&, std::u16string&, size_t, size_t& elements)
+{
+    elements = 0;
+    return pos;
+}
+
+size_t scanTabledWide(std::u16string_view, size_t pos, const WideSeparator&, const uint32_t*,
+    std::u16string&, size_t, size_t& elements)
+{
+    elements = 0;
+    return pos;
+}
+
+size_t scanTabledWide(std::string_view, size_t pos, const WideSeparator&, const uint32_t*,
+    std::u16string&, size_t, size_t& elements)
 {
     elements = 0;
     return pos;

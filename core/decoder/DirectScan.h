@@ -57,4 +57,11 @@ inline constexpr size_t kTabledCodes = 10000;
 size_t scanTabled(std::u16string_view text, size_t pos, char16_t separator,
     const uint32_t* characters, std::u16string& out, size_t maxElements, size_t& elements);
 
+// scanWide for an equation's elements of one to four digits alone, each appending
+// `characters[value]` (0 there: the scan stops before that element), as scanTabled does.
+size_t scanTabledWide(std::u16string_view text, size_t pos, const WideSeparator& separator,
+    const uint32_t* characters, std::u16string& out, size_t maxElements, size_t& elements);
+size_t scanTabledWide(std::string_view bytes, size_t pos, const WideSeparator& separator,
+    const uint32_t* characters, std::u16string& out, size_t maxElements, size_t& elements);
+
 } // namespace decoder

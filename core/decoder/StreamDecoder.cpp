@@ -123,7 +123,10 @@ StreamDecoder::StreamDecoder(
         m_wide = wideSeparator(m_separator);
     if (m_wide)
         m_wide->unicode = m_decoder.codeRange() == CodeRange::Unicode;
-    m_wideBytes = m_wide.has_value();
+    if (m_options.scan == ScanPath::Widest && m_decoder.mode() == Mode::Evaluate &&
+        !m_options.codes && m_options.maxElementLength >= kTabledDigits && m_separator.size() == 1)
+        m_tabledWide = wideSeparator(m_separator);
+    m_wideBytes = m_wide.has_value() || m_tabledWide.has_value();
     // The decoder may have decoded other texts before (Decoding::restart).
     m_lastEvaluations = m_decoder.evaluations();
     m_budgetsSeen = m_decoder.budgetsSpent();
@@ -146,7 +149,8 @@ void StreamDecoder::feedUtf8(std::string_view bytes, std::u16string& out)
 {
     if (!open() || bytes.empty())
         return;
-    if (m_wideBytes)
+    // An equation's elements are taken as bytes only once its table serves some.
+    if (m_wideBytes && (m_wide || m_decoder.tabledCharacters()))
         feedBytes(bytes, out);
     else
         feedOrdinary(bytes, out);
@@ -164,13 +168,18 @@ void StreamDecoder::feedOrdinary(std::string_view bytes, std::u16string& out)
 // is ASCII and so never inside a character of more bytes.
 void StreamDecoder::feedBytes(std::string_view bytes, std::u16string& out)
 {
-    const char units[2] = {m_wide->first, m_wide->second};
-    const std::string_view separator(units, m_wide->length);
+    const WideSeparator& wide = m_wide ? *m_wide : *m_tabledWide;
+    const char units[2] = {wide.first, wide.second};
+    const std::string_view separator(units, wide.length);
     size_t at = 0;
     while (at < bytes.size() && open()) {
         if (m_pending.empty() && m_droppedLength == 0 && m_utf8.idle()) {
             size_t redoTo = 0;
-            const size_t end = bulkDirect(bytes, at, at, out, redoTo);
+            size_t end = at;
+            if (m_wide)
+                end = bulkDirect(bytes, at, at, out, redoTo);
+            else if (m_decoder.tabledCharacters())
+                end = bulkTabled(bytes, at, at, out);
             m_consumed += end - at;
             if (m_cancelled)
                 return;
@@ -397,7 +406,7 @@ void StreamDecoder::consumeIn(std::u16string_view text, bool last, std::u16strin
             searchFrom = std::max(searchFrom, start);
         } else if (dropped == 0) {
             if (tabled && m_decoder.tabledCharacters() && m_tabledBackoff.due())
-                start = bulkTabled(text, start, out);
+                start = bulkTabled(text, start, 0, out);
             // Where the table has no character for an element, it may still be evaluated in bulk.
             if (each && !m_cancelled && m_eachBackoff.due())
                 start = bulkEach(text, start, out);
@@ -519,29 +528,48 @@ size_t StreamDecoder::bulkDirect(std::basic_string_view<Unit> text, size_t start
 }
 
 // Evaluation's fast path: from `start` on, the elements the decoder would answer from its table
-// with a character; returns where the scan stopped, before the first other element.
-size_t StreamDecoder::bulkTabled(std::u16string_view text, size_t start, std::u16string& out)
+// with a character; returns where the scan stopped, before the first other element (`origin` is
+// where m_consumed counts to).
+template <typename Unit>
+size_t StreamDecoder::bulkTabled(
+    std::basic_string_view<Unit> text, size_t start, size_t origin, std::u16string& out)
 {
     const uint32_t* characters = m_decoder.tabledCharacters();
+    bool tookAny = false;
     for (;;) {
-        const size_t batch = m_reportsProgress ? m_untilProgress : SIZE_MAX;
+        size_t batch = m_reportsProgress ? m_untilProgress : SIZE_MAX;
         size_t scanned = 0;
-        start = scanTabled(text, start, m_separator.front(), characters, out, batch, scanned);
-        if (scanned == 0) {
-            m_tabledBackoff.missed();
-            return start;
+        size_t end = start;
+        if (m_tabledWide)
+            end = scanTabledWide(text, start, *m_tabledWide, characters, out, batch, scanned);
+        if constexpr (sizeof(Unit) == 2) {
+            if (scanned == 0) {
+                // The wide scan starts only after a separator: a few elements the portable way
+                // take it there.
+                if (m_tabledWide)
+                    batch = std::min(batch, kNarrowLead);
+                end = scanTabled(text, start, m_separator.front(), characters, out, batch, scanned);
+            }
         }
-        m_tabledBackoff.took();
+        if (scanned == 0)
+            break;
+        tookAny = true;
+        start = end;
         m_summary.separatorFound = true;
         m_summary.elements += scanned;
-        if (!m_reportsProgress)
-            return start;
-        m_untilProgress -= scanned;
-        if (m_untilProgress == 0 && !report(start))
-            return start;
+        if (m_reportsProgress) {
+            m_untilProgress -= scanned;
+            if (m_untilProgress == 0 && !report(start - origin))
+                break;
+        }
         if (scanned < batch)
-            return start;
+            break;
     }
+    if (tookAny)
+        m_tabledBackoff.took();
+    else
+        m_tabledBackoff.missed();
+    return start;
 }
 
 // Evaluation's other fast path: from `start` on, elements of one to Decoder::kEachDigits digits

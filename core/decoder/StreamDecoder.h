@@ -174,7 +174,9 @@ private:
     template <typename Unit>
     size_t bulkDirect(std::basic_string_view<Unit> text, size_t start, size_t origin,
         std::u16string& out, size_t& redoTo);
-    size_t bulkTabled(std::u16string_view text, size_t start, std::u16string& out);
+    template <typename Unit>
+    size_t bulkTabled(
+        std::basic_string_view<Unit> text, size_t start, size_t origin, std::u16string& out);
     size_t bulkEach(std::u16string_view text, size_t start, std::u16string& out);
     template <Mode M, bool Codes = false>
     void handleElement(std::u16string_view element, size_t length, std::u16string& out);
@@ -191,7 +193,8 @@ private:
     SeparatorSearch m_search;
     StreamOptions m_options;
     std::optional<WideSeparator> m_wide;
-    bool m_wideBytes = false; // UTF-8 scanned as bytes, not converted first
+    bool m_wideBytes = false;                  // UTF-8 scanned as bytes, not converted first
+    std::optional<WideSeparator> m_tabledWide; // evaluation's table served by the wide scan
     codepage::Utf8Decoder m_utf8;
     std::u16string m_pending; // the element in progress (and maybe part of a separator)
     uint64_t m_consumed = 0;  // code units of the text before m_pending

@@ -1,4 +1,5 @@
 // Elements that bind the equation compiled once decode exactly as substituted ones do.
+#include "base/codepage/Utf8.h"
 #include "core/decoder/Decoder.h"
 #include "core/decoder/Decoding.h"
 #include "core/decoder/Splitter.h"
@@ -106,11 +107,6 @@ void expectStreamAgreesWithSubstitution(const std::vector<std::u16string_view>& 
         request.separator = u",";
         request.range = range;
         request.keepSkipped = size_t(round % 2);
-        // With a cancel token the stream also reports its progress as it goes.
-        const decoder::CancelToken cancel;
-        const decoder::DecodeOutcome bulk = decoder::Decoding::run(
-            request, text, script::defaultEngineFactory(), round % 4 == 1 ? &cancel : nullptr);
-
         auto engine = decoder::createEngine(script::defaultEngineFactory());
         ASSERT_TRUE(engine.ok());
         Decoder one(decoder::upperCase(equation), std::move(engine).value(), u'.',
@@ -135,17 +131,36 @@ void expectStreamAgreesWithSubstitution(const std::vector<std::u16string_view>& 
                 firstSkippedIndex = index - 1;
             }
         }
-        const std::string context = "round " + std::to_string(round);
-        ASSERT_EQ(bulk.text, want) << context;
-        EXPECT_EQ(bulk.summary.elements, index) << context;
-        EXPECT_EQ(bulk.summary.skipped, skipped) << context;
-        EXPECT_EQ(bulk.summary.empty, empty) << context;
-        if (request.keepSkipped != 0 && firstSkipped) {
-            ASSERT_EQ(bulk.summary.firstSkipped.size(), 1u) << context;
-            EXPECT_EQ(bulk.summary.firstSkipped[0].index, firstSkippedIndex) << context;
-            EXPECT_EQ(bulk.summary.firstSkipped[0].status, firstSkipped->status) << context;
-            EXPECT_EQ(bulk.summary.firstSkipped[0].errorNumber, firstSkipped->errorNumber)
-                << context;
+        // The wide scan and the portable one, over the text and over its UTF-8; with a cancel
+        // token the stream also reports its progress as it goes.
+        const decoder::CancelToken cancel;
+        const decoder::CancelToken* const token = round % 4 == 1 ? &cancel : nullptr;
+        const std::string bytes = codepage::toUtf8(text);
+        for (const decoder::ScanPath path :
+            {decoder::ScanPath::Widest, decoder::ScanPath::Portable}) {
+            request.scan = path;
+            decoder::Decoding fed(request, script::defaultEngineFactory(), token);
+            const size_t half = random() % (bytes.size() + 1);
+            fed.feedUtf8(std::string_view(bytes).substr(0, half));
+            fed.feedUtf8(std::string_view(bytes).substr(half));
+            const decoder::DecodeOutcome outcomes[] = {
+                decoder::Decoding::run(request, text, script::defaultEngineFactory(), token),
+                fed.finish()};
+            for (const decoder::DecodeOutcome& bulk : outcomes) {
+                const std::string context = "round " + std::to_string(round) + ", path " +
+                    std::to_string(int(path)) + (&bulk == outcomes ? ", text" : ", UTF-8");
+                ASSERT_EQ(bulk.text, want) << context;
+                EXPECT_EQ(bulk.summary.elements, index) << context;
+                EXPECT_EQ(bulk.summary.skipped, skipped) << context;
+                EXPECT_EQ(bulk.summary.empty, empty) << context;
+                if (request.keepSkipped != 0 && firstSkipped) {
+                    ASSERT_EQ(bulk.summary.firstSkipped.size(), 1u) << context;
+                    EXPECT_EQ(bulk.summary.firstSkipped[0].index, firstSkippedIndex) << context;
+                    EXPECT_EQ(bulk.summary.firstSkipped[0].status, firstSkipped->status) << context;
+                    EXPECT_EQ(bulk.summary.firstSkipped[0].errorNumber, firstSkipped->errorNumber)
+                        << context;
+                }
+            }
         }
     }
 }
