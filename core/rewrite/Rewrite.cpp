@@ -990,7 +990,7 @@ private:
             return;
         if (inside) {
             literal = escapeFor(*inside, *literal);
-            if (!literal)
+            if (!literal || closesHereString(*inside, begin, end, *literal))
                 return;
         } else if ((m_comment && !m_comment->close.empty() &&
                        literal->find(m_comment->close) != std::string::npos) ||
@@ -1014,6 +1014,23 @@ private:
                 return true;
         }
         return end < m_text.size() && isQuote(m_text[end]) && m_text[end] == literal.back();
+    }
+
+    // Whether a literal in a PowerShell here-string would make its closer with the bytes beside
+    // it; nothing escapes there.
+    bool closesHereString(
+        const HostString& string, size_t begin, size_t end, std::string_view literal) const
+    {
+        if (string.quote != '@')
+            return false;
+        const std::string_view close = string.escape == Escape::Verbatim ? "'@" : "\"@";
+        std::string around;
+        if (begin > 0)
+            around += m_text[begin - 1];
+        around += literal;
+        if (end < m_text.size())
+            around += m_text[end];
+        return around.find(close) != std::string::npos;
     }
 
     // Whether the name bytes before `at` are a number's (the code of a cast before it), which
