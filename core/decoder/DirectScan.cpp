@@ -262,8 +262,10 @@ bool hasAvx2()
     return has;
 }
 
-// Slices of the text at a time, so that the room made in `out` stays small and in cache.
+// Slices of the text at a time, so that the room made in `out` stays small and in cache; the first
+// smaller, since a scan that stops soon should not have made room for many.
 constexpr size_t kWideSlice = size_t(1) << 14;
+constexpr size_t kFirstWideSlice = size_t(1) << 9;
 
 template <typename Unit, typename Map>
 size_t scanWideIn(std::basic_string_view<Unit> text, size_t pos, const WideSeparator& separator,
@@ -280,8 +282,8 @@ size_t scanWideIn(std::basic_string_view<Unit> text, size_t pos, const WideSepar
     if (!(first >= '0' && first <= '9') &&
         !(Map::kSpaces && first == ' ' && separator.first != ' '))
         return pos;
-    for (;;) {
-        const size_t limit = std::min(n, pos + kWideSlice);
+    for (size_t slice = kFirstWideSlice;; slice = kWideSlice) {
+        const size_t limit = std::min(n, pos + slice);
         const size_t room = std::min(maxElements - elements, (limit - pos) / 2 + 1) + 32;
         const size_t old = out.size();
         out.resize(old + room);

@@ -579,6 +579,17 @@ size_t StreamDecoder::bulkTabled(
 size_t StreamDecoder::bulkEach(std::u16string_view text, size_t start, std::u16string& out)
 {
     const char16_t separator = m_separator.front();
+    // A short array read with a tabled equation comes here once per array and is done at its
+    // first element: settle that before the batch's room is made, which would cost more.
+    {
+        size_t end = 0;
+        uint32_t value;
+        if (findSeparators(text, start, separator, &end, 1) == 0 ||
+            !plainDigits(text, start, end - start, value) || m_decoder.tablesValue(value)) {
+            m_eachBackoff.missed();
+            return start;
+        }
+    }
     script::Value literals[kEachBatch];
     size_t ends[kEachBatch];
     ElementOutcome outcomes[kEachBatch];
