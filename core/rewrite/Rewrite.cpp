@@ -824,7 +824,9 @@ private:
     {
         constexpr size_t kChunk = size_t(1) << 20;
         size_t done = 0;
-        extract::ArrayStream stream;
+        // Told to spill, the recogniser keeps a long expression's input and codes out of memory:
+        // the text is held here already, and the codes are read again from it.
+        extract::ArrayStream stream(extract::ArrayStream::Spill::Yes);
         std::vector<extract::CodeArray> arrays;
         ParsedChain chain;
         for (size_t at = 0;; at += kChunk) {
