@@ -521,6 +521,16 @@ public:
     // much, lets it go on.
     bool resuming() const { return m_resume.what != Resume::What::None; }
 
+    // A short array's code vector handed back once it is used, for a later array to fill: a
+    // million tiny arrays then cost no allocation each. Bounded: as many as one chunk of input makes.
+    void recycle(std::vector<int64_t>&& codes)
+    {
+        if (codes.capacity() == 0 || codes.capacity() > kSpareCodes || m_spare.size() >= kSpares)
+            return;
+        codes.clear();
+        m_spare.push_back(std::move(codes));
+    }
+
 private:
     uint32_t at(size_t i) const
     {
@@ -743,7 +753,7 @@ private:
     std::optional<size_t> namedArray(size_t i, const Named& named)
     {
         const Pattern& pattern = *named.pattern;
-        Codes codes(m_spill, &m_giveBack);
+        Codes codes = freshCodes();
         std::vector<Span> items;
         size_t itemCount = 0; // what `items` would hold: a spilling stream keeps none
         Language language = pattern.language;
@@ -1047,7 +1057,7 @@ private:
     // repeat count) is passed over whole when it holds only numbers, so its numbers stay unread.
     size_t bracketed(size_t i, uint32_t close, bool isList)
     {
-        Codes codes(m_spill, &m_giveBack);
+        Codes codes = freshCodes();
         if (!list(i, close, codes))
             return i + 1;
         if (isList && enough(codes, kLiteral))
@@ -1059,7 +1069,7 @@ private:
     {
         if (deepRunAt(skipSpace(i + 1)))
             return pastDeepRun(i);
-        Codes codes(m_spill, &m_giveBack);
+        Codes codes = freshCodes();
         if (!list(i, ')', codes))
             return i + 1;
         if (enough(codes, kBare))
@@ -1145,7 +1155,7 @@ private:
     // Numbers with commas between them (or only spaces, between hex codes), no brackets around.
     size_t bareList(size_t i)
     {
-        Codes codes(m_spill, &m_giveBack);
+        Codes codes = freshCodes();
         bool lastHex = false;
         const size_t begin = i;
         if (resumes(Resume::What::BareList, i)) {
@@ -1369,6 +1379,18 @@ private:
         return inner;
     }
 
+    Codes freshCodes()
+    {
+        Codes codes(m_spill, &m_giveBack);
+        if (!m_spare.empty()) {
+            codes.codes.inMemory() = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        return codes;
+    }
+
+    static constexpr size_t kSpareCodes = 64, kSpares = size_t(1) << 16;
+    std::vector<std::vector<int64_t>> m_spare;
     View m_text;
     size_t m_base = 0;
     bool m_spill = false;
@@ -1487,6 +1509,11 @@ void ArrayStream::feed(std::string_view bytes, std::vector<CodeArray>& found)
 }
 
 void ArrayStream::finish(std::vector<CodeArray>& found) { m_state->advance(true, found); }
+
+void ArrayStream::recycle(std::vector<int64_t>&& codes)
+{
+    m_state->scanner.recycle(std::move(codes));
+}
 
 size_t ArrayStream::heldBytes() const { return m_state->window.heldBytes(); }
 

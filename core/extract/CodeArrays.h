@@ -76,6 +76,8 @@ public:
     void feed(std::string_view bytes, std::vector<CodeArray>& found);
     // The input has ended: appends the arrays still open.
     void finish(std::vector<CodeArray>& found);
+    // Optional: an array's codes handed back once used, so that the next arrays reuse the room.
+    void recycle(std::vector<int64_t>&& codes);
 
     size_t heldBytes() const; // of the input, in memory, now
 

@@ -222,29 +222,31 @@ private:
         std::chrono::steady_clock::time_point slowSince;
         InputResult result = InputResult::Done;
         int jsonFailure = 0; // of keeping a long array's text
+        // Made once: a sink made for each of a million tiny arrays is an allocation each.
+        const ArrayDecoder::TextSink sink = streamsText
+            ? ArrayDecoder::TextSink([&](std::u16string& text) {
+                  if (m_arguments.json) {
+                      if (!longJson)
+                          longJson.emplace(m_arguments.unicode);
+                      jsonFailure = longJson->add(text);
+                      text.clear();
+                      return jsonFailure == 0;
+                  }
+                  if (!named && m_arguments.withFilename)
+                      m_output.putBytes(inputName(input) + '\t');
+                  named = true;
+                  const bool written = m_output.put(text);
+                  text.clear();
+                  return written;
+              })
+            : ArrayDecoder::TextSink();
         // Each array is decoded and written as soon as it is found, so that only the window of
         // the recogniser is held, however long the input.
         const auto deliver = [&]() {
             for (extract::CodeArray& array : arrays) {
                 named = false;
                 longJson.reset();
-                ExtractedRecord record = arrayDecoder.record(std::move(array),
-                    streamsText ? ArrayDecoder::TextSink([&](std::u16string& text) {
-                        if (m_arguments.json) {
-                            if (!longJson)
-                                longJson.emplace(m_arguments.unicode);
-                            jsonFailure = longJson->add(text);
-                            text.clear();
-                            return jsonFailure == 0;
-                        }
-                        if (!named && m_arguments.withFilename)
-                            m_output.putBytes(inputName(input) + '\t');
-                        named = true;
-                        const bool written = m_output.put(text);
-                        text.clear();
-                        return written;
-                    })
-                                : ArrayDecoder::TextSink());
+                ExtractedRecord record = arrayDecoder.record(std::move(array), sink);
                 if (record.decoded.end == decoder::DecodeEnd::NoToken) {
                     result = InputResult::Stopped;
                 } else if (record.decoded.end != decoder::DecodeEnd::Done) {
@@ -274,6 +276,7 @@ private:
                     } else if (!deliverRecord(input, record, ++count, all, named))
                         result = InputResult::Failed;
                 }
+                stream.recycle(std::move(record.array.codes));
                 if (result != InputResult::Done)
                     return false;
             }
