@@ -93,6 +93,7 @@ constexpr size_t kLookBehind = 1024; // a rule looks back at most this far over 
 constexpr size_t kMaxWord = 256;     // a longer word is no name; it is passed over in parts
 constexpr size_t kMaxDigits = 256;   // a longer literal is no code
 constexpr size_t kMaxGap = 65536;    // more spacing than this between two parts ends an expression
+constexpr size_t kMaxItem = size_t(1) << 20; // a longer expression is no code: it is not held
 
 enum : uint8_t {
     kWord = 1,
@@ -1255,7 +1256,7 @@ private:
             if (op != '+' && op != '-')
                 return left;
             const Number right = term(skipSpace(j + 1), depth);
-            if (!right)
+            if (!right || right.end() - i > kMaxItem)
                 return {};
             int64_t value = 0;
             if (op == '+' ? __builtin_add_overflow(left.value, right.value, &value)
@@ -1274,7 +1275,7 @@ private:
             if (at(j) != '*' || at(j + 1) == '*') // ** is a power
                 return left;
             const Number right = unary(skipSpace(j + 1), depth);
-            if (!right)
+            if (!right || right.end() - i > kMaxItem)
                 return {};
             int64_t value = 0;
             if (__builtin_mul_overflow(left.value, right.value, &value))

@@ -403,6 +403,26 @@ TEST(CodeArrays, StreamHoldsAWindow)
         most = std::max(most, parentheses.heldBytes());
     }
     EXPECT_LT(most, size_t(1) << 20);
+
+    // Nor is one code's expression of megabytes: it is no code, and it is not held.
+    for (const char* op : {"+", "*"}) {
+        extract::ArrayStream sum;
+        std::vector<extract::CodeArray> none;
+        std::string terms;
+        for (int i = 0; i < 32768; ++i)
+            terms += std::string("1") + op;
+        most = 0;
+        sum.feed("x = Chr(", none);
+        for (int i = 0; i < 64; ++i) {
+            sum.feed(terms, none);
+            most = std::max(most, sum.heldBytes());
+        }
+        sum.feed("1) & Chr(72)", none);
+        sum.finish(none);
+        EXPECT_LT(most, size_t(4) << 20) << op;
+        ASSERT_EQ(none.size(), 1u) << op;
+        EXPECT_EQ(none[0].codes, std::vector<int64_t>{72}) << op;
+    }
 }
 
 // Told to spill, a stream holds an expression of millions of codes in temporary files: the same
