@@ -253,9 +253,11 @@ public:
             if (joiner.empty())
                 break;
             if (!chain.joiner.empty() && joiner != chain.joiner) {
-                // The last call goes with the next chain when a call follows its joiner: there it
-                // goes too once the calls before it are literals.
-                if (callAt(gap(before.end + joiner.size()).end, chain)) {
+                // The last call goes with the next chain when a call follows its joiner (or a
+                // literal, which may have been one): there it goes too once the calls before it
+                // are literals.
+                const size_t next = gap(before.end + joiner.size()).end;
+                if (callAt(next, chain) || at(next) == '\'' || at(next) == '"') {
                     chain.codes.resize(chain.items.back().firstCode);
                     chain.items.pop_back();
                     chain.languages = prior;
