@@ -1256,7 +1256,9 @@ private:
             if (op != '+' && op != '-')
                 return left;
             const Number right = term(skipSpace(j + 1), depth);
-            if (!right || right.end() - i > kMaxItem)
+            if (!right)
+                return {};
+            if (right.end() - i > kMaxItem) [[unlikely]]
                 return {};
             int64_t value = 0;
             if (op == '+' ? __builtin_add_overflow(left.value, right.value, &value)
@@ -1275,7 +1277,9 @@ private:
             if (at(j) != '*' || at(j + 1) == '*') // ** is a power
                 return left;
             const Number right = unary(skipSpace(j + 1), depth);
-            if (!right || right.end() - i > kMaxItem)
+            if (!right)
+                return {};
+            if (right.end() - i > kMaxItem) [[unlikely]]
                 return {};
             int64_t value = 0;
             if (__builtin_mul_overflow(left.value, right.value, &value))
