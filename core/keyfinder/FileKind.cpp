@@ -1,6 +1,8 @@
 // File kinds: each one's signature and the header fields that must make sense, one table.
 #include "core/keyfinder/FileKind.h"
 
+#include "core/keyfinder/DeflateKey.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -344,16 +346,15 @@ void gzipGuesses(size_t n, std::vector<Guess>& out)
         guess.push_back({8, uint8_t(xfl)});
         guess.push_back({9, 3});
         // When the whole file is here, its trailer's size of the text is under 64 KiB, or
-        // under 16 MiB.
-        if (n >= 64) {
-            for (const size_t zeros : {2u, 1u}) {
-                Guess whole = guess;
-                for (size_t z = 1; z <= zeros; ++z)
-                    whole.push_back({n - z, 0});
-                out.push_back(std::move(whole));
-            }
+        // under 16 MiB; likeliest first.
+        for (const size_t zeros : {2u, 0u, 1u}) {
+            if (zeros > 0 && n < 64)
+                continue;
+            Guess whole = guess;
+            for (size_t z = 1; z <= zeros; ++z)
+                whole.push_back({n - z, 0});
+            out.push_back(std::move(whole));
         }
-        out.push_back(std::move(guess));
     }
     Guess named;
     addBytes(named, 0, std::string_view("\x1F\x8B\x08\x08", 4));
@@ -659,10 +660,13 @@ struct Structure {
     void (*guesses)(size_t n, std::vector<Guess>& out);
     std::span<const std::string_view> strings;
     bool (*holds)(const Keyed& bytes, Checker& checker);
+    // Where a deflate stream follows the bytes every guess knows: its first block's header
+    // tells the key bytes they leave open.
+    size_t deflateAt = 0;
 };
 
 const std::array kStructures = {
-    Structure{kGzip, gzipGuesses, {}, gzipHolds},
+    Structure{kGzip, gzipGuesses, {}, gzipHolds, 10},
     Structure{kZip, zipGuesses, kZipStrings, zipHolds},
     Structure{kPdf, pdfGuesses, kPdfStrings, pdfHolds},
     Structure{kSevenZip, sevenZipGuesses, {}, sevenZipHolds},
@@ -673,6 +677,14 @@ const std::array kStructures = {
 constexpr size_t kOpenColumnsTried = 2;
 // Checks of one kind's keys for one input, so that a hostile one costs a bounded time.
 constexpr size_t kCheckBudget = size_t(1) << 18;
+// Deflate headers read for one input's longer keys, and how much less likely each later guess
+// at the bytes before the stream is, in quarter bits.
+constexpr size_t kHeaderBudget = size_t(1) << 21;
+constexpr unsigned kGuessHandicap = 4;
+// Bytes looked through for a byte frequent in its column, and the share of the column's bytes
+// it must be (one in 8: compressed bytes come near it only in columns of 30 bytes or fewer).
+constexpr size_t kColumnsLookedAt = 65536;
+constexpr size_t kPeakShare = 8;
 
 class KeySolver {
 public:
@@ -710,6 +722,17 @@ public:
                 }
             }
         }
+        // The header search costs its whole budget on bytes that are no stream: only where no
+        // kind's key was found and the codes look compressed under every key length.
+        if (!keys.empty() || structuredUnderSomeLength(longest))
+            return keys;
+        for (const Structure& structure : kStructures) {
+            if (structure.deflateAt > 0) {
+                guesses.clear();
+                structure.guesses(m_codes.size(), guesses);
+                headerKeys(structure, guesses, longest, keys);
+            }
+        }
         return keys;
     }
 
@@ -726,10 +749,66 @@ private:
         return true;
     }
 
-    // The key the guess gives when it leaves up to `mostOpen` columns open, or exactly that many
-    // when more than one.
-    std::optional<std::vector<uint8_t>> tryGuess(
-        const Structure& structure, const Guess& guess, size_t mostOpen)
+    // The keys too long for their open bytes to be tried every way, where those all fall in the
+    // deflate stream's first bytes: one search over every length and guess, likeliest first.
+    void headerKeys(const Structure& structure, const std::vector<Guess>& guesses, size_t longest,
+        std::vector<std::vector<uint8_t>>& keys)
+    {
+        std::vector<OpenKey> open;
+        unsigned handicap = 0;
+        for (const Guess& guess : guesses) {
+            std::vector<bool> before(structure.deflateAt);
+            for (const Fact& fact : guess) {
+                if (fact.at < before.size())
+                    before[fact.at] = true;
+            }
+            if (std::find(before.begin(), before.end(), false) != before.end())
+                continue;
+            const size_t first = open.size();
+            for (m_length = structure.deflateAt + kOpenColumnsTried + 1; m_length <= longest;
+                 ++m_length) {
+                std::optional<std::vector<int>> key = guessedKey(guess);
+                if (!key || !startsWithKeyed(structure.signature) ||
+                    size_t(std::count(key->begin(), key->end(), -1)) <= kOpenColumnsTried ||
+                    std::any_of(
+                        open.begin(), open.end(), [&](const OpenKey& k) { return k.key == *key; }))
+                    continue;
+                open.push_back({std::move(*key), handicap});
+            }
+            if (open.size() > first)
+                handicap += kGuessHandicap;
+        }
+        size_t budget = kHeaderBudget;
+        const auto holds = [&](std::span<const uint8_t> key) {
+            return structure.holds(Keyed(m_codes, key), m_checker);
+        };
+        if (std::optional<std::vector<uint8_t>> key =
+                deflateHeaderKey(m_codes, structure.deflateAt, open, budget, holds))
+            keys.push_back(std::move(*key));
+    }
+
+    // Whether, under some key length, a byte stands out in the columns as 0 does in executables
+    // and tables: compressed bytes under any key have none.
+    bool structuredUnderSomeLength(size_t longest) const
+    {
+        const size_t n = std::min(m_codes.size(), kColumnsLookedAt);
+        for (size_t length = 1; length <= longest; ++length) {
+            size_t peaks = 0;
+            for (size_t j = 0; j < length; ++j) {
+                std::array<uint32_t, 256> counts{};
+                for (size_t p = j; p < n; p += length)
+                    ++counts[m_codes[p]];
+                peaks += *std::max_element(counts.begin(), counts.end());
+            }
+            if (peaks * kPeakShare > n)
+                return true;
+        }
+        return false;
+    }
+
+    // The key bytes the guess sets, -1 where it sets none; nothing when two of its bytes
+    // disagree on one.
+    std::optional<std::vector<int>> guessedKey(const Guess& guess) const
     {
         std::vector<int> key(m_length, -1);
         for (const Fact& fact : guess) {
@@ -741,6 +820,18 @@ private:
                 return std::nullopt;
             k = derived;
         }
+        return key;
+    }
+
+    // The key the guess gives when it leaves up to `mostOpen` columns open, or exactly that many
+    // when more than one.
+    std::optional<std::vector<uint8_t>> tryGuess(
+        const Structure& structure, const Guess& guess, size_t mostOpen)
+    {
+        std::optional<std::vector<int>> guessed = guessedKey(guess);
+        if (!guessed)
+            return std::nullopt;
+        std::vector<int>& key = *guessed;
         if (!structure.strings.empty())
             fillFromStrings(structure.strings, key);
         std::vector<size_t> open;

@@ -6,6 +6,7 @@
 #include "core/decoder/Decoding.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 #include <string>
@@ -257,6 +258,67 @@ TEST(FileKind, LongKeyOfACompressedKindFromItsStructure)
         ASSERT_FALSE(result.candidates.empty());
         EXPECT_EQ(keyfinder::previewOf(result.candidates.front()), row.kind);
         EXPECT_EQ(result.candidates.front().equation.text(), key.text());
+    }
+}
+
+// Text as gzip -9n writes it: one dynamic block, the header Debian's documentation has.
+Bytes gzipText()
+{
+    std::mt19937 random(11);
+    const char* words[] = {"the", "package", "now", "builds", "with", "new", "upstream", "release",
+        "fix", "for", "bug", "in", "documentation", "changelog", "maintainer", "closes:", "and",
+        "update", "standards", "version", "to", "debian", "policy", "patch", "from"};
+    std::string text;
+    while (text.size() < 40000) {
+        text += "  * ";
+        for (int w = 0; w < 9; ++w)
+            text += std::string(words[random() % std::size(words)]) + (w < 8 ? " " : "");
+        text += " (#" + std::to_string(100000 + random() % 900000) + ").\n";
+    }
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    Bytes out(deflateBound(&z, uLong(text.size())));
+    z.next_in = reinterpret_cast<Bytef*>(text.data());
+    z.avail_in = uInt(text.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST(FileKind, KeyOfGzipFromItsFirstBlockHeader)
+{
+    // Its 10 known bytes leave 3 to 6 key bytes open, all in the deflate block's header.
+    const Bytes plain = gzipText();
+    ASSERT_GT(plain.size(), 4096u);
+    ASSERT_EQ((plain[10] >> 1) & 3, 2);
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> key;
+        size_t length;
+        bool found;
+    };
+    const Row rows[] = {
+        {"13-byte key, whole file", {9, 200, 31, 77, 140, 3, 250, 66, 18, 99, 171, 5, 230},
+            plain.size(), true},
+        {"14-byte key, its first 4 KiB", {140, 21, 9, 201, 77, 3, 180, 66, 254, 99, 17, 5, 230, 41},
+            4096, true},
+        // Too long to be looked for: nothing, rather than a key the header alone gives.
+        {"17-byte key", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, plain.size(),
+            false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bytes codes(plain.begin(), plain.begin() + std::ptrdiff_t(row.length));
+        for (size_t p = 0; p < codes.size(); ++p)
+            codes[p] ^= row.key[p % row.key.size()];
+        const std::vector<std::vector<uint8_t>> keys = keyfinder::fileKeys(codes, 16, codes.size());
+        if (row.found)
+            EXPECT_EQ(keys, std::vector<std::vector<uint8_t>>{row.key});
+        else
+            EXPECT_TRUE(keys.empty());
     }
 }
 
