@@ -186,6 +186,16 @@ void evaluateMinusOne(benchmark::State& state)
 }
 BENCHMARK(evaluateMinusOne)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
+// The same through AVX2 alone, which looks each character up in memory rather than in registers.
+void evaluateMinusOneAvx2(benchmark::State& state)
+{
+    const size_t codes = size_t(state.range(0));
+    const std::u16string text = encodedText(codes, 1);
+    runDecode(state, text, u"%CHARCODE%-1", script::defaultEngineFactory(), expectedText(codes), 0,
+        decoder::ScanPath::Avx2);
+}
+BENCHMARK(evaluateMinusOneAvx2)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 void evaluateXor(benchmark::State& state)
 {
     const size_t codes = size_t(state.range(0));

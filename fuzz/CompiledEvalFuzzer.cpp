@@ -210,7 +210,8 @@ void checkDecoder(std::u16string_view equation, const std::vector<std::u16string
     request.separator = u"\1";
     // By the wide scan and the portable one, over the text and as UTF-8.
     const std::string bytes = codepage::toUtf8(joined);
-    for (decoder::ScanPath path : {decoder::ScanPath::Widest, decoder::ScanPath::Portable}) {
+    for (decoder::ScanPath path :
+        {decoder::ScanPath::Widest, decoder::ScanPath::Avx2, decoder::ScanPath::Portable}) {
         request.scan = path;
         if (decoder::Decoding::run(request, joined, script::defaultEngineFactory()).text != text)
             differ("the stream's text", joined);

@@ -135,6 +135,7 @@ void Decoder::tabulate(int32_t n, const ElementOutcome& outcome)
     if (m_tabled.empty())
         m_tabled.resize(kTabledCodes);
     m_tabled[size_t(n)] = 0x10000u | outcome.character;
+    m_window.set(size_t(n), outcome.character);
 }
 
 ElementOutcome Decoder::substituted(std::u16string_view element)

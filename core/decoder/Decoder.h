@@ -4,6 +4,7 @@
 #include "base/engine/ScriptEngine.h"
 #include "core/decoder/CharacterConversion.h"
 #include "core/decoder/CodeCache.h"
+#include "core/decoder/DirectScan.h"
 #include "core/decoder/IntegerConversion.h"
 #include "core/decoder/WrappedElement.h"
 
@@ -141,6 +142,7 @@ public:
     {
         return m_impure || m_tabled.empty() ? nullptr : m_tabled.data();
     }
+    TabledCodes tabledCodes() const { return {tabledCharacters(), &m_window}; }
 
     // The most digits of an element that evaluateEach takes.
     static constexpr size_t kEachDigits = 9;
@@ -235,6 +237,7 @@ private:
     std::unique_ptr<script::PreparedExpression> m_prepared;
     std::vector<std::unique_ptr<Cached[]>> m_table;
     std::vector<uint32_t> m_tabled;
+    TabledWindow m_window; // m_tabled's first codes
     std::vector<script::Value> m_eachResults;
     bool m_impure = false; // a bound evaluation was not deterministic
     // The longest element whose substitution the compiled path stands for (no index in it).

@@ -106,6 +106,8 @@ public:
     bool direct() const;
     // What came out so far and was not taken; a caller that streams writes it out and clears it.
     std::u16string& text() { return m_text; }
+    // With readCodes, the codes read so far and not taken, as text() is for the text.
+    std::vector<ElementCode>& codes() { return m_codes; }
     // Code units of the text consumed: the progress to poll.
     uint64_t consumed() const;
     // The elements that spent their whole work budget so far, also to poll.

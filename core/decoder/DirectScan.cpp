@@ -8,7 +8,11 @@
 #include <cstdint>
 
 #if defined(__x86_64__)
+// GCC 12 leaves the unused lanes of some AVX-512 intrinsics undefined on purpose, then warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -125,14 +129,27 @@ TESSOLIN_WIDE uint32_t lowest(uint32_t mask, size_t keep)
     return mask;
 }
 
+// The four groups of lanes that `take` picks from a block's values, stored in order.
+TESSOLIN_WIDE char16_t* packBlock(char16_t* o, __m256i lo, __m256i hi, uint32_t take)
+{
+    o = packLanes(o, _mm256_castsi256_si128(lo), take & 0xFF);
+    o = packLanes(o, _mm256_castsi256_si128(hi), (take >> 8) & 0xFF);
+    o = packLanes(o, _mm256_extracti128_si256(lo, 1), (take >> 16) & 0xFF);
+    return packLanes(o, _mm256_extracti128_si256(hi, 1), take >> 24);
+}
+
+// A block's values go through a map, which turns those packed at [from, o) into characters in
+// place, moving `o`, and returns how many of the elements the block keeps; with kInLanes it may
+// first turn them into characters in registers, before they are packed.
+
 // Direct mode's characters: a code is its own character but for the code page's and those past
 // 255, which are dropped; an element is an optional space and digits.
 struct DirectCharacters {
     bool unicode = false;
     static constexpr bool kSpaces = true;
 
-    // Turns the values packed at [from, o) into characters in place, moving `o`; returns how many
-    // of the `taken` elements the block keeps (here all).
+    static constexpr bool kInLanes = false;
+
     TESSOLIN_WIDE size_t operator()(
         char16_t* from, char16_t*& o, __m256i lo, __m256i hi, uint32_t taken) const
     {
@@ -156,6 +173,8 @@ struct TabledCharacters {
     const uint32_t* characters = nullptr;
     static constexpr bool kSpaces = false;
 
+    static constexpr bool kInLanes = false;
+
     TESSOLIN_WIDE size_t operator()(char16_t* from, char16_t*& o, __m256i, __m256i, uint32_t) const
     {
         for (char16_t* r = from; r < o; ++r) {
@@ -170,87 +189,61 @@ struct TabledCharacters {
     }
 };
 
-// Fixed blocks of 32 units, each read with the four units before it: a unit's class and those of
-// the four before it give every rule at once, and the digits before a separator give its element's
-// value, with no chain from one element to the next. `out` has room for the elements and 32 more.
-// `map` turns the values into characters and may end the scan before an element.
-template <typename Unit, size_t Length, typename Map>
-[[gnu::target("avx2,bmi,popcnt")]] WideRun wideBlocks(const Unit* data, size_t n, size_t pos,
-    const WideSeparator& separator, char16_t* out, size_t maxElements, const Map& map)
-{
-    const __m256i first = _mm256_set1_epi8(separator.first);
-    const __m256i second = _mm256_set1_epi8(separator.second);
-    const __m256i space = _mm256_set1_epi8(' ');
-    // With a space for separator, no element holds one.
-    const uint32_t padding = !Map::kSpaces || separator.first == ' ' ? 0 : ~uint32_t(0);
-    const __m256i weights = _mm256_set1_epi16(int16_t(100 << 8 | 1));
-    WideRun run;
-    run.end = pos;
-    char16_t* o = out;
-    for (size_t b = pos; b + 33 <= n; b += 32) {
-        const Unit* p = data + b;
-        const __m256i u0 = load32(p), u1 = load32(p - 1), u2 = load32(p - 2);
-        __m256i x0, x1, x2, x3, x4;
-        const __m256i is0 = digitsOf(u0, x0), is1 = digitsOf(u1, x1), is2 = digitsOf(u2, x2);
-        const __m256i is3 = digitsOf(load32(p - 3), x3), is4 = digitsOf(load32(p - 4), x4);
-        const uint32_t d0 = bits(is0), d1 = bits(is1);
-        const uint32_t runs = bits(_mm256_and_si256(
-            _mm256_and_si256(is0, is1), _mm256_and_si256(_mm256_and_si256(is2, is3), is4)));
-        // Element ends (the separator's first unit), the separator's second units, and the units
-        // right after a whole separator.
-        const uint32_t ends = bits(_mm256_cmpeq_epi8(u0, first));
-        uint32_t seconds = 0, after = 0, broken = 0;
-        if constexpr (Length == 1) {
-            after = bits(_mm256_cmpeq_epi8(u1, first));
-        } else {
-            seconds =
-                bits(_mm256_and_si256(_mm256_cmpeq_epi8(u0, second), _mm256_cmpeq_epi8(u1, first)));
-            after =
-                bits(_mm256_and_si256(_mm256_cmpeq_epi8(u1, second), _mm256_cmpeq_epi8(u2, first)));
-            broken = ends & ~bits(_mm256_cmpeq_epi8(load32(p + 1), second));
-        }
-        const uint32_t spaces = bits(_mm256_cmpeq_epi8(u0, space)) & padding & ~seconds;
-        // Anything else; an element empty or ending in a space; a space not right after the
-        // separator; five digits in a row; half a separator.
-        const uint32_t bad =
-            ~(d0 | ends | seconds | spaces) | (ends & ~d1) | (spaces & ~after) | runs | broken;
-        uint32_t take = ends & (bad - 1) & ~bad;
-        const size_t count = size_t(__builtin_popcount(take));
-        bool stop = bad != 0;
-        if (count >= maxElements - run.elements) {
-            take = lowest(take, maxElements - run.elements);
-            stop = true;
-        }
-        // The value before each separator: up to four digits, the run cut by any other unit.
-        const __m256i low = _mm256_add_epi8(x1, times10(x2));
-        const __m256i high = _mm256_add_epi8(
-            _mm256_and_si256(x3, is2), times10(_mm256_and_si256(x4, _mm256_and_si256(is2, is3))));
-        // Lanes 0-7 and 16-23, then 8-15 and 24-31.
-        const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(low, high), weights);
-        const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(low, high), weights);
-        char16_t* const from = o;
-        o = packLanes(o, _mm256_castsi256_si128(lo), take & 0xFF);
-        o = packLanes(o, _mm256_castsi256_si128(hi), (take >> 8) & 0xFF);
-        o = packLanes(o, _mm256_extracti128_si256(lo, 1), (take >> 16) & 0xFF);
-        o = packLanes(o, _mm256_extracti128_si256(hi, 1), take >> 24);
-        const size_t kept = map(from, o, lo, hi, take);
-        if (kept < size_t(__builtin_popcount(take))) [[unlikely]] {
-            take = lowest(take, kept);
-            stop = true;
-        }
-        run.elements += size_t(__builtin_popcount(take));
-        if (take != 0)
-            run.end = b + size_t(31 - __builtin_clz(take)) + Length;
-        if (stop) {
-            run.stopped = true;
-            break;
-        }
+#define TESSOLIN_WIDER "avx2,bmi,popcnt,avx512f,avx512bw,avx512vl"
+
+// The same, with the table's first codes held in four registers: a block whose codes all have
+// their character there is looked up at once, with no round trip through memory.
+struct WindowedCharacters : TabledCharacters {
+    __m512i window[4];
+    static constexpr bool kInLanes = true;
+
+    // Replaces the values by their characters from the window; returns the units of the block
+    // whose character it does not hold.
+    [[gnu::target(TESSOLIN_WIDER), gnu::always_inline]] inline uint32_t inLanes(
+        __m256i& lo, __m256i& hi) const
+    {
+        const __m512i codes = _mm512_mask_broadcast_i64x4(_mm512_castsi256_si512(lo), 0xF0, hi);
+        const __m512i low = _mm512_permutex2var_epi16(window[0], codes, window[1]);
+        const __m512i high = _mm512_permutex2var_epi16(window[2], codes, window[3]);
+        const __mmask32 upper = _mm512_test_epi16_mask(codes, _mm512_set1_epi16(64));
+        const __m512i found = _mm512_mask_blend_epi16(upper, low, high);
+        const __mmask32 left =
+            _mm512_cmpgt_epu16_mask(codes, _mm512_set1_epi16(int16_t(TabledWindow::kCodes - 1))) |
+            _mm512_cmpeq_epi16_mask(found, _mm512_set1_epi16(int16_t(TabledWindow::kNone)));
+        lo = _mm512_castsi512_si256(found);
+        hi = _mm512_extracti64x4_epi64(found, 1);
+        return unitsOfLanes(uint32_t(left));
     }
-    run.written = size_t(o - out);
-    return run;
-}
+
+    // Lanes 0-15 hold the block's units 0-7 and 16-23, lanes 16-31 units 8-15 and 24-31.
+    static constexpr uint32_t unitsOfLanes(uint32_t lanes)
+    {
+        return (lanes & 0xFF0000FFu) | ((lanes >> 8) & 0xFF00u) | ((lanes << 8) & 0xFF0000u);
+    }
+};
 
 #undef TESSOLIN_WIDE
+
+// Slices of the text at a time, so that the room made in `out` stays small and in cache; the first
+// smaller, since a scan that stops soon should not have made room for many.
+constexpr size_t kWideSlice = size_t(1) << 14;
+constexpr size_t kFirstWideSlice = size_t(1) << 9;
+
+} // namespace
+
+namespace avx2 {
+#define TESSOLIN_BLOCKS_TARGET "avx2,bmi,popcnt"
+#include "core/decoder/WideBlocks.inc"
+#undef TESSOLIN_BLOCKS_TARGET
+} // namespace avx2
+
+namespace avx512 {
+#define TESSOLIN_BLOCKS_TARGET TESSOLIN_WIDER
+#include "core/decoder/WideBlocks.inc"
+#undef TESSOLIN_BLOCKS_TARGET
+} // namespace avx512
+
+namespace {
 
 bool hasAvx2()
 {
@@ -262,49 +255,48 @@ bool hasAvx2()
     return has;
 }
 
-// Slices of the text at a time, so that the room made in `out` stays small and in cache; the first
-// smaller, since a scan that stops soon should not have made room for many.
-constexpr size_t kWideSlice = size_t(1) << 14;
-constexpr size_t kFirstWideSlice = size_t(1) << 9;
-
-template <typename Unit, typename Map>
-size_t scanWideIn(std::basic_string_view<Unit> text, size_t pos, const WideSeparator& separator,
-    std::u16string& out, size_t maxElements, size_t& elements, const Map& map)
+bool hasAvx512()
 {
-    elements = 0;
-    const size_t m = separator.length;
-    const size_t n = text.size();
-    if (pos < 4 || pos + 33 > n || Unit(separator.first) != text[pos - m] ||
-        (m == 2 && Unit(separator.second) != text[pos - 1]))
-        return pos;
-    // Most elements of other shapes are told by their first unit, without a block's work.
-    const auto first = text[pos];
-    if (!(first >= '0' && first <= '9') &&
-        !(Map::kSpaces && first == ' ' && separator.first != ' '))
-        return pos;
-    for (size_t slice = kFirstWideSlice;; slice = kWideSlice) {
-        const size_t limit = std::min(n, pos + slice);
-        const size_t room = std::min(maxElements - elements, (limit - pos) / 2 + 1) + 32;
-        const size_t old = out.size();
-        out.resize(old + room);
-        const WideRun run = m == 1 ? wideBlocks<Unit, 1>(text.data(), limit, pos, separator,
-                                         out.data() + old, maxElements - elements, map)
-                                   : wideBlocks<Unit, 2>(text.data(), limit, pos, separator,
-                                         out.data() + old, maxElements - elements, map);
-        out.resize(old + run.written);
-        elements += run.elements;
-        if (run.stopped || run.end == pos || elements == maxElements || limit == n)
-            return run.end;
-        pos = run.end;
-    }
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return hasAvx2() && __builtin_cpu_supports("avx512f") &&
+            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    }();
+    return has;
 }
+
+template <typename Unit>
+[[gnu::target(TESSOLIN_WIDER)]] size_t scanWindowed(std::basic_string_view<Unit> text, size_t pos,
+    const WideSeparator& separator, const TabledCodes& codes, std::u16string& out,
+    size_t maxElements, size_t& elements)
+{
+    WindowedCharacters map;
+    map.characters = codes.characters;
+    const char16_t* window = codes.window->characters();
+    for (size_t i = 0; i < 4; ++i)
+        map.window[i] = _mm512_load_si512(window + 32 * i);
+    return avx512::scanWideIn(text, pos, separator, out, maxElements, elements, map);
+}
+
+template <typename Unit>
+size_t scanTabledIn(std::basic_string_view<Unit> text, size_t pos, const WideSeparator& separator,
+    const TabledCodes& codes, std::u16string& out, size_t maxElements, size_t& elements)
+{
+    if (separator.registers && codes.window != nullptr)
+        return scanWindowed(text, pos, separator, codes, out, maxElements, elements);
+    return avx2::scanWideIn(
+        text, pos, separator, out, maxElements, elements, TabledCharacters{codes.characters});
+}
+
+#undef TESSOLIN_WIDER
 
 } // namespace
 
-std::optional<WideSeparator> wideSeparator(std::u16string_view separator)
+std::optional<WideSeparator> wideSeparator(std::u16string_view separator, ScanPath path)
 {
     const auto fits = [](char16_t c) { return c < 0x80 && !(c >= u'0' && c <= u'9'); };
-    if (!hasAvx2() || separator.empty() || separator.size() > 2 || !fits(separator.front()))
+    if (path == ScanPath::Portable || !hasAvx2() || separator.empty() || separator.size() > 2 ||
+        !fits(separator.front()))
         return std::nullopt;
     WideSeparator wide{char(separator.front()), 0, separator.size()};
     if (separator.size() == 2) {
@@ -312,40 +304,39 @@ std::optional<WideSeparator> wideSeparator(std::u16string_view separator)
             return std::nullopt;
         wide.second = char(separator[1]);
     }
+    wide.registers = path == ScanPath::Widest && hasAvx512();
     return wide;
 }
 
 size_t scanWide(std::u16string_view text, size_t pos, const WideSeparator& separator,
     std::u16string& out, size_t maxElements, size_t& elements)
 {
-    return scanWideIn(
+    return avx2::scanWideIn(
         text, pos, separator, out, maxElements, elements, DirectCharacters{separator.unicode});
 }
 
 size_t scanWide(std::string_view bytes, size_t pos, const WideSeparator& separator,
     std::u16string& out, size_t maxElements, size_t& elements)
 {
-    return scanWideIn(
+    return avx2::scanWideIn(
         bytes, pos, separator, out, maxElements, elements, DirectCharacters{separator.unicode});
 }
 
 size_t scanTabledWide(std::u16string_view text, size_t pos, const WideSeparator& separator,
-    const uint32_t* characters, std::u16string& out, size_t maxElements, size_t& elements)
+    const TabledCodes& codes, std::u16string& out, size_t maxElements, size_t& elements)
 {
-    return scanWideIn(
-        text, pos, separator, out, maxElements, elements, TabledCharacters{characters});
+    return scanTabledIn(text, pos, separator, codes, out, maxElements, elements);
 }
 
 size_t scanTabledWide(std::string_view bytes, size_t pos, const WideSeparator& separator,
-    const uint32_t* characters, std::u16string& out, size_t maxElements, size_t& elements)
+    const TabledCodes& codes, std::u16string& out, size_t maxElements, size_t& elements)
 {
-    return scanWideIn(
-        bytes, pos, separator, out, maxElements, elements, TabledCharacters{characters});
+    return scanTabledIn(bytes, pos, separator, codes, out, maxElements, elements);
 }
 
 #else
 
-std::optional<WideSeparator> wideSeparator(std::u16string_view) { return std::nullopt; }
+std::optional<WideSeparator> wideSeparator(std::u16string_view, ScanPath) { return std::nullopt; }
 
 size_t scanWide(std::u16string_view, size_t pos, const WideSeparator&, std::u16string&, size_t,
     size_t& elements)
@@ -361,14 +352,14 @@ size_t scanWide(
     return pos;
 }
 
-size_t scanTabledWide(std::u16string_view, size_t pos, const WideSeparator&, const uint32_t*,
+size_t scanTabledWide(std::u16string_view, size_t pos, const WideSeparator&, const TabledCodes&,
     std::u16string&, size_t, size_t& elements)
 {
     elements = 0;
     return pos;
 }
 
-size_t scanTabledWide(std::string_view, size_t pos, const WideSeparator&, const uint32_t*,
+size_t scanTabledWide(std::string_view, size_t pos, const WideSeparator&, const TabledCodes&,
     std::u16string&, size_t, size_t& elements)
 {
     elements = 0;

@@ -118,14 +118,14 @@ StreamDecoder::StreamDecoder(
     m_reportsProgress(m_options.cancel != nullptr), m_untilProgress(kProgressElements)
 {
     m_stopped = m_separator.empty();
-    if (m_options.scan == ScanPath::Widest && m_decoder.mode() == Mode::Direct &&
-        !m_options.codes && m_options.maxElementLength >= kWideElement)
-        m_wide = wideSeparator(m_separator);
+    if (m_decoder.mode() == Mode::Direct && !m_options.codes &&
+        m_options.maxElementLength >= kWideElement)
+        m_wide = wideSeparator(m_separator, m_options.scan);
     if (m_wide)
         m_wide->unicode = m_decoder.codeRange() == CodeRange::Unicode;
-    if (m_options.scan == ScanPath::Widest && m_decoder.mode() == Mode::Evaluate &&
-        !m_options.codes && m_options.maxElementLength >= kTabledDigits && m_separator.size() == 1)
-        m_tabledWide = wideSeparator(m_separator);
+    if (m_decoder.mode() == Mode::Evaluate && !m_options.codes &&
+        m_options.maxElementLength >= kTabledDigits && m_separator.size() == 1)
+        m_tabledWide = wideSeparator(m_separator, m_options.scan);
     m_wideBytes = m_wide.has_value() || m_tabledWide.has_value();
     // The decoder may have decoded other texts before (Decoding::restart).
     m_lastEvaluations = m_decoder.evaluations();
@@ -534,21 +534,22 @@ template <typename Unit>
 size_t StreamDecoder::bulkTabled(
     std::basic_string_view<Unit> text, size_t start, size_t origin, std::u16string& out)
 {
-    const uint32_t* characters = m_decoder.tabledCharacters();
+    const TabledCodes codes = m_decoder.tabledCodes();
     bool tookAny = false;
     for (;;) {
         size_t batch = m_reportsProgress ? m_untilProgress : SIZE_MAX;
         size_t scanned = 0;
         size_t end = start;
         if (m_tabledWide)
-            end = scanTabledWide(text, start, *m_tabledWide, characters, out, batch, scanned);
+            end = scanTabledWide(text, start, *m_tabledWide, codes, out, batch, scanned);
         if constexpr (sizeof(Unit) == 2) {
             if (scanned == 0) {
                 // The wide scan starts only after a separator: a few elements the portable way
                 // take it there.
                 if (m_tabledWide)
                     batch = std::min(batch, kNarrowLead);
-                end = scanTabled(text, start, m_separator.front(), characters, out, batch, scanned);
+                end = scanTabled(
+                    text, start, m_separator.front(), codes.characters, out, batch, scanned);
             }
         }
         if (scanned == 0)

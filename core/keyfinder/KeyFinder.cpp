@@ -1,5 +1,5 @@
 // Find the equation: the elements read as Decode reads them, the search, and every candidate
-// checked by decoding the whole input with its equation.
+// checked by decoding the whole input with its equation, a piece at a time.
 #include "core/keyfinder/KeyFinder.h"
 
 #include "base/codepage/Utf8.h"
@@ -94,63 +94,88 @@ FindResult findEquations(std::u16string_view encoded, std::u16string_view separa
     std::stable_sort(pool.begin(), pool.end(),
         [](const Found& a, const Found& b) { return a.candidate.score > b.candidate.score; });
 
+    // The candidate's equation read over the whole input a piece at a time, as the search would
+    // have each code come out and as Decode gives it: only a piece of each is held.
     auto verify = [&](Found& found) {
         const Equation& equation = found.candidate.equation;
-        std::optional<std::vector<Element>>& elements = everyElement[found.layout];
-        if (!elements)
-            elements = readElements(encoded, layouts[found.layout], options.decimalSeparator);
+        const Layout& layout = layouts[found.layout];
         const bool file = !found.candidate.kind.empty();
-        std::u16string expected;
-        expected.reserve(elements->size());
-        std::vector<uint8_t> bytes;
-        std::string whole; // with wholeText, the candidate's text as the search writes it
-        bool codePoints = false;
-        for (const Element& e : *elements) {
-            const int64_t c = equation.decode(e.code, e.index);
-            if (found.candidate.unicode || (options.unicode && !file)) {
-                const std::optional<decoder::Utf16Units> units = c < INT32_MIN || c > INT32_MAX
-                    ? std::nullopt
-                    : decoder::codeToUnicode(int32_t(c));
-                if (!units || (!found.candidate.unicode && symbolOf(c) == kNotPrintable))
-                    return false;
-                codePoints = true;
-                expected.push_back(units->first);
-                if (units->second != 0)
-                    expected.push_back(units->second);
-                continue;
-            }
-            const std::optional<char16_t> character = decoder::codeToCharacter(int32_t(c));
-            if (!character || (!file && symbolOf(c) == kNotPrintable))
-                return false;
-            expected.push_back(*character);
-            if (file)
-                bytes.push_back(uint8_t(c));
-            if (options.wholeText)
-                whole.push_back(char(c));
-        }
-        // The whole file, not only the start the search saw, names it.
-        if (file) {
-            if (std::optional<std::string> kind = describeFile(bytes))
-                found.candidate.kind = std::move(*kind);
-        }
+        const bool asPoints = found.candidate.unicode || (options.unicode && !file);
         decoder::DecodeRequest request;
         request.equation = equation.text();
-        request.separator = layouts[found.layout].separator;
+        request.separator = layout.separator;
         if (options.unicode && !file)
             request.range = decoder::CodeRange::Unicode;
         request.decimalSeparator = options.decimalSeparator;
-        const decoder::DecodeOutcome decoded =
-            decoder::Decoding::run(std::move(request), encoded, engines, options.cancel);
+        decoder::Decoding decoding(std::move(request), engines, options.cancel);
+        ElementReader reader(layout, options.decimalSeparator);
+        std::vector<Element> elements;
+        std::u16string expected; // what the decoding has still to give
+        std::u16string kept;     // with wholeText and code points, all of it
+        std::vector<uint8_t> bytes;
+        std::string whole; // with wholeText, the candidate's text as the search writes it
+        const auto expect = [&]() {
+            for (const Element& e : elements) {
+                const int64_t c = equation.decode(e.code, e.index);
+                if (asPoints) {
+                    const std::optional<decoder::Utf16Units> units = c < INT32_MIN || c > INT32_MAX
+                        ? std::nullopt
+                        : decoder::codeToUnicode(int32_t(c));
+                    if (!units || (!found.candidate.unicode && symbolOf(c) == kNotPrintable))
+                        return false;
+                    expected.push_back(units->first);
+                    if (units->second != 0)
+                        expected.push_back(units->second);
+                    continue;
+                }
+                const std::optional<char16_t> character = decoder::codeToCharacter(int32_t(c));
+                if (!character || (!file && symbolOf(c) == kNotPrintable))
+                    return false;
+                expected.push_back(*character);
+                if (file)
+                    bytes.push_back(uint8_t(c));
+                if (options.wholeText)
+                    whole.push_back(char(c));
+            }
+            elements.clear();
+            return true;
+        };
+        // The decoding's text so far against what was expected of it.
+        const auto agrees = [&](std::u16string& text) {
+            if (text.size() > expected.size() || expected.compare(0, text.size(), text) != 0)
+                return false;
+            if (options.wholeText && asPoints)
+                kept.append(text);
+            expected.erase(0, text.size());
+            text.clear();
+            return true;
+        };
+        constexpr size_t kPiece = size_t(1) << 16;
+        for (size_t at = 0; at < encoded.size(); at += kPiece) {
+            const std::u16string_view piece = encoded.substr(at, kPiece);
+            reader.feed(piece, elements);
+            decoding.feed(piece);
+            if (!expect() || !agrees(decoding.text()))
+                return false;
+        }
+        reader.finish(elements);
+        decoder::DecodeOutcome decoded = decoding.finish();
         if (decoded.end == decoder::DecodeEnd::NoEngine) {
             result.engineError = decoded.engineError;
             return false;
         }
         result.cancelled = decoded.end == decoder::DecodeEnd::Cancelled;
-        if (decoded.end != decoder::DecodeEnd::Done || decoded.text != expected)
+        if (decoded.end != decoder::DecodeEnd::Done || !expect() || !agrees(decoded.text) ||
+            !expected.empty())
             return false;
+        // The whole file, not only the start the search saw, names it.
+        if (file) {
+            if (std::optional<std::string> kind = describeFile(bytes))
+                found.candidate.kind = std::move(*kind);
+        }
         if (options.wholeText) {
-            found.candidate.text = codePoints ? codepage::toUtf8(expected) : std::move(whole);
-            found.candidate.unicode = codePoints;
+            found.candidate.text = asPoints ? codepage::toUtf8(kept) : std::move(whole);
+            found.candidate.unicode = asPoints;
         }
         return true;
     };

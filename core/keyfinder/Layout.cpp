@@ -167,17 +167,19 @@ std::u16string Layout::code() const
 }
 
 // Split as Decode splits, the decimal notation read as direct mode reads it.
-std::vector<Element> readElements(
-    std::u16string_view text, const Layout& layout, char16_t decimalSeparator, size_t limit)
+namespace {
+
+decoder::DecodeRequest readRequest(
+    const Layout& layout, char16_t decimalSeparator, size_t limit, std::u16string& unwrapped)
 {
     decoder::DecodeRequest request;
     request.separator = layout.separator;
     request.decimalSeparator = decimalSeparator;
     request.readCodes = true;
     request.maxCodes = limit;
-    std::u16string unwrapped;
     if (layout.radix != Radix::Decimal || !layout.prefix.empty()) {
-        request.readCode = [&](std::u16string_view element) -> std::optional<int64_t> {
+        request.readCode = [&layout, &unwrapped](
+                               std::u16string_view element) -> std::optional<int64_t> {
             // As evaluation reads it, so that the candidates' checks decode the same numbers.
             element = decoder::withoutOuterLineBreaks(element, unwrapped);
             if (element.size() <= layout.prefix.size() ||
@@ -190,12 +192,46 @@ std::vector<Element> readElements(
             return radixValue(digits, layout.radix);
         };
     }
-    const decoder::DecodeOutcome read = decoder::Decoding::run(std::move(request), text, {});
+    return request;
+}
+
+} // namespace
+
+std::vector<Element> readElements(
+    std::u16string_view text, const Layout& layout, char16_t decimalSeparator, size_t limit)
+{
+    std::u16string unwrapped;
+    const decoder::DecodeOutcome read =
+        decoder::Decoding::run(readRequest(layout, decimalSeparator, limit, unwrapped), text, {});
     std::vector<Element> elements;
     elements.reserve(read.codes.size());
     for (const decoder::ElementCode& code : read.codes)
         elements.push_back({int64_t(code.index), code.code});
     return elements;
+}
+
+ElementReader::ElementReader(const Layout& layout, char16_t decimalSeparator) :
+    m_layout(layout), m_decoding(readRequest(m_layout, decimalSeparator, SIZE_MAX, m_unwrapped), {})
+{
+}
+
+void ElementReader::feed(std::u16string_view piece, std::vector<Element>& out)
+{
+    m_decoding.feed(piece);
+    take(m_decoding.codes(), out);
+}
+
+void ElementReader::finish(std::vector<Element>& out)
+{
+    decoder::DecodeOutcome read = m_decoding.finish();
+    take(read.codes, out);
+}
+
+void ElementReader::take(std::vector<decoder::ElementCode>& codes, std::vector<Element>& out)
+{
+    for (const decoder::ElementCode& code : codes)
+        out.push_back({int64_t(code.index), code.code});
+    codes.clear();
 }
 
 std::vector<Layout> proposeLayouts(

@@ -2,6 +2,7 @@
 // given or as proposed from the text itself.
 #pragma once
 
+#include "core/decoder/Decoding.h"
 #include "core/keyfinder/KeySearch.h"
 
 #include <cstddef>
@@ -37,6 +38,26 @@ std::vector<Layout> proposeLayouts(
 // Decode reads them with the layout's separator and code(); at most `limit`.
 std::vector<Element> readElements(std::u16string_view text, const Layout& layout,
     char16_t decimalSeparator, size_t limit = SIZE_MAX);
+
+// The same, the text given a piece at a time: only the elements of a piece are held.
+class ElementReader {
+public:
+    ElementReader(const Layout& layout, char16_t decimalSeparator);
+    ElementReader(const ElementReader&) = delete;
+    ElementReader& operator=(const ElementReader&) = delete;
+
+    // Appends the elements the text read so far completes to `out`.
+    void feed(std::u16string_view piece, std::vector<Element>& out);
+    // Ends the text; appends the rest.
+    void finish(std::vector<Element>& out);
+
+private:
+    void take(std::vector<decoder::ElementCode>& codes, std::vector<Element>& out);
+
+    Layout m_layout;
+    std::u16string m_unwrapped;
+    decoder::Decoding m_decoding;
+};
 
 // The separator as tessolin-decode's -s takes it: `\` as `\\`, line feed, carriage return and tab
 // as `\n`, `\r`, `\t`.

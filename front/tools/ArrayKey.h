@@ -24,4 +24,8 @@ std::optional<keyfinder::Candidate> keyForArray(std::span<const int64_t> codes,
 // The candidate's codes as Decode makes them characters (with --unicode, code points).
 std::u16string keyedText(const keyfinder::Candidate& candidate);
 
+// An array longer than this has its key found from its first this many codes (a megabyte of a
+// payload), and is then decoded with it as it is read: its codes and texts are not all held.
+inline constexpr size_t kKeyedCodes = size_t(1) << 20;
+
 } // namespace cli

@@ -205,8 +205,9 @@ private:
         // millions of codes is not held either.
         extract::ArrayStream stream(extract::ArrayStream::Spill::Yes);
         // Plain records take a long array's text as it is decoded, and so do JSON objects, into
-        // temporary files past a few megabytes; the others are built whole.
-        const bool streamsText = !m_arguments.append && !m_arguments.findKey;
+        // temporary files past a few megabytes; the others are built whole. With --find-key only
+        // an array whose key is known before its decode does (it may replace the text).
+        const bool streamsText = !m_arguments.append;
         bool named = false;                // the record under way has its name written
         std::optional<InputJson> longJson; // the text of a long array's object, as it comes
         std::vector<extract::CodeArray> arrays;
@@ -246,7 +247,14 @@ private:
             for (extract::CodeArray& array : arrays) {
                 named = false;
                 longJson.reset();
-                ExtractedRecord record = arrayDecoder.record(std::move(array), sink);
+                const bool keyedFirst = m_arguments.findKey && array.codeCount() > kKeyedCodes;
+                std::optional<keyfinder::Candidate> key;
+                if (keyedFirst)
+                    key = keyOfStart(array);
+                ExtractedRecord record = key
+                    ? ArrayDecoder(keyedRequest(*key), m_engines).record(std::move(array), sink)
+                    : arrayDecoder.record(std::move(array),
+                          !m_arguments.findKey || keyedFirst ? sink : ArrayDecoder::TextSink());
                 if (record.decoded.end == decoder::DecodeEnd::NoToken) {
                     result = InputResult::Stopped;
                 } else if (record.decoded.end != decoder::DecodeEnd::Done) {
@@ -267,13 +275,18 @@ private:
                     } else if (longJson) {
                         ++count;
                         report(input, count, record);
+                        JsonLine tail;
+                        tail.text("equation", key ? key->equation.text() : m_arguments.equation);
+                        if (key)
+                            tail.score("score", key->score);
                         result = writeJson(
                             input, *longJson, record.decoded.text, [&](const JsonOut& out) {
                                 return longJson->write(arrayJsonHead(inputName(input), record.array,
                                                            record.decoded.summary),
-                                    JsonLine().text("equation", m_arguments.equation), out);
+                                    tail, out);
                             });
-                    } else if (!deliverRecord(input, record, ++count, all, named))
+                    } else if (!deliverRecord(
+                                   input, record, ++count, all, named, keyedFirst ? &key : nullptr))
                         result = InputResult::Failed;
                 }
                 stream.recycle(std::move(record.array.codes));
@@ -324,25 +337,32 @@ private:
 
     // The `number`th array of the input: its report and its record, written or added to `all`;
     // false when writing failed.
-    // `named`: the text so far was written, with the name.
+    // `named`: the text so far was written, with the name. `decided`: the key the array was
+    // decoded with, found before (none in it: no key read it as text).
     bool deliverRecord(const std::string& input, ExtractedRecord& record, size_t number,
-        std::u16string& all, bool named)
+        std::u16string& all, bool named,
+        const std::optional<keyfinder::Candidate>* decided = nullptr)
     {
         std::u16string& text = record.decoded.text;
         std::optional<keyfinder::Candidate> key;
-        if (m_arguments.findKey && record.array.manyCodes) {
-            // The key finder reads every code at once.
-            record.array.manyCodes->read(0, SIZE_MAX, record.array.codes);
-            record.array.manyCodes.reset();
+        if (decided) {
+            key = *decided;
+        } else if (m_arguments.findKey) {
+            if (record.array.manyCodes) {
+                // The key finder reads every code at once.
+                record.array.manyCodes->read(0, SIZE_MAX, record.array.codes);
+                record.array.manyCodes.reset();
+            }
+            if ((key = keyForArray(
+                     record.array.codes, m_engines, m_decimalSeparator, m_arguments.unicode)))
+                text = keyedText(*key);
         }
-        if (m_arguments.findKey &&
-            (key = keyForArray(
-                 record.array.codes, m_engines, m_decimalSeparator, m_arguments.unicode)))
-            text = keyedText(*key);
         report(input, number, record);
+        // A key found after the decode replaced its text, and with it what was skipped.
+        const bool replaced = key && !decided;
         if (m_arguments.json)
             m_output.putBytes(arrayJson(inputName(input), record.array,
-                key ? decoder::StreamSummary{} : record.decoded.summary, text,
+                replaced ? decoder::StreamSummary{} : record.decoded.summary, text,
                 key ? key->equation.text() : m_arguments.equation, m_arguments.unicode,
                 key ? &key->score : nullptr));
         if (m_arguments.append) {
@@ -356,6 +376,27 @@ private:
         if (m_arguments.withFilename && !named)
             m_output.putBytes(inputName(input) + '\t');
         return m_output.put(text) && m_output.put(u"\r\n");
+    }
+
+    // The key of a long array, from its first codes.
+    std::optional<keyfinder::Candidate> keyOfStart(const extract::CodeArray& array) const
+    {
+        std::vector<int64_t> start;
+        if (array.manyCodes)
+            array.manyCodes->read(0, kKeyedCodes, start);
+        else
+            start.assign(array.codes.begin(), array.codes.begin() + ptrdiff_t(kKeyedCodes));
+        return keyForArray(start, m_engines, m_decimalSeparator, m_arguments.unicode);
+    }
+
+    // The decoding of an array with its key's equation, which reads the codes as decimal
+    // numbers with the array's separator; the range is that of the key's text.
+    decoder::DecodeRequest keyedRequest(const keyfinder::Candidate& key) const
+    {
+        decoder::DecodeRequest request =
+            fitted(decoder::arrayRequest(key.equation.text(), m_decimalSeparator));
+        request.range = key.unicode ? decoder::CodeRange::Unicode : decoder::CodeRange::Windows1252;
+        return request;
     }
 
     // The report of the `number`th array of the input.

@@ -137,7 +137,7 @@ void expectStreamAgreesWithSubstitution(const std::vector<std::u16string_view>& 
         const decoder::CancelToken* const token = round % 4 == 1 ? &cancel : nullptr;
         const std::string bytes = codepage::toUtf8(text);
         for (const decoder::ScanPath path :
-            {decoder::ScanPath::Widest, decoder::ScanPath::Portable}) {
+            {decoder::ScanPath::Widest, decoder::ScanPath::Avx2, decoder::ScanPath::Portable}) {
             request.scan = path;
             decoder::Decoding fed(request, script::defaultEngineFactory(), token);
             const size_t half = random() % (bytes.size() + 1);
@@ -175,6 +175,15 @@ TEST(CompiledPath, TabledElementsInBulkAgreeWithSubstitution)
             u"1 \\ (%CHARCODE% - 72) + 65", u"%CHARCODE% * 20", u"%CHARCODE% + Int(Rnd)",
             u"%CHARCODE% + %INDEX% Mod 2"},
         24);
+}
+
+// Characters at the top of the range for the first codes, which a scan holds in registers, where
+// U+FFFF marks a code it does not know.
+TEST(CompiledPath, TabledCharactersOfTheWholeRangeAgreeWithSubstitution)
+{
+    expectStreamAgreesWithSubstitution({u"0", u"1", u"127", u"65", u"2", u"3", u"126", u"128",
+                                           u"64", u"63", u"9999", u"5000", u"x"},
+        {u"65535 - %CHARCODE%", u"(%CHARCODE% Xor 127) + 65408", u"%CHARCODE% Mod 64 + 65472"}, 26);
 }
 
 // Elements the table does not serve (wide values, or an equation that reads Rnd) are evaluated a

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,37 @@ TEST(FindEquations, FirstEquationDecodesEveryFamilyExactly)
             request.equation = result.candidates.front().equation.text();
             EXPECT_EQ(decoder::Decoding::run(request, encoded, engines).text, wide(kText));
         }
+    }
+}
+
+// A candidate is checked against every element, however far past the start the search read the
+// first fault is, in hex as in decimal.
+TEST(FindEquations, EveryElementOfALongInputIsChecked)
+{
+    const Equation key{Family::Xor, 1, 23, {}};
+    std::string text;
+    while (text.size() < 120000)
+        text += kText;
+    const script::EngineFactory engines = script::defaultEngineFactory();
+    const std::u16string whole = encodedText(text, key);
+    for (const bool hex : {false, true}) {
+        std::u16string encoded = whole;
+        if (hex) {
+            encoded.clear();
+            char code[8];
+            for (const char c : text) {
+                std::snprintf(code, sizeof code, "%s0x%02x", encoded.empty() ? "" : ",", c ^ 23);
+                encoded += wide(code);
+            }
+        }
+        SCOPED_TRACE(hex);
+        const auto found = keyfinder::findEquations(encoded, u",", engines);
+        ASSERT_FALSE(found.candidates.empty());
+        EXPECT_TRUE(found.candidates.front().equation.text().ends_with(u" Xor 23"));
+        // One code near the end that the key makes a control character.
+        encoded += hex ? u",0x17" : u",23";
+        for (const auto& candidate : keyfinder::findEquations(encoded, u",", engines).candidates)
+            EXPECT_FALSE(candidate.equation.text().ends_with(u" Xor 23"));
     }
 }
 

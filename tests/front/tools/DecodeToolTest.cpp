@@ -2,6 +2,7 @@
 #include "base/codepage/Utf8.h"
 #include "core/keyfinder/KeyFinder.h"
 #include "core/output/textfile/Encoding.h"
+#include "front/tools/ArrayKey.h"
 #include "front/tools/DecodeArguments.h"
 #include "front/tools/FindKeyRun.h"
 #include "front/tools/Version.h"
@@ -812,6 +813,27 @@ TEST(DecodeTool, ExtractFindKeyDecodesEachArrayWithItsKey)
                   "x = [" + codes(longer, [](int c) { return c ^ 23; }) + "]", dir)
                   .out,
         longer + "\r\n");
+}
+
+// An array longer than the search reads has its key found from its start, then every code is
+// decoded with it as the array is read, as a plain record and as a JSON object.
+TEST(DecodeTool, ExtractFindKeyDecodesALongArrayWithTheKeyOfItsStart)
+{
+    std::string text;
+    for (size_t line = 0; text.size() <= cli::kKeyedCodes; ++line)
+        text += "line " + std::to_string(line) + ": Set objShell = CreateObject(\"WScript\")\r\n";
+    std::string script = "x = [";
+    for (const char c : text)
+        script += std::to_string(int(c) ^ 23) + ",";
+    script.back() = ']';
+    TempFolder dir;
+    const Ran ran = run({"--extract", "--find-key"}, script, dir);
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_TRUE(ran.out == text + "\r\n") << ran.out.substr(0, 200);
+    const Ran json = run({"--extract", "--find-key", "--json"}, script, dir);
+    EXPECT_NE(json.out.find("\"equation\":\"%CHARCODE% Xor 23\",\"score\":"), std::string::npos)
+        << json.out.substr(json.out.size() - 200);
+    EXPECT_NE(json.out.find("\"codes\":" + std::to_string(text.size())), std::string::npos);
 }
 
 TEST(DecodeTool, ExtractFindKeyUnicodeReadsOtherScripts)
