@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <memory>
 
 namespace keyfinder {
 
@@ -49,6 +49,10 @@ constexpr unsigned kLooseBitCost = 4;
 // no stream cost more, even the known bytes alone).
 constexpr unsigned kRoundCost = 8;
 constexpr unsigned kMostCost = 320;
+// What each key may spend alone before the keys go round by round.
+constexpr size_t kFirstShare = 1 << 15;
+constexpr size_t kFewOpenBytes = 4;
+constexpr size_t kFewOpenShare = 1 << 19;
 // Work charged to the budget per step of the search through the code-length code, and per
 // code-length code complete, against one per header read.
 constexpr size_t kStepsPerUnit = 16;
@@ -96,10 +100,10 @@ struct Lengths {
 
 class HeaderSearch {
 public:
-    HeaderSearch(Bytes codes, size_t start, std::span<const int> key, size_t& budget,
-        const std::function<bool(std::span<const uint8_t>)>& holds, HeaderSearchCounts* counts) :
+    HeaderSearch(Bytes codes, size_t start, std::span<const int> key, const HeaderHolds& holds,
+        HeaderSearchCounts* counts) :
         m_codes(codes),
-        m_start(start), m_key(key), m_length(key.size()), m_budget(budget), m_holds(holds),
+        m_start(start), m_key(key), m_length(key.size()), m_holds(holds),
         m_counts(counts ? *counts : m_ownCounts)
     {
     }
@@ -135,12 +139,15 @@ public:
         return true;
     }
 
-    // Reads the keys that cost more than the last round's most and up to `most`: false when
-    // none is left, the key is found or the budget spent.
-    bool round(unsigned most)
+    // Reads the keys that cost more than the last round's most and up to the next: false when
+    // none is left or the key is found. A round the budget cuts short is read again next time.
+    bool round(size_t& budget)
     {
-        m_most = most;
+        m_budget = &budget;
+        m_most = m_least + kRoundCost;
         m_beyond = false;
+        m_spent = false;
+        m_stop = false;
         for (unsigned lengths = 4; lengths <= 19 && !m_stop; ++lengths) {
             // The bits where a longer code-length code would go cost as random bits, so that a
             // short one is no cheaper for leaving them out.
@@ -155,12 +162,20 @@ public:
                 codeLengthCode(0, lengths, 0, cost);
             release(13, 4, mask);
         }
+        if (m_found)
+            return false;
+        if (m_spent)
+            return true;
         m_least = m_most;
         m_read = true;
-        return m_beyond && !m_stop;
+        return m_beyond && m_least < kMostCost;
     }
 
-    bool stopped() const { return m_stop; }
+    size_t openBytes() const { return size_t(std::count(m_open.begin(), m_open.end(), true)); }
+
+    // The most cost the next round reads up to.
+    unsigned next() const { return m_least + kRoundCost; }
+
     bool spent() const { return m_spent; }
     std::optional<std::vector<uint8_t>>& found() { return m_found; }
 
@@ -186,13 +201,13 @@ private:
     // Work charged to the budget: false once it is spent.
     bool charge(size_t units)
     {
-        if (m_budget < units) {
-            m_budget = 0;
+        if (*m_budget < units) {
+            *m_budget = 0;
             m_stop = true;
             m_spent = true;
             return false;
         }
-        m_budget -= units;
+        *m_budget -= units;
         return true;
     }
 
@@ -390,7 +405,7 @@ private:
             key[c] =
                 m_key[c] >= 0 ? uint8_t(m_key[c]) : uint8_t(m_codes[m_start + j] ^ firstByte(j));
         }
-        if (m_holds(key)) {
+        if (m_holds(key, s.bit)) {
             m_found = std::move(key);
             m_stop = true;
         }
@@ -490,8 +505,8 @@ private:
     size_t m_start;
     std::span<const int> m_key;
     size_t m_length;
-    size_t& m_budget;
-    const std::function<bool(std::span<const uint8_t>)>& m_holds;
+    size_t* m_budget = nullptr;
+    const HeaderHolds& m_holds;
     HeaderSearchCounts m_ownCounts;
     HeaderSearchCounts& m_counts;
     size_t m_extent = 0;
@@ -522,27 +537,48 @@ private:
 } // namespace
 
 std::optional<std::vector<uint8_t>> deflateHeaderKey(std::span<const uint8_t> codes, size_t start,
-    std::span<const OpenKey> keys, size_t& budget,
-    const std::function<bool(std::span<const uint8_t>)>& holds, HeaderSearchCounts* counts)
+    std::span<const OpenKey> keys, size_t& budget, const HeaderHolds& holds,
+    HeaderSearchCounts* counts)
 {
-    // One key after another, each with its share of what is left: a key that is soon read
-    // through (its known bytes leave few headers) passes the rest of its share on.
-    double weights = 0;
-    for (const OpenKey& key : keys)
-        weights += std::exp2(-double(key.handicap) / 4);
+    std::vector<std::unique_ptr<HeaderSearch>> searches;
+    std::vector<unsigned> handicaps;
     for (const OpenKey& key : keys) {
-        const double weight = std::exp2(-double(key.handicap) / 4);
-        size_t share = size_t(double(budget) * weight / weights);
-        weights -= weight;
+        auto search = std::make_unique<HeaderSearch>(codes, start, key.key, holds, counts);
+        if (search->start()) {
+            searches.push_back(std::move(search));
+            handicaps.push_back(key.handicap);
+        }
+    }
+    std::vector<bool> left(searches.size(), true);
+    // First each key alone with a small share, larger where 4 bytes or fewer are open: a key
+    // whose known bytes leave few headers is read through, whatever they cost.
+    for (size_t s = 0; s < searches.size(); ++s) {
+        size_t share = std::min(
+            budget, searches[s]->openBytes() <= kFewOpenBytes ? kFewOpenShare : kFirstShare);
         const size_t given = share;
-        HeaderSearch search(codes, start, key.key, share, holds, counts);
-        if (search.start()) {
-            for (unsigned most = kRoundCost; most <= kMostCost && search.round(most);
-                 most += kRoundCost) {}
+        while (left[s] && share > 0) {
+            left[s] = searches[s]->round(share);
+            if (searches[s]->found()) {
+                budget -= given - share;
+                return std::move(searches[s]->found());
+            }
+            if (searches[s]->spent())
+                break;
         }
         budget -= given - share;
-        if (search.found())
-            return std::move(search.found());
+    }
+    // Then round by round across the rest, so that the likeliest header under any key is read
+    // first.
+    for (unsigned most = kRoundCost;
+         budget > 0 && std::find(left.begin(), left.end(), true) != left.end();
+         most += kRoundCost) {
+        for (size_t s = 0; s < searches.size() && budget > 0; ++s) {
+            while (left[s] && budget > 0 && searches[s]->next() + handicaps[s] <= most) {
+                left[s] = searches[s]->round(budget);
+                if (searches[s]->found())
+                    return std::move(searches[s]->found());
+            }
+        }
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
 #include <string_view>
 
 #include <zlib.h>
@@ -348,7 +349,8 @@ void gzipGuesses(size_t n, std::vector<Guess>& out)
         // When the whole file is here, its trailer's size of the text is under 64 KiB, or
         // under 16 MiB; likeliest first.
         for (const size_t zeros : {2u, 0u, 1u}) {
-            if (zeros > 0 && n < 64)
+            // Deflate adds at most 5 bytes per 64 KiB stored: a larger file holds more text.
+            if ((zeros > 0 && n < 64) || (zeros == 2 && n > 65536 + 64))
                 continue;
             Guess whole = guess;
             for (size_t z = 1; z <= zeros; ++z)
@@ -679,7 +681,7 @@ constexpr size_t kOpenColumnsTried = 2;
 constexpr size_t kCheckBudget = size_t(1) << 18;
 // Deflate headers read for one input's longer keys, and how much less likely each later guess
 // at the bytes before the stream is, in quarter bits.
-constexpr size_t kHeaderBudget = size_t(1) << 21;
+constexpr size_t kHeaderBudget = size_t(3) << 20;
 constexpr unsigned kGuessHandicap = 4;
 // Bytes looked through for a byte frequent in its column, and the share of the column's bytes
 // it must be (one in 8: compressed bytes come near it only in columns of 30 bytes or fewer).
@@ -779,12 +781,33 @@ private:
                 handicap += kGuessHandicap;
         }
         size_t budget = kHeaderBudget;
-        const auto holds = [&](std::span<const uint8_t> key) {
-            return structure.holds(Keyed(m_codes, key), m_checker);
+        const auto holds = [&](std::span<const uint8_t> key, size_t headerBits) {
+            return structure.holds(Keyed(m_codes, key), m_checker) &&
+                !inflatesAnything(key, structure.deflateAt, headerBits);
         };
         if (std::optional<std::vector<uint8_t>> key =
                 deflateHeaderKey(m_codes, structure.deflateAt, open, budget, holds))
             keys.push_back(std::move(*key));
+    }
+
+    // Among millions of headers a few take random bits as a stream: codes for short distances
+    // only, the end of the block rare. Such a header is no evidence: the same header followed by
+    // random bits inflates as far as the check reads.
+    bool inflatesAnything(std::span<const uint8_t> key, size_t start, size_t headerBits)
+    {
+        std::vector<uint8_t>& control = m_checker.scratch;
+        control.resize(std::min(m_codes.size(), start + kInflatedCheck));
+        const Keyed keyed(m_codes, key);
+        const size_t whole = start + headerBits / 8;
+        std::minstd_rand random{uint32_t(headerBits) + 1};
+        for (size_t p = 0; p < control.size(); ++p)
+            control[p] = p <= whole ? keyed[p] : uint8_t(random() >> 8);
+        if (whole < control.size()) {
+            const uint8_t kept = uint8_t((1u << (headerBits % 8)) - 1);
+            control[whole] = uint8_t((control[whole] & kept) | (random() >> 8 & ~kept));
+        }
+        const uint8_t none[] = {0};
+        return m_checker.inflater.inflates(Keyed(control, none), start, false);
     }
 
     // Whether, under some key length, a byte stands out in the columns as 0 does in executables
