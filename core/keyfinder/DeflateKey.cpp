@@ -24,8 +24,7 @@ constexpr size_t kMostLooseBits = 8;
 constexpr uint32_t kWhole = 1u << 15;
 
 // How unlikely each field's value is, in quarter bits, as zlib writes the first block of text
-// (counted over the system's gzip-compressed manual pages): the likeliest keys are read first,
-// and every key is read in the end, the budget allowing.
+// (counted over the system's gzip-compressed manual pages): the likeliest headers are read first.
 constexpr uint8_t kCodeCountCost[16] = {
     40, 40, 40, 40, 40, 40, 40, 40, 25, 23, 0, 32, 21, 35, 40, 40};
 constexpr uint8_t kLiteralCountCost[30] = {40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 39, 29,
@@ -45,10 +44,10 @@ constexpr uint8_t kCodeLengthCost[19][8] = {{13, 40, 40, 40, 19, 6, 5, 14},
 constexpr unsigned kFinalCost = 4;
 constexpr unsigned kLooseBitCost = 4;
 // Each round reads the keys whose cost is up to this much more than the last round's; a header
-// that costs more than the most is not looked for (one in 200 of real ones, and bytes that are
-// no stream cost more, even the known bytes alone).
+// that costs more than the most is not looked for (fewer than one in 200 real ones; bytes that
+// are no stream cost more, their known bytes alone).
 constexpr unsigned kRoundCost = 8;
-constexpr unsigned kMostCost = 320;
+constexpr unsigned kMostCost = 360;
 // What each key may spend alone before the keys go round by round.
 constexpr size_t kFirstShare = 1 << 15;
 constexpr size_t kFewOpenBytes = 4;
