@@ -266,8 +266,11 @@ void addLe32(Guess& guess, size_t at, uint32_t value)
         guess.push_back({at + i, uint8_t(value >> (8 * i))});
 }
 
-// Deflate input read to check a gzip stream: far more than a wrong key survives.
+// Deflate input read to check a gzip stream: far more than a wrong key survives; and for a key
+// out of millions of headers, with the same header followed by random bits as many times.
 constexpr size_t kInflatedCheck = 2048;
+constexpr size_t kLongInflatedCheck = 65536;
+constexpr int kControls = 8;
 // Less than this that inflates without error names a key only when the stream ends in view.
 constexpr size_t kLeastInflated = 512;
 
@@ -286,11 +289,11 @@ public:
     // True when the bytes from `at` inflate without error as far as the check reads (unless
     // `toItsEnd`), or, when that is the rest of the file, the stream ends 8 bytes before it with
     // the CRC and size its trailer gives.
-    bool inflates(const Keyed& b, size_t at, bool toItsEnd)
+    bool inflates(const Keyed& b, size_t at, bool toItsEnd, size_t check = kInflatedCheck)
     {
         if (!m_ready || inflateReset(&m_stream) != Z_OK)
             return false;
-        const size_t end = std::min(b.size(), at + kInflatedCheck);
+        const size_t end = std::min(b.size(), at + check);
         size_t piece = 64;
         int status = Z_OK;
         uLong crc = crc32(0, nullptr, 0);
@@ -683,6 +686,9 @@ constexpr size_t kCheckBudget = size_t(1) << 18;
 // at the bytes before the stream is, in quarter bits.
 constexpr size_t kHeaderBudget = size_t(3) << 20;
 constexpr unsigned kGuessHandicap = 4;
+// Open key bytes the header search works out: with 5 or 6, among the millions of headers it reads
+// one in a thousand random inputs had one that inflates whatever the check reads (a few KiB).
+constexpr size_t kMostHeaderColumns = 4;
 // Bytes looked through for a byte frequent in its column, and the share of the column's bytes
 // it must be (one in 8: compressed bytes come near it only in columns of 30 bytes or fewer).
 constexpr size_t kColumnsLookedAt = 65536;
@@ -770,8 +776,9 @@ private:
             for (m_length = structure.deflateAt + kOpenColumnsTried + 1; m_length <= longest;
                  ++m_length) {
                 std::optional<std::vector<int>> key = guessedKey(guess);
-                if (!key || !startsWithKeyed(structure.signature) ||
-                    size_t(std::count(key->begin(), key->end(), -1)) <= kOpenColumnsTried ||
+                const size_t columns = key ? size_t(std::count(key->begin(), key->end(), -1)) : 0;
+                if (!key || !startsWithKeyed(structure.signature) || columns <= kOpenColumnsTried ||
+                    columns > kMostHeaderColumns ||
                     std::any_of(
                         open.begin(), open.end(), [&](const OpenKey& k) { return k.key == *key; }))
                     continue;
@@ -782,8 +789,15 @@ private:
         }
         size_t budget = kHeaderBudget;
         const auto holds = [&](std::span<const uint8_t> key, size_t headerBits) {
-            return structure.holds(Keyed(m_codes, key), m_checker) &&
-                !inflatesAnything(key, structure.deflateAt, headerBits);
+            if (!structure.holds(Keyed(m_codes, key), m_checker) ||
+                !m_checker.inflater.inflates(
+                    Keyed(m_codes, key), structure.deflateAt, false, kLongInflatedCheck))
+                return false;
+            for (int round = 0; round < kControls; ++round) {
+                if (inflatesAnything(key, structure.deflateAt, headerBits, round))
+                    return false;
+            }
+            return true;
         };
         if (std::optional<std::vector<uint8_t>> key =
                 deflateHeaderKey(m_codes, structure.deflateAt, open, budget, holds))
@@ -793,13 +807,13 @@ private:
     // Among millions of headers a few take random bits as a stream: codes for short distances
     // only, the end of the block rare. Such a header is no evidence: the same header followed by
     // random bits inflates as far as the check reads.
-    bool inflatesAnything(std::span<const uint8_t> key, size_t start, size_t headerBits)
+    bool inflatesAnything(std::span<const uint8_t> key, size_t start, size_t headerBits, int round)
     {
         std::vector<uint8_t>& control = m_checker.scratch;
         control.resize(std::min(m_codes.size(), start + kInflatedCheck));
         const Keyed keyed(m_codes, key);
         const size_t whole = start + headerBits / 8;
-        std::minstd_rand random{uint32_t(headerBits) + 1};
+        std::minstd_rand random{uint32_t(headerBits) * 16 + uint32_t(round) + 1};
         for (size_t p = 0; p < control.size(); ++p)
             control[p] = p <= whole ? keyed[p] : uint8_t(random() >> 8);
         if (whole < control.size()) {
