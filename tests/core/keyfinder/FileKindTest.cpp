@@ -305,7 +305,10 @@ TEST(FileKind, KeyOfGzipFromItsFirstBlockHeader)
             plain.size(), true},
         {"14-byte key, its first 4 KiB", {140, 21, 9, 201, 77, 3, 180, 66, 254, 99, 17, 5, 230, 41},
             4096, true},
-        // Too long to be looked for: nothing, rather than a key the header alone gives.
+        // Six open bytes let too many headers fit for the check to tell them from random bits,
+        // and 17 is too long to be looked for: nothing, rather than a key the header alone gives.
+        {"16-byte key, its first 4 KiB",
+            {140, 21, 9, 201, 77, 3, 180, 66, 254, 99, 17, 5, 230, 41, 128, 60}, 4096, false},
         {"17-byte key", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, plain.size(),
             false},
     };
