@@ -2,12 +2,16 @@
 #include "core/keyfinder/FileKind.h"
 
 #include "core/keyfinder/DeflateKey.h"
+#include "core/keyfinder/KeySearch.h"
+#include "core/keyfinder/LanguageModel.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include <zlib.h>
 
@@ -291,6 +295,7 @@ public:
     // the CRC and size its trailer gives.
     bool inflates(const Keyed& b, size_t at, bool toItsEnd, size_t check = kInflatedCheck)
     {
+        m_start.clear();
         if (!m_ready || inflateReset(&m_stream) != Z_OK)
             return false;
         const size_t end = std::min(b.size(), at + check);
@@ -309,7 +314,11 @@ public:
                 m_stream.next_out = m_out.data();
                 m_stream.avail_out = uInt(m_out.size());
                 status = inflate(&m_stream, Z_BLOCK);
-                crc = crc32(crc, m_out.data(), uInt(m_out.size() - m_stream.avail_out));
+                const size_t made = m_out.size() - m_stream.avail_out;
+                crc = crc32(crc, m_out.data(), uInt(made));
+                m_start.insert(m_start.end(), m_out.data(),
+                    m_out.data() +
+                        std::min(made, kStartKept - std::min(kStartKept, m_start.size())));
                 // Real streams keep their first block for thousands of bytes; random bits
                 // end one soon, and the stored block after it checks only its length.
                 if (status == Z_OK && (m_stream.data_type & 128) && !(m_stream.data_type & 64) &&
@@ -329,12 +338,36 @@ public:
             b.le32(b.size() - 4) == uint32_t(m_stream.total_out);
     }
 
+    // The first bytes the last call inflated.
+    std::span<const uint8_t> start() const { return m_start; }
+
 private:
+    static constexpr size_t kStartKept = 4096;
+
     z_stream m_stream{};
     bool m_ready = false;
     std::array<uint8_t, 512> m_in{};
     std::array<uint8_t, 32768> m_out{};
+    std::vector<uint8_t> m_start;
 };
+
+// Whether inflated bytes read as text: every one printable and the model's score at least the
+// threshold a candidate's text must reach.
+bool readsAsText(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < kLeastInflated)
+        return false;
+    std::vector<uint8_t> symbols;
+    symbols.reserve(bytes.size());
+    for (const uint8_t byte : bytes) {
+        const uint8_t symbol = symbolOf(byte);
+        if (symbol == kNotPrintable)
+            return false;
+        symbols.push_back(symbol);
+    }
+    return -double(LanguageModel::builtin().cost(symbols)) / kCostScale / double(bytes.size()) >=
+        kReadableScore;
+}
 
 struct Checker {
     Inflater inflater;
@@ -686,9 +719,13 @@ constexpr size_t kCheckBudget = size_t(1) << 18;
 // at the bytes before the stream is, in quarter bits.
 constexpr size_t kHeaderBudget = size_t(3) << 20;
 constexpr unsigned kGuessHandicap = 4;
-// Open key bytes the header search works out: with 5 or 6, among the millions of headers it reads
-// one in a thousand random inputs had one that inflates whatever the check reads (a few KiB).
+// Open key bytes the header search works out on the zlib checks alone: with 5 or 6, among the
+// millions of headers it reads one in a thousand random inputs had one that inflates whatever the
+// check reads (a few KiB).
 constexpr size_t kMostHeaderColumns = 4;
+// With 5 or 6 a key is believed only when what it inflates reads as text: such headers give
+// random bytes for random bits.
+constexpr size_t kMostTextHeaderColumns = 6;
 // Bytes looked through for a byte frequent in its column, and the share of the column's bytes
 // it must be (one in 8: compressed bytes come near it only in columns of 30 bytes or fewer).
 constexpr size_t kColumnsLookedAt = 65536;
@@ -778,7 +815,7 @@ private:
                 std::optional<std::vector<int>> key = guessedKey(guess);
                 const size_t columns = key ? size_t(std::count(key->begin(), key->end(), -1)) : 0;
                 if (!key || !startsWithKeyed(structure.signature) || columns <= kOpenColumnsTried ||
-                    columns > kMostHeaderColumns ||
+                    columns > kMostTextHeaderColumns ||
                     std::any_of(
                         open.begin(), open.end(), [&](const OpenKey& k) { return k.key == *key; }))
                     continue;
@@ -788,8 +825,10 @@ private:
                 handicap += kGuessHandicap;
         }
         size_t budget = kHeaderBudget;
+        bool asText = false;
         const auto holds = [&](std::span<const uint8_t> key, size_t headerBits) {
             if (!structure.holds(Keyed(m_codes, key), m_checker) ||
+                (asText && !readsAsText(m_checker.inflater.start())) ||
                 !m_checker.inflater.inflates(
                     Keyed(m_codes, key), structure.deflateAt, false, kLongInflatedCheck))
                 return false;
@@ -799,9 +838,22 @@ private:
             }
             return true;
         };
-        if (std::optional<std::vector<uint8_t>> key =
-                deflateHeaderKey(m_codes, structure.deflateAt, open, budget, holds))
-            keys.push_back(std::move(*key));
+        // The keys with few open bytes first, each a small search; then the others, whose
+        // every key must give text.
+        const auto many = std::stable_partition(open.begin(), open.end(), [](const OpenKey& k) {
+            return size_t(std::count(k.key.begin(), k.key.end(), -1)) <= kMostHeaderColumns;
+        });
+        const std::vector<OpenKey> few(open.begin(), many), more(many, open.end());
+        for (const std::vector<OpenKey>* searched : {&few, &more}) {
+            asText = searched == &more;
+            if (searched->empty())
+                continue;
+            if (std::optional<std::vector<uint8_t>> key =
+                    deflateHeaderKey(m_codes, structure.deflateAt, *searched, budget, holds)) {
+                keys.push_back(std::move(*key));
+                return;
+            }
+        }
     }
 
     // Among millions of headers a few take random bits as a stream: codes for short distances

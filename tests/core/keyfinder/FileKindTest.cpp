@@ -305,10 +305,7 @@ TEST(FileKind, KeyOfGzipFromItsFirstBlockHeader)
             plain.size(), true},
         {"14-byte key, its first 4 KiB", {140, 21, 9, 201, 77, 3, 180, 66, 254, 99, 17, 5, 230, 41},
             4096, true},
-        // Six open bytes let too many headers fit for the check to tell them from random bits,
-        // and 17 is too long to be looked for: nothing, rather than a key the header alone gives.
-        {"16-byte key, its first 4 KiB",
-            {140, 21, 9, 201, 77, 3, 180, 66, 254, 99, 17, 5, 230, 41, 128, 60}, 4096, false},
+        // 17 is too long to be looked for: nothing, rather than a key the header alone gives.
         {"17-byte key", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, plain.size(),
             false},
     };
@@ -322,6 +319,17 @@ TEST(FileKind, KeyOfGzipFromItsFirstBlockHeader)
             EXPECT_EQ(keys, std::vector<std::vector<uint8_t>>{row.key});
         else
             EXPECT_TRUE(keys.empty());
+    }
+    // Random bytes behind the signature under a key with five or six bytes open: some header
+    // fits, but what it inflates is no text.
+    std::mt19937 random(5);
+    for (const size_t length : {15u, 16u}) {
+        Bytes codes(3000);
+        for (size_t p = 0; p < codes.size(); ++p)
+            codes[p] = p < 10 ? plain[p] : uint8_t(random());
+        for (size_t p = 0; p < codes.size(); ++p)
+            codes[p] ^= uint8_t(37 * (p % length) + 11);
+        EXPECT_TRUE(keyfinder::fileKeys(codes, 16, codes.size()).empty()) << length;
     }
 }
 
