@@ -257,8 +257,8 @@ bool hasAvx2()
 
 bool hasAvx512()
 {
+    // hasAvx2 has the processor's features read.
     static const bool has = [] {
-        __builtin_cpu_init();
         return hasAvx2() && __builtin_cpu_supports("avx512f") &&
             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
     }();

@@ -357,16 +357,8 @@ bool readsAsText(std::span<const uint8_t> bytes)
 {
     if (bytes.size() < kLeastInflated)
         return false;
-    std::vector<uint8_t> symbols;
-    symbols.reserve(bytes.size());
-    for (const uint8_t byte : bytes) {
-        const uint8_t symbol = symbolOf(byte);
-        if (symbol == kNotPrintable)
-            return false;
-        symbols.push_back(symbol);
-    }
-    return -double(LanguageModel::builtin().cost(symbols)) / kCostScale / double(bytes.size()) >=
-        kReadableScore;
+    const std::optional<double> score = textScore(bytes);
+    return score && *score >= kReadableScore;
 }
 
 struct Checker {

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace keyfinder {
 
@@ -83,5 +85,21 @@ public:
 private:
     std::span<const uint8_t> m_costs;
 };
+
+// The built-in model's score of codes read as text, the mean log likelihood of a code; nothing
+// when one of them is not printable.
+template <typename Code>
+std::optional<double> textScore(std::span<const Code> codes)
+{
+    std::vector<uint8_t> symbols;
+    symbols.reserve(codes.size());
+    for (const Code code : codes) {
+        const uint8_t symbol = symbolOf(int64_t(code));
+        if (symbol == kNotPrintable)
+            return std::nullopt;
+        symbols.push_back(symbol);
+    }
+    return -double(LanguageModel::builtin().cost(symbols)) / kCostScale / double(codes.size());
+}
 
 } // namespace keyfinder

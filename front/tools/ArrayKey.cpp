@@ -8,8 +8,6 @@
 #include "core/keyfinder/LanguageModel.h"
 #include "core/keyfinder/ScriptText.h"
 
-#include <vector>
-
 namespace cli {
 
 bool readsAsText(std::span<const int64_t> codes, bool unicode)
@@ -21,17 +19,8 @@ bool readsAsText(std::span<const int64_t> codes, bool unicode)
         if (score && *score >= keyfinder::kReadableScore)
             return true;
     }
-    std::vector<uint8_t> symbols;
-    symbols.reserve(codes.size());
-    for (const int64_t code : codes) {
-        const uint8_t symbol = keyfinder::symbolOf(code);
-        if (symbol == keyfinder::kNotPrintable)
-            return false;
-        symbols.push_back(symbol);
-    }
-    const double score = -double(keyfinder::LanguageModel::builtin().cost(symbols)) /
-        keyfinder::kCostScale / double(codes.size());
-    return score >= keyfinder::kReadableScore;
+    const std::optional<double> score = keyfinder::textScore(codes);
+    return score && *score >= keyfinder::kReadableScore;
 }
 
 std::optional<keyfinder::Candidate> keyForArray(std::span<const int64_t> codes,
